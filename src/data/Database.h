@@ -1,0 +1,102 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <memory>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace vantrel {
+
+class Database;
+
+// A prepared statement: fixed SQL text, values only ever bound as parameters.
+class Statement {
+public:
+    Statement(Database &db, sqlite3_stmt *stmt);
+    Statement(Statement &&other) noexcept;
+    Statement &operator=(Statement &&other) noexcept;
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+    ~Statement();
+
+    // Parameters are numbered from 1, as SQLite numbers them.
+    Statement &bindNull(int index);
+    Statement &bind(int index, qint64 value);
+    Statement &bind(int index, double value);
+    Statement &bind(int index, const QString &value); // a null QString binds NULL
+    Statement &bind(int index, const QVariant &value);
+
+    bool step(); // true: a row is ready; false: done. Throws the mapped error.
+    void reset();
+
+    int columnCount() const;
+    QString columnName(int column) const;
+    bool isNull(int column) const;
+    qint64 int64(int column) const;
+    double real(int column) const;
+    QString text(int column) const; // NULL gives a null QString
+    QVariant value(int column) const;
+
+    sqlite3_stmt *handle() const { return m_stmt; }
+
+private:
+    Database *m_db;
+    sqlite3_stmt *m_stmt;
+};
+
+// One connection to a book database file, SQLite underneath. Everything engine-specific
+// (open flags, pragmas, rowid, result codes) stays in this class.
+class Database {
+public:
+    enum class OpenMode {
+        ReadWrite, // the program: an existing file, never created
+        ReadOnly,  // the report and the tools that only read
+        Create     // the tools that make a new file
+    };
+
+    Database(const QString &path, OpenMode mode, int busyTimeoutMs = 5000);
+    ~Database();
+    Database(const Database &) = delete;
+    Database &operator=(const Database &) = delete;
+
+    const QString &path() const { return m_path; }
+
+    Statement prepare(const QString &sql);
+    void exec(const QString &sql);
+
+    qint64 lastInsertRowid() const;
+    int changes() const;
+
+    bool hasTable(const QString &table);
+    QStringList columnsOf(const QString &table);
+
+    // Throws the catalogue error for a SQLite result code.
+    [[noreturn]] void raise(int resultCode) const;
+    QString engineMessage() const;
+
+    // True when the file starts like an Access/Jet database.
+    static bool looksLikeJet(const QString &path);
+
+    // One transaction; rolls back unless committed.
+    class Transaction {
+    public:
+        explicit Transaction(Database &db);
+        ~Transaction();
+        void commit();
+
+    private:
+        Database &m_db;
+        bool m_done = false;
+    };
+
+    sqlite3 *handle() const { return m_db; }
+
+private:
+    QString m_path;
+    sqlite3 *m_db = nullptr;
+};
+
+} // namespace vantrel

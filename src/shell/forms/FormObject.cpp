@@ -1,0 +1,73 @@
+#include "FormObject.h"
+#include "FormWindow.h"
+#include "Twips.h"
+
+#include <QMenuBar>
+
+namespace vantrel {
+
+FormObject::FormObject(const QString &name, QObject *parent)
+    : QObject(parent), m_name(name)
+{
+}
+
+FormObject::~FormObject()
+{
+    delete m_window.data();
+}
+
+void FormObject::load()
+{
+    if (m_window)
+        return;
+    FormWindow *window = createWindow();
+    window->setObjectName(m_name);
+    m_window = window;
+    connect(window, &FormWindow::closeRequested, this, &FormObject::unload);
+    emit loaded(this);
+
+    const QSize client = Twips::toPixels(clientSizeTwips().width(), clientSizeTwips().height());
+    const int menuHeight = window->menuWidget() ? window->menuWidget()->sizeHint().height() : 0;
+    window->resize(client.width(), client.height() + menuHeight);
+    if (auto pos = positionTwips())
+        window->move(Twips::toPixels(pos->x()), Twips::toPixels(pos->y()));
+    windowLoaded();
+}
+
+void FormObject::show()
+{
+    load();
+    if (!m_window)
+        return;
+    m_window->show();
+    m_window->raise();
+    m_window->activateWindow();
+}
+
+void FormObject::hide()
+{
+    if (m_window)
+        m_window->hide();
+}
+
+bool FormObject::isVisible() const
+{
+    return m_window && m_window->isVisible();
+}
+
+void FormObject::unload()
+{
+    if (!m_window || m_unloading)
+        return;
+    m_unloading = true;
+    windowUnloading();
+    FormWindow *window = m_window;
+    m_window = nullptr;
+    window->hide();
+    // Deferred: we may be inside one of the window's own notifications.
+    window->deleteLater();
+    m_unloading = false;
+    emit unloaded(this);
+}
+
+} // namespace vantrel

@@ -1,0 +1,22 @@
+#include "MessageBox.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+namespace vantrel {
+
+QString MessageBox::applicationTitle()
+{
+    return QStringLiteral("Vantrel");
+}
+
+void MessageBox::show(const QString &text, int /*buttons: only 0, OK, is used*/, const QString &title)
+{
+    QMessageBox box(QMessageBox::NoIcon, title.isEmpty() ? applicationTitle() : title, text, QMessageBox::Ok,
+                    QApplication::activeWindow());
+    box.setObjectName(QStringLiteral("VantrelMessageBox"));
+    box.setWindowModality(Qt::ApplicationModal);
+    box.exec();
+}
+
+} // namespace vantrel

@@ -1,0 +1,15 @@
+#include "VbColor.h"
+
+namespace vantrel {
+
+QColor VbColor::toQColor(std::uint32_t bgr)
+{
+    return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF));
+}
+
+std::uint32_t VbColor::fromQColor(const QColor &color)
+{
+    return std::uint32_t(color.red()) | (std::uint32_t(color.green()) << 8) | (std::uint32_t(color.blue()) << 16);
+}
+
+} // namespace vantrel

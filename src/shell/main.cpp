@@ -1,0 +1,22 @@
+#include "Application.h"
+#include "FontSpec.h"
+
+#include <QApplication>
+#include <cstdio>
+
+int main(int argc, char *argv[])
+{
+    QApplication qtApp(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Vantrel"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("1.00"));
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    if (qtApp.arguments().size() > 1)
+        std::fputs("Vantrel 不接受命令行参数，已忽略。\n", stderr);
+    vantrel::FontSpec::installSubstitutions();
+
+    vantrel::Application app;
+    app.start();
+    if (app.hasEnded())
+        return 0;
+    return qtApp.exec();
+}

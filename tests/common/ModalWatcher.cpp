@@ -1,0 +1,32 @@
+#include "ModalWatcher.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+
+ModalWatcher::ModalWatcher()
+{
+    connect(&m_timer, &QTimer::timeout, this, &ModalWatcher::poll);
+    m_timer.start(10);
+}
+
+QStringList ModalWatcher::texts() const
+{
+    QStringList list;
+    for (const Box &b : m_boxes)
+        list << b.text;
+    return list;
+}
+
+void ModalWatcher::poll()
+{
+    auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+    if (!box || !box->isVisible())
+        return;
+    m_boxes.append({box->windowTitle(), box->text()});
+    const auto buttons = box->buttons();
+    if (!buttons.isEmpty())
+        buttons.first()->click();
+    else
+        box->reject();
+}

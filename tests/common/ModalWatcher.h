@@ -1,0 +1,25 @@
+#pragma once
+#include <QObject>
+#include <QStringList>
+#include <QTimer>
+
+// Answers the modal message boxes a test provokes: records each box's title and text and
+// presses its OK button, so a test can assert on what the user would have seen.
+class ModalWatcher : public QObject {
+    Q_OBJECT
+public:
+    ModalWatcher();
+
+    struct Box {
+        QString title;
+        QString text;
+    };
+    const QList<Box> &boxes() const { return m_boxes; }
+    QStringList texts() const;
+    void clear() { m_boxes.clear(); }
+
+private:
+    void poll();
+    QTimer m_timer;
+    QList<Box> m_boxes;
+};
