@@ -20,6 +20,7 @@ void FormObject::load()
 {
     if (m_window)
         return;
+    beforeLoad();
     FormWindow *window = createWindow();
     window->setObjectName(m_name);
     m_window = window;
@@ -42,6 +43,7 @@ void FormObject::show()
     m_window->show();
     m_window->raise();
     m_window->activateWindow();
+    windowShown();
 }
 
 void FormObject::hide()

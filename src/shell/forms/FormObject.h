@@ -37,10 +37,14 @@ signals:
     void unloaded(vantrel::FormObject *form);
 
 protected:
+    // Runs before the window is built; a failure here leaves no window behind.
+    virtual void beforeLoad() {}
     // Builds the window and its controls from the design.
     virtual FormWindow *createWindow() = 0;
     // Called once the window is complete (for example: open the record navigator).
     virtual void windowLoaded() {}
+    // Called each time show() has made the window visible (for example: put the focus).
+    virtual void windowShown() {}
     // Called before the window goes (for example: the navigator saves pending edits and closes).
     virtual void windowUnloading() {}
 
