@@ -15,7 +15,7 @@ const QStringList &BookSchema::columns()
 
 bool BookSchema::isNumeric(const QString &column)
 {
-    return column == QLatin1String("图书定价") || column == QLatin1String("图书数量");
+    return column == QStringLiteral("图书定价") || column == QStringLiteral("图书数量");
 }
 
 void BookSchema::create(Database &db)

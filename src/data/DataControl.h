@@ -1,4 +1,6 @@
 #pragma once
+#include "Recordset.h"
+
 #include <QByteArray>
 #include <QPointer>
 #include <QString>
@@ -29,7 +31,18 @@ public:
     };
     static Settings designSettings(); // "Access", "E:\VB\wssdk97.mdb", "图书记录表"
 
-    // Action codes of the before-change notice.
+    // Action codes of the before-change notice: what is about to leave or change the current
+    // record. The save flag comes in set when bound boxes hold edits; if it is still set on
+    // return the navigator saves first (a failed save stops the operation), except for
+    // ActionDelete, where the record's edits go with it.
+    //   1-4  the bar's buttons or the record set's moves (first, previous, next, last)
+    //   5    add record (a pending new record replaces the current one)
+    //   6    save boxes called by the window's code (a cleared flag discards the edits)
+    //   7    delete record
+    //   8    unused (no find)
+    //   9    go to bookmark
+    //   10   close at unload, and re-open
+    // The notice is raised only when a record (or a pending new record) is current.
     enum Action : std::int16_t {
         ActionMoveFirst = 1,
         ActionMovePrevious = 2,
@@ -52,7 +65,8 @@ public:
     void bind(QWidget *box, const QString &column);
 
     // Opens when its window loads and closes when the window unloads (saving pending edits
-    // first). Failures arrive as error notices, never as exceptions.
+    // first): the window calls these. Failures arrive as error notices, never as exceptions.
+    // Destroying an open navigator without close() saves nothing.
     void open();
     void close();
     bool isOpen() const;
@@ -76,41 +90,16 @@ public:
 
     // Preset response of the error notice: show the navigator's own message.
     static constexpr std::int16_t ResponseShowMessage = 1;
+    // The save flag as the before-change notice presets it when boxes hold edits.
+    static constexpr std::int16_t SaveEdits = 1;
+    // How long a navigator waits for a lock held by another connection.
+    static constexpr int busyTimeoutMs = 5000;
 
 private:
     friend class Recordset;
     struct Private;
     std::unique_ptr<Private> d;
     Settings m_settings;
-};
-
-// The navigator's record set: every row of the book table in its natural order, with
-// zero-based positions and opaque bookmarks. Each operation that leaves or changes the
-// current record raises the before-change notice first; each that makes a record current
-// raises the current-record notice. Failures throw VbError.
-class Recordset {
-public:
-    void addNew();
-    void deleteRecord();
-    void moveFirst();
-    void movePrevious();
-    void moveNext();
-    void moveLast();
-
-    std::int32_t absolutePosition() const; // -1 when no record is current
-    QByteArray bookmark() const;           // of the current record
-    void setBookmark(const QByteArray &bookmark); // go to bookmark
-    QByteArray lastModified() const;       // the record last added or changed through this set
-    bool isEditingNew() const;             // a pending new record is current
-    bool hasCurrent() const;
-
-    // The current record's value for a column, as its bound box shows it.
-    QString fieldText(const QString &column) const;
-
-private:
-    friend class DataControl;
-    explicit Recordset(DataControl &control) : m_control(control) {}
-    DataControl &m_control;
 };
 
 } // namespace vantrel

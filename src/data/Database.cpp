@@ -176,6 +176,9 @@ Database::Database(const QString &path, OpenMode mode, int busyTimeoutMs)
             throw VbError(ErrorCatalog::NotADatabase, {path});
         if (looksLikeJet(path))
             throw VbError(ErrorCatalog::OldDesktopDatabase, {path});
+        // Refused before SQLite opens it, so that nothing (no journal) is made beside it.
+        if (mode == OpenMode::ReadWrite && isReadOnly(path))
+            throw VbError(ErrorCatalog::ReadOnly, {path});
     }
 
     int flags = SQLITE_OPEN_EXRESCODE;
@@ -266,8 +269,19 @@ QString Database::engineMessage() const
     return QString::fromUtf8(sqlite3_errmsg(m_db));
 }
 
+bool Database::isReadOnly(const QString &path)
+{
+    // Permission bits count even where the process could write anyway (run as root).
+    constexpr QFile::Permissions writeBits = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
+    const QFileInfo file(path);
+    const QFileInfo folder(file.absolutePath());
+    return !file.isWritable() || !(file.permissions() & writeBits) || !folder.isWritable()
+        || !(folder.permissions() & writeBits);
+}
+
 void Database::raise(int resultCode) const
 {
+    m_lastError = resultCode;
     switch (resultCode & 0xFF) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:

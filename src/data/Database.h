@@ -76,6 +76,10 @@ public:
     // Throws the catalogue error for a SQLite result code.
     [[noreturn]] void raise(int resultCode) const;
     QString engineMessage() const;
+    int lastErrorCode() const { return m_lastError; } // the SQLite code last raised
+
+    // True when the program may not write the file or create its journal beside it.
+    static bool isReadOnly(const QString &path);
 
     // True when the file starts like an Access/Jet database.
     static bool looksLikeJet(const QString &path);
@@ -97,6 +101,7 @@ public:
 private:
     QString m_path;
     sqlite3 *m_db = nullptr;
+    mutable int m_lastError = 0;
 };
 
 } // namespace vantrel

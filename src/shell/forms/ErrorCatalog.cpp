@@ -14,6 +14,7 @@ QString ErrorCatalog::text(int number)
         {FileNotFound, QStringLiteral("找不到数据库文件“%1”。")},
         {ReadOnly, QStringLiteral("无法写入数据库文件“%1”：文件是只读的，或其所在文件夹不可写。")},
         {TableMissing, QStringLiteral("数据库“%2”中没有表“%1”。")},
+        {InvalidBookmark, QStringLiteral("书签无效：它不属于这个记录集。")},
         {RecordDeleted, QStringLiteral("该记录已被其他用户删除。")},
         {ChangedByOtherUser,
          QStringLiteral("“%1”的数据已被其他用户更改，本次更改没有保存。请刷新以查看最新数据。")},

@@ -15,6 +15,7 @@ public:
         FileNotFound = 3024,          // %1 path
         ReadOnly = 3051,              // %1 path
         TableMissing = 3078,          // %1 table, %2 path
+        InvalidBookmark = 3159,
         RecordDeleted = 3167,
         ChangedByOtherUser = 3197,    // %1 column
         Busy = 3260,                  // %1 path

@@ -1,0 +1,145 @@
+#include "BookTable.h"
+#include "BookSchema.h"
+#include "VbError.h"
+
+#include <sqlite3.h>
+
+namespace vantrel {
+
+namespace {
+
+QString quoted(const QString &name)
+{
+    QString q = name;
+    q.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + q + QLatin1Char('"');
+}
+
+// Statement texts are built from the schema's own names, never from anything typed.
+QString selectList()
+{
+    QStringList names;
+    for (const QString &c : BookSchema::columns())
+        names << quoted(c);
+    return names.join(QLatin1String(", "));
+}
+
+std::unique_ptr<Database> openChecked(const QString &path, const QString &table, int busyTimeoutMs)
+{
+    auto db = std::make_unique<Database>(path, Database::OpenMode::ReadWrite, busyTimeoutMs);
+    if (table != BookSchema::table() || !db->hasTable(table))
+        throw VbError(ErrorCatalog::TableMissing, {table, path});
+    const QStringList present = db->columnsOf(table);
+    for (const QString &c : BookSchema::columns()) {
+        if (!present.contains(c))
+            throw VbError(ErrorCatalog::ColumnMissing, {c, table});
+    }
+    return db;
+}
+
+} // namespace
+
+BookTable::BookTable(const QString &path, const QString &table, int busyTimeoutMs)
+    : m_db(openChecked(path, table, busyTimeoutMs)), m_table(table),
+      m_keysAfter(m_db->prepare(QStringLiteral("SELECT rowid FROM %1 WHERE rowid > ?1 ORDER BY rowid LIMIT ?2")
+                                    .arg(quoted(table)))),
+      // No order asked: SQLite may walk its smallest index, far cheaper than the wide rows.
+      m_allKeys(m_db->prepare(QStringLiteral("SELECT rowid FROM %1").arg(quoted(table)))),
+      m_read(m_db->prepare(QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?1").arg(selectList(), quoted(table)))),
+      m_exists(m_db->prepare(QStringLiteral("SELECT 1 FROM %1 WHERE rowid = ?1").arg(quoted(table)))),
+      m_insert(m_db->prepare(QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoted(table)))),
+      m_remove(m_db->prepare(QStringLiteral("DELETE FROM %1 WHERE rowid = ?1").arg(quoted(table))))
+{
+    for (const QString &c : BookSchema::columns()) {
+        m_write.push_back(m_db->prepare(QStringLiteral("UPDATE %1 SET %2 = ?2 WHERE rowid = ?1 AND %2 IS ?3")
+                                            .arg(quoted(table), quoted(c))));
+    }
+}
+
+std::size_t BookTable::keysAfter(std::int64_t after, std::size_t limit, std::vector<std::int64_t> &out)
+{
+    m_keysAfter.reset();
+    m_keysAfter.bind(1, qint64(after)).bind(2, qint64(limit));
+    std::size_t n = 0;
+    while (m_keysAfter.step()) {
+        out.push_back(m_keysAfter.int64(0));
+        ++n;
+    }
+    m_keysAfter.reset();
+    return n;
+}
+
+void BookTable::allKeysAfter(std::int64_t after, std::vector<std::int64_t> &out)
+{
+    m_allKeys.reset();
+    sqlite3_stmt *st = m_allKeys.handle();
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        const std::int64_t key = sqlite3_column_int64(st, 0);
+        if (key > after)
+            out.push_back(key);
+    }
+    m_allKeys.reset();
+    if (rc != SQLITE_DONE)
+        m_db->raise(rc);
+}
+
+bool BookTable::read(std::int64_t key, QVariantList &values)
+{
+    m_read.reset();
+    m_read.bind(1, qint64(key));
+    const bool found = m_read.step();
+    if (found) {
+        values.clear();
+        for (int i = 0; i < m_read.columnCount(); ++i)
+            values << m_read.value(i);
+    }
+    m_read.reset();
+    return found;
+}
+
+bool BookTable::exists(std::int64_t key)
+{
+    m_exists.reset();
+    m_exists.bind(1, qint64(key));
+    const bool found = m_exists.step();
+    m_exists.reset();
+    return found;
+}
+
+bool BookTable::writeField(std::int64_t key, int column, const QVariant &value, const QVariant &expected,
+                           const QString &text)
+{
+    Statement &st = m_write.at(std::size_t(column));
+    st.reset();
+    st.bind(1, qint64(key)).bind(2, value).bind(3, expected);
+    try {
+        st.step();
+    } catch (const VbError &) {
+        st.reset();
+        if ((m_db->lastErrorCode() & 0xFF) == SQLITE_CONSTRAINT)
+            throw VbError(ErrorCatalog::ValueRefused, {BookSchema::columns().at(column), text});
+        throw;
+    }
+    st.reset();
+    return m_db->changes() == 1;
+}
+
+std::int64_t BookTable::insertEmpty()
+{
+    m_insert.reset();
+    m_insert.step();
+    m_insert.reset();
+    return m_db->lastInsertRowid();
+}
+
+bool BookTable::remove(std::int64_t key)
+{
+    m_remove.reset();
+    m_remove.bind(1, qint64(key));
+    m_remove.step();
+    m_remove.reset();
+    return m_db->changes() == 1;
+}
+
+} // namespace vantrel

@@ -1,0 +1,49 @@
+#pragma once
+#include "Database.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace vantrel {
+
+// The book table's rows reached by key over one connection: the statements the record set
+// needs, prepared once. The key is SQLite's rowid; it stays inside this class and Database.
+class BookTable {
+public:
+    // Opens the file for reading and writing and checks the table and its nine columns.
+    BookTable(const QString &path, const QString &table, int busyTimeoutMs);
+
+    Database &database() { return *m_db; }
+    const QString &table() const { return m_table; }
+
+    std::size_t keysAfter(std::int64_t after, std::size_t limit, std::vector<std::int64_t> &out);
+    void allKeysAfter(std::int64_t after, std::vector<std::int64_t> &out);
+
+    // The row's nine values as stored; false when no row has that key (any more).
+    bool read(std::int64_t key, QVariantList &values);
+    bool exists(std::int64_t key);
+
+    // Sets one column when it still holds `expected`; false when it does not (or the row is
+    // gone). A value the column refuses throws ValueRefused naming the column and `text`.
+    bool writeField(std::int64_t key, int column, const QVariant &value, const QVariant &expected,
+                    const QString &text);
+    std::int64_t insertEmpty();
+    bool remove(std::int64_t key);
+
+private:
+    std::unique_ptr<Database> m_db;
+    QString m_table;
+    Statement m_keysAfter;
+    Statement m_allKeys;
+    Statement m_read;
+    Statement m_exists;
+    Statement m_insert;
+    Statement m_remove;
+    std::vector<Statement> m_write;
+};
+
+} // namespace vantrel

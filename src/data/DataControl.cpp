@@ -1,0 +1,164 @@
+#include "DataControl.h"
+#include "DataControlPrivate.h"
+#include "BookSchema.h"
+#include "DatabasePath.h"
+#include "ErrorReporter.h"
+#include "MessageBox.h"
+#include "RecordsetEngine.h"
+#include "VbError.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QToolButton>
+
+namespace vantrel {
+
+DataControl::Settings DataControl::designSettings()
+{
+    return {QStringLiteral("Access"), QString::fromLatin1(DatabasePath::designPath), BookSchema::table()};
+}
+
+DataControl::DataControl(QWidget *parent, const Settings &settings)
+    : QWidget(parent), d(std::make_unique<Private>(*this)), m_settings(settings)
+{
+    setObjectName(QStringLiteral("Data1"));
+    setFocusPolicy(Qt::NoFocus);
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto button = [this, layout](const char *name, const QString &text, void (Recordset::*step)()) {
+        auto *b = new QToolButton(this);
+        b->setObjectName(QLatin1String(name));
+        b->setText(text);
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+        connect(b, &QToolButton::clicked, this, [this, step] {
+            d->own([&] { (d->recordset.*step)(); });
+        });
+        layout->addWidget(b);
+    };
+    button("moveFirst", QStringLiteral("|◀"), &Recordset::moveFirst);
+    button("movePrevious", QStringLiteral("◀"), &Recordset::movePrevious);
+    d->caption = new QLabel(QStringLiteral("数据控件 Data1"), this);
+    d->caption->setObjectName(QStringLiteral("caption"));
+    d->caption->setFrameShape(QFrame::Panel);
+    d->caption->setFrameShadow(QFrame::Sunken);
+    d->caption->setIndent(4);
+    d->caption->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Expanding);
+    layout->addWidget(d->caption, 1);
+    button("moveNext", QStringLiteral("▶"), &Recordset::moveNext);
+    button("moveLast", QStringLiteral("▶|"), &Recordset::moveLast);
+}
+
+DataControl::~DataControl() = default;
+
+void DataControl::bind(QWidget *box, const QString &column)
+{
+    const int index = BookSchema::columns().indexOf(column);
+    if (index < 0)
+        throw VbError(ErrorCatalog::ColumnMissing, {column, m_settings.recordSource});
+    d->bindings.push_back({box, index});
+    const std::size_t slot = d->bindings.size() - 1;
+    auto markDirty = [this, slot] {
+        if (!d->filling)
+            d->bindings[slot].dirty = true;
+    };
+    if (auto *line = qobject_cast<QLineEdit *>(box))
+        connect(line, &QLineEdit::textChanged, this, markDirty);
+    else if (auto *plain = qobject_cast<QPlainTextEdit *>(box))
+        connect(plain, &QPlainTextEdit::textChanged, this, markDirty);
+    if (d->engine) {
+        d->filling = true;
+        Private::setBoxText(box, d->engine->hasCurrent() || d->engine->isNew() ? d->engine->fieldText(index)
+                                                                               : QString());
+        d->filling = false;
+    }
+}
+
+void DataControl::open()
+{
+    if (d->engine)
+        return;
+    d->own([this] {
+        d->engine = std::make_unique<RecordsetEngine>(DatabasePath::map(m_settings.databaseName),
+                                                      m_settings.recordSource, busyTimeoutMs);
+        const bool became = d->engine->moveFirst();
+        d->fillBoxes();
+        if (became)
+            d->currentNotice();
+    });
+    if (!d->engine)
+        d->fillBoxes();
+}
+
+void DataControl::close()
+{
+    if (!d->engine)
+        return;
+    d->own([this] { d->leave(*d->engine, ActionClose); });
+    d->engine.reset();
+    d->fillBoxes();
+}
+
+bool DataControl::isOpen() const
+{
+    return d->engine != nullptr;
+}
+
+Recordset &DataControl::recordset()
+{
+    d->open();
+    return d->recordset;
+}
+
+void DataControl::refresh()
+{
+    if (d->engine)
+        d->leave(*d->engine, ActionClose);
+    d->engine.reset();
+    d->fillBoxes();
+    d->engine = std::make_unique<RecordsetEngine>(DatabasePath::map(m_settings.databaseName),
+                                                  m_settings.recordSource, busyTimeoutMs);
+    const bool became = d->engine->moveFirst();
+    d->fillBoxes();
+    if (became)
+        d->currentNotice();
+}
+
+void DataControl::updateRecord()
+{
+    RecordsetEngine &e = d->open();
+    if (!e.hasCurrent() && !e.isNew())
+        throw VbError(ErrorCatalog::NoCurrentRecord);
+    const auto changes = d->edits();
+    std::int16_t code = ActionUpdate;
+    std::int16_t saveFlag = changes.empty() ? 0 : SaveEdits;
+    if (onValidate)
+        ErrorReporter::guard([&] { onValidate(code, saveFlag); });
+    if (saveFlag == 0 && !changes.empty()) {
+        d->fillBoxes(); // the handler declined the edits
+        return;
+    }
+    d->save(e, changes);
+}
+
+QString DataControl::caption() const
+{
+    return d->caption->text();
+}
+
+void DataControl::setCaption(const QString &caption)
+{
+    d->caption->setText(caption);
+}
+
+QString DataControl::errorText(int number) const
+{
+    if (number == d->lastErrorNumber && !d->lastErrorText.isEmpty())
+        return d->lastErrorText;
+    return ErrorCatalog::text(number);
+}
+
+} // namespace vantrel

@@ -1,0 +1,70 @@
+#pragma once
+#include "BookTable.h"
+#include "Keyset.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QVariantList>
+#include <cstdint>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace vantrel {
+
+// The record set without widgets: every row of the book table in rowid order, one record
+// current, a pending new record, saves of changed fields with lost-update detection.
+// Failures throw VbError; a failed operation leaves the set as it was.
+class RecordsetEngine {
+public:
+    RecordsetEngine(const QString &path, const QString &table, int busyTimeoutMs);
+
+    bool hasCurrent() const { return m_state == State::Current; }
+    bool isNew() const { return m_state == State::New; }
+    std::int32_t position() const; // -1 unless a stored record is current
+    QByteArray bookmark() const;
+    QByteArray lastModified() const;
+    QString fieldText(int column) const;
+    static QString displayText(const QVariant &value); // 45 not 45.0, NULL as empty
+
+    // Each returns true when a record became current (false: the set holds no rows).
+    bool moveFirst();
+    bool movePrevious();
+    bool moveNext();
+    bool moveLast();
+    bool goTo(const QByteArray &bookmark);
+
+    void addNew();
+    void deleteCurrent();
+    // Writes the edited columns (column, text) of the current or new record in one
+    // transaction; an empty text stores NULL. With no edits nothing is written, but the
+    // record still counts as the last changed one.
+    void save(const std::vector<std::pair<int, QString>> &edits);
+
+    Keyset &keyset() { return m_keys; }
+    BookTable &table() { return m_table; }
+
+    static QByteArray encodeKey(std::int64_t key);
+
+private:
+    enum class State { None, Current, Gap, New };
+    // Where the set stands; for New, where it stood before the add.
+    struct Place {
+        State state = State::None;
+        std::size_t index = 0;
+    };
+
+    Place base() const { return m_state == State::New ? m_before : Place{m_state, m_index}; }
+    bool makeCurrent(std::optional<std::size_t> index);
+
+    BookTable m_table;
+    Keyset m_keys;
+    State m_state = State::None;
+    std::size_t m_index = 0; // current record (Current) or the gap a delete left (Gap)
+    Place m_before;          // while a new record is pending
+    std::int64_t m_key = 0;
+    QVariantList m_values;
+    std::optional<std::int64_t> m_lastModified;
+};
+
+} // namespace vantrel
