@@ -7,6 +7,7 @@
 #include "Form1.h"
 #include "Form2.h"
 #include "FormWindow.h"
+#include "MousePointer.h"
 #include "Twips.h"
 
 #include <QAction>
@@ -58,6 +59,9 @@ private slots:
         flushDeletes();
         watcher.reset();
         data.reset();
+        // Closing the entry window raises its before-change notice, which leaves the
+        // process-wide hourglass on; the next test starts with the default pointer.
+        MousePointer::set(MousePointer::Default);
     }
 
     void startShowsOnlyTheBrowseWindow()

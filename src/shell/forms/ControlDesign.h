@@ -15,23 +15,23 @@ struct ControlDesign {
     enum class ScrollBars { None, Vertical };
 
     Kind kind = Kind::Label;
-    QString name;
+    QString name{};
     int index = -1; // element of the control array `name`; -1 for a plain control
     int left = 0;
     int top = 0;
     int width = 0;
     int height = 0;
-    QString caption; // labels and buttons ("&" marks the access key); a text box's design-time text
-    std::optional<std::uint32_t> backColor;
-    std::optional<std::uint32_t> foreColor;
-    std::optional<FontSpec> font;
+    QString caption{}; // labels and buttons ("&" marks the access key); a text box's design-time text
+    std::optional<std::uint32_t> backColor{};
+    std::optional<std::uint32_t> foreColor{};
+    std::optional<FontSpec> font{};
     int tabIndex = -1; // -1: none (shapes)
-    QString dataField;  // bound column of a text box
+    QString dataField{};  // bound column of a text box
     int maxLength = 0;  // single-line text boxes: most characters the user can enter; 0 = no limit
     bool multiLine = false;
     ScrollBars scrollBars = ScrollBars::None;
     // Shapes: the outline. The interior is transparent, so a shape's backColor never shows.
-    std::optional<std::uint32_t> borderColor;
+    std::optional<std::uint32_t> borderColor{};
     int borderWidth = 1; // pixels
 };
 
