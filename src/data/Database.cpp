@@ -237,6 +237,11 @@ void Database::exec(const QString &sql)
         raise(rc);
 }
 
+void Database::setBusyTimeout(int milliseconds)
+{
+    sqlite3_busy_timeout(m_db, milliseconds);
+}
+
 qint64 Database::lastInsertRowid() const
 {
     return sqlite3_last_insert_rowid(m_db);

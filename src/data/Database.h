@@ -67,6 +67,9 @@ public:
     Statement prepare(const QString &sql);
     void exec(const QString &sql);
 
+    // How long a statement waits for another connection's lock before failing as busy.
+    void setBusyTimeout(int milliseconds);
+
     qint64 lastInsertRowid() const;
     int changes() const;
 

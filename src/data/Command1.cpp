@@ -1,0 +1,179 @@
+#include "Command1.h"
+#include "Connection1.h"
+#include "VbError.h"
+
+#include <limits>
+
+namespace vantrel {
+
+namespace {
+
+// Names come from the design and the table itself, never from the user; quoting keeps any
+// character in them literal.
+QString quoted(const QString &identifier)
+{
+    QString inner = identifier;
+    inner.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + inner + QLatin1Char('"');
+}
+
+} // namespace
+
+Command1::Command1(vantrel::Connection1 &connection)
+    : m_connection(connection)
+{
+}
+
+QString Command1::tableName() const
+{
+    QString name = commandText().trimmed();
+    if (name.size() >= 2 && name.startsWith(QLatin1Char('`')) && name.endsWith(QLatin1Char('`')))
+        name = name.mid(1, name.size() - 2);
+    return name;
+}
+
+Database &Command1::db() const
+{
+    return m_connection.database();
+}
+
+void Command1::execute(const QStringList &boundFields)
+{
+    m_executed = false;
+    m_fetch.reset();
+    m_seekForward.reset();
+    m_seekBackward.reset();
+    m_anchors.clear();
+    Database &database = db();
+    const QString table = tableName();
+    if (!database.hasTable(table))
+        throw VbError(ErrorCatalog::TableMissing, {table, database.path()});
+    m_fields = database.columnsOf(table);
+    for (const QString &field : boundFields) {
+        if (!m_fields.contains(field))
+            throw VbError(ErrorCatalog::ColumnMissing, {field, table});
+    }
+    Statement count = database.prepare(QStringLiteral("SELECT count(*) FROM ") + quoted(table));
+    count.step();
+    m_count = count.int64(0);
+    m_executed = true;
+}
+
+QString Command1::selectList(const QStringList &fields) const
+{
+    QStringList parts;
+    for (const QString &field : fields.isEmpty() ? m_fields : fields)
+        parts << quoted(field);
+    return parts.join(QLatin1String(", "));
+}
+
+Command1::Rows Command1::rsCommand1(const QStringList &fields)
+{
+    if (!m_executed)
+        throw VbError(ErrorCatalog::ObjectNotSet);
+    return Rows(db().prepare(QStringLiteral("SELECT ") + selectList(fields) + QStringLiteral(" FROM ")
+                             + quoted(tableName()) + QStringLiteral(" ORDER BY rowid")));
+}
+
+QString Command1::textOf(const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return QString();
+    if (value.typeId() == QMetaType::QByteArray)
+        return QString::fromUtf8(value.toByteArray());
+    // Integers print plainly (45) and reals in their shortest form (45.5).
+    return value.toString();
+}
+
+QString Command1::Rows::text(int field) const
+{
+    return textOf(m_statement.value(field));
+}
+
+std::optional<qint64> Command1::rowidAt(qint64 position)
+{
+    if (position < 0 || position >= m_count)
+        return std::nullopt;
+    if (auto it = m_anchors.find(position); it != m_anchors.end())
+        return it->second;
+
+    // The nearest known positions below and above; the table's ends count as known.
+    qint64 below = -1, belowRowid = std::numeric_limits<qint64>::min();
+    qint64 above = m_count, aboveRowid = std::numeric_limits<qint64>::max();
+    auto next = m_anchors.upper_bound(position);
+    if (next != m_anchors.end()) {
+        above = next->first;
+        aboveRowid = next->second - 1; // rows strictly before the anchor
+    }
+    if (next != m_anchors.begin()) {
+        auto prev = std::prev(next);
+        below = prev->first;
+        belowRowid = prev->second;
+    }
+
+    const QString table = quoted(tableName());
+    Statement *seek;
+    qint64 offset;
+    if (position - below <= above - position) {
+        if (!m_seekForward)
+            m_seekForward = db().prepare(QStringLiteral("SELECT rowid FROM ") + table
+                                         + QStringLiteral(" WHERE rowid >= ?1 ORDER BY rowid LIMIT 1 OFFSET ?2"));
+        seek = &*m_seekForward;
+        offset = below < 0 ? position : position - below;
+        seek->reset();
+        seek->bind(1, belowRowid).bind(2, offset);
+    } else {
+        if (!m_seekBackward)
+            m_seekBackward = db().prepare(QStringLiteral("SELECT rowid FROM ") + table
+                                          + QStringLiteral(" WHERE rowid <= ?1 ORDER BY rowid DESC LIMIT 1 OFFSET ?2"));
+        seek = &*m_seekBackward;
+        offset = above - position - 1;
+        seek->reset();
+        seek->bind(1, aboveRowid).bind(2, offset);
+    }
+    const bool found = seek->step();
+    const qint64 rowid = found ? seek->int64(0) : 0;
+    seek->reset();
+    if (!found)
+        return std::nullopt; // the table shrank since it was counted
+    m_anchors[position] = rowid;
+    return rowid;
+}
+
+QList<QStringList> Command1::fetch(qint64 position, int count, const QStringList &fields)
+{
+    if (!m_executed)
+        throw VbError(ErrorCatalog::ObjectNotSet);
+    QList<QStringList> rows;
+    if (count <= 0)
+        return rows;
+    const std::optional<qint64> first = rowidAt(position);
+    if (!first)
+        return rows;
+    if (!m_fetch || m_fetchFields != fields) {
+        m_fetch = db().prepare(QStringLiteral("SELECT rowid, ") + selectList(fields) + QStringLiteral(" FROM ")
+                               + quoted(tableName())
+                               + QStringLiteral(" WHERE rowid >= ?1 ORDER BY rowid LIMIT ?2"));
+        m_fetchFields = fields;
+    }
+    Statement &st = *m_fetch;
+    st.reset();
+    // One row more than asked tells where the next page starts.
+    st.bind(1, *first).bind(2, qint64(count) + 1);
+    const int width = st.columnCount() - 1;
+    while (st.step()) {
+        if (rows.size() == count) {
+            m_anchors[position + count] = st.int64(0);
+            break;
+        }
+        QStringList row;
+        row.reserve(width);
+        for (int c = 1; c <= width; ++c)
+            row << textOf(st.value(c));
+        rows.append(std::move(row));
+    }
+    st.reset();
+    return rows;
+}
+
+} // namespace vantrel

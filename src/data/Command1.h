@@ -1,0 +1,78 @@
+#pragma once
+#include "Database.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <map>
+#include <optional>
+
+namespace vantrel {
+
+class Connection1;
+
+// The report environment's command: a table command naming the book table. It yields every
+// row with all the table's columns, in the table's order, as the record set rsCommand1.
+// Rows are streamed or fetched a page at a time; the table is never held in memory.
+class Command1 {
+public:
+    enum class CommandType { Table };
+    static constexpr const char *designCommandText = "`图书记录表`";
+    static constexpr int commandTimeoutSeconds = 30;
+
+    explicit Command1(vantrel::Connection1 &connection);
+
+    vantrel::Connection1 &Connection1() const { return m_connection; }
+    QString commandText() const { return QString::fromUtf8(designCommandText); }
+    CommandType commandType() const { return CommandType::Table; }
+    QString tableName() const; // the command text without its back-quotes
+
+    // Runs the command on the open connection: checks the table and the fields a consumer
+    // binds (empty: all), reads the field list and counts the rows. Throws the catalogue error.
+    void execute(const QStringList &boundFields = {});
+    bool isExecuted() const { return m_executed; }
+
+    // rsCommand1's fields: every column of the table, in the table's order.
+    const QStringList &fields() const { return m_fields; }
+    qint64 recordCount() const { return m_count; }
+
+    // A forward-only pass over rsCommand1, reading only the named fields (empty: all).
+    class Rows {
+    public:
+        bool next() { return m_statement.step(); }
+        int fieldCount() const { return m_statement.columnCount(); }
+        QVariant value(int field) const { return m_statement.value(field); }
+        QString text(int field) const; // the value as the report prints it; NULL prints nothing
+
+    private:
+        friend class Command1;
+        explicit Rows(Statement statement) : m_statement(std::move(statement)) {}
+        Statement m_statement;
+    };
+    Rows rsCommand1(const QStringList &fields = {});
+
+    // The rows at zero-based positions [position, position + count) of rsCommand1, as text of
+    // the named fields. Finds the first row from the nearest position seen before, so paging on,
+    // back, to the last page or straight to page 1 costs about one page's read.
+    QList<QStringList> fetch(qint64 position, int count, const QStringList &fields);
+
+    static QString textOf(const QVariant &value);
+
+private:
+    Database &db() const;
+    QString selectList(const QStringList &fields) const;
+    std::optional<qint64> rowidAt(qint64 position);
+
+    vantrel::Connection1 &m_connection;
+    bool m_executed = false;
+    QStringList m_fields;
+    qint64 m_count = 0;
+    std::map<qint64, qint64> m_anchors; // position -> rowid, learnt while fetching
+    std::optional<Statement> m_fetch;
+    QStringList m_fetchFields;
+    std::optional<Statement> m_seekForward;
+    std::optional<Statement> m_seekBackward;
+};
+
+} // namespace vantrel

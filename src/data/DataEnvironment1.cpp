@@ -1,0 +1,26 @@
+#include "DataEnvironment1.h"
+
+namespace vantrel {
+
+DataEnvironment1::DataEnvironment1()
+    : m_command(m_connection)
+{
+}
+
+void DataEnvironment1::open(const QStringList &boundFields)
+{
+    m_connection.open();
+    try {
+        m_command.execute(boundFields);
+    } catch (...) {
+        m_connection.close();
+        throw;
+    }
+}
+
+void DataEnvironment1::close()
+{
+    m_connection.close();
+}
+
+} // namespace vantrel
