@@ -1,9 +1,14 @@
 #pragma once
 #include "FormObject.h"
+#include "ReportDesign.h"
 
 #include <functional>
+#include <memory>
 
 namespace vantrel {
+
+class ReportDocument;
+class ReportViewer;
 
 // The book report object and its window.
 class DataReport1 : public FormObject {
@@ -12,6 +17,10 @@ public:
     using InstanceReference = std::function<DataReport1 &()>;
 
     explicit DataReport1(QObject *parent = nullptr);
+    ~DataReport1() override;
+
+    // The report's design: settings, sections, controls, fonts, colours and binding.
+    static const ReportDesign &design();
 
     // Runs once, inside the creation of the report; reaches the report through its reference.
     void DataReport_Initialize(const InstanceReference &self);
@@ -22,12 +31,21 @@ public:
     // How many times DataReport_Initialize has run in this process.
     static int initializations();
 
+    // The report as shown: its rows are read at each show. Null before the first show.
+    ReportDocument *document() const { return m_document.get(); }
+    ReportViewer *viewer() const;
+
 protected:
+    void beforeLoad() override;
     FormWindow *createWindow() override;
+    void windowShown() override;
+    void windowUnloading() override;
     QSize clientSizeTwips() const override { return {11880, 8595}; }
 
 private:
     QString m_title;
+    std::unique_ptr<ReportDocument> m_document;
+    bool m_justRead = false;
 };
 
 } // namespace vantrel

@@ -1,0 +1,119 @@
+#include "ReportDocument.h"
+#include "Database.h"
+#include "VbError.h"
+
+#include <QPainter>
+#include <QPrinter>
+
+namespace vantrel {
+
+ReportDocument::ReportDocument(const ReportDesign &design, const QString &title)
+    : m_design(design), m_title(title), m_painter(design, title), m_pages(16)
+{
+}
+
+void ReportDocument::read()
+{
+    m_read = false;
+    m_pages.clear();
+    m_environment.open(m_design.boundFields());
+    m_read = true;
+}
+
+void ReportDocument::close()
+{
+    m_read = false;
+    m_pages.clear();
+    m_environment.close();
+}
+
+ReportLayout ReportDocument::layout(QSize paperTwips) const
+{
+    return ReportLayout(m_design, m_read ? rowCount() : 0, paperTwips);
+}
+
+QList<QStringList> ReportDocument::pageRows(const ReportLayout &layout, int page)
+{
+    const int count = layout.rowsOn(page);
+    if (!m_read || count == 0)
+        return {};
+    const qint64 first = layout.firstRow(page);
+    if (auto *cached = m_pages.object(first); cached && cached->size() >= count)
+        return cached->mid(0, count);
+    auto rows = m_environment.Command1().fetch(first, count, m_design.boundFields());
+    m_pages.insert(first, new QList<QStringList>(rows));
+    return rows;
+}
+
+void ReportDocument::paintPage(QPainter &painter, const ReportLayout &layout, int page)
+{
+    m_painter.paintPage(painter, layout, page, pageRows(layout, page));
+}
+
+bool ReportDocument::paintPages(QPainter &painter, QPagedPaintDevice &device, const ReportLayout &layout, int from,
+                                int to, const Progress &progress)
+{
+    if (to < 0 || to >= layout.pageCount())
+        to = layout.pageCount() - 1;
+    from = std::clamp(from, 0, to);
+    const int total = to - from + 1;
+    for (int page = from; page <= to; ++page) {
+        if (page > from && !device.newPage())
+            throw VbError(ErrorCatalog::InvalidCall, QStringLiteral("无法开始新的一页。"), true);
+        // Each page reads its own rows; nothing of the table accumulates.
+        m_painter.paintPage(painter, layout, page,
+                            m_environment.Command1().fetch(layout.firstRow(page), layout.rowsOn(page),
+                                                           m_design.boundFields()));
+        if (progress && !progress(page - from + 1, total))
+            return false;
+    }
+    return true;
+}
+
+void ReportDocument::readConsistently(const std::function<void()> &work)
+{
+    m_read = false;
+    m_pages.clear();
+    Connection1 &connection = m_environment.Connection1();
+    connection.open();
+    Database &db = connection.database();
+    db.exec(QStringLiteral("BEGIN"));
+    try {
+        m_environment.Command1().execute(m_design.boundFields());
+        m_read = true;
+        work();
+        db.exec(QStringLiteral("COMMIT"));
+    } catch (...) {
+        db.exec(QStringLiteral("ROLLBACK"));
+        throw;
+    }
+}
+
+bool ReportDocument::print(QPrinter &printer, const Progress &progress)
+{
+    bool done = false;
+    readConsistently([&] { done = printPages(printer, progress); });
+    return done;
+}
+
+bool ReportDocument::printPages(QPrinter &printer, const Progress &progress)
+{
+    printer.setFullPage(true);
+    const ReportLayout printed = layout(ReportLayout::paperTwips(printer.pageLayout()));
+    int from = 0, to = -1;
+    if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
+        from = printer.fromPage() - 1;
+        to = printer.toPage() > 0 ? printer.toPage() - 1 : -1;
+    }
+    QPainter painter;
+    if (!painter.begin(&printer))
+        throw VbError(ErrorCatalog::InvalidCall, QStringLiteral("无法开始打印：打印机没有准备好。"), true);
+    painter.scale(printer.resolution() / 1440.0, printer.resolution() / 1440.0);
+    const bool done = paintPages(painter, printer, printed, from, to, progress);
+    if (!done)
+        printer.abort();
+    painter.end();
+    return done;
+}
+
+} // namespace vantrel

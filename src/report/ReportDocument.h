@@ -1,0 +1,64 @@
+#pragma once
+#include "DataEnvironment1.h"
+#include "ReportLayout.h"
+#include "ReportPainter.h"
+
+#include <QCache>
+#include <QStringList>
+#include <functional>
+
+class QPainter;
+class QPagedPaintDevice;
+class QPrinter;
+
+namespace vantrel {
+
+// A report bound to its data: the design, the title, the rows of the report environment's
+// command. Reading counts the rows; a page's rows are fetched when that page is painted and a
+// few recent pages are kept, so the preview never holds the table.
+class ReportDocument {
+public:
+    // Called after each page with (pages done, page count); false cancels.
+    using Progress = std::function<bool(int done, int total)>;
+
+    ReportDocument(const ReportDesign &design, const QString &title);
+
+    DataEnvironment1 &environment() { return m_environment; }
+    const ReportDesign &design() const { return m_design; }
+    const QString &title() const { return m_title; }
+
+    // (Re)reads the rows: opens the connection if needed and runs the command. Throws.
+    void read();
+    void close();
+    bool isRead() const { return m_read; }
+    qint64 rowCount() const { return m_environment.Command1().recordCount(); }
+
+    ReportLayout layout(QSize paperTwips = ReportLayout::a4Twips()) const;
+    QList<QStringList> pageRows(const ReportLayout &layout, int page);
+    void paintPage(QPainter &painter, const ReportLayout &layout, int page);
+
+    // Paints pages [from, to] (zero-based; to -1: the last) onto a paged device whose
+    // painter is active and set to twips from the paper's corner. False when cancelled.
+    bool paintPages(QPainter &painter, QPagedPaintDevice &device, const ReportLayout &layout, int from, int to,
+                    const Progress &progress = {});
+
+    // Runs work with the rows held still: the count and every page come from one read of the
+    // file, so a printed or exported report agrees with itself while others save rows.
+    void readConsistently(const std::function<void()> &work);
+
+    // Prints on a printer, laid out on the printer's paper; honours a page range chosen in its
+    // dialog. Reads the rows afresh. False when cancelled.
+    bool print(QPrinter &printer, const Progress &progress = {});
+
+private:
+    bool printPages(QPrinter &printer, const Progress &progress);
+
+    const ReportDesign &m_design;
+    QString m_title;
+    DataEnvironment1 m_environment;
+    ReportPainter m_painter;
+    bool m_read = false;
+    QCache<qint64, QList<QStringList>> m_pages; // first row -> rows of a recently painted page
+};
+
+} // namespace vantrel

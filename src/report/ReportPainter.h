@@ -1,0 +1,44 @@
+#pragma once
+#include "ReportLayout.h"
+
+#include <QColor>
+#include <QFont>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class QPainter;
+
+namespace vantrel {
+
+// Paints one laid-out page onto any painter (screen preview, printer, PDF). The painter's
+// user space must be twips from the paper's top-left corner. Every value is cut at its box's
+// edges: one line, nothing spills into the next box.
+class ReportPainter {
+public:
+    ReportPainter(const ReportDesign &design, const QString &title);
+
+    // rows: the page's rows, first to last, each holding the design's bound fields in order.
+    void paintPage(QPainter &painter, const ReportLayout &layout, int page, const QList<QStringList> &rows) const;
+
+    // What a label prints on a page: "%i" the title, "%p" the page number, "%P" the page count.
+    QString caption(const ReportDesign::Control &label, int page, int pageCount) const;
+
+    // A design font for a device whose user space is in twips.
+    static QFont fontInTwips(const FontSpec &spec);
+
+private:
+    struct Style {
+        QFont font;
+        QColor color;
+    };
+    const Style &styleOf(const ReportDesign::Control &control) const;
+
+    const ReportDesign &m_design;
+    QString m_title;
+    Style m_default;
+    QList<std::pair<QString, Style>> m_own; // controls with a font or colour of their own
+    QList<int> m_fieldOf;                   // detail control -> index in the row, -1 for labels
+};
+
+} // namespace vantrel

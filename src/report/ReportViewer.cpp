@@ -1,0 +1,214 @@
+#include "ReportViewer.h"
+#include "ErrorReporter.h"
+#include "ReportDocument.h"
+#include "ReportPdfFile.h"
+#include "ReportPreview.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QIntValidator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QProgressDialog>
+#include <QStandardPaths>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace vantrel {
+
+namespace {
+
+// A document of its own for printing and export: its own connection, reading the file as it
+// is now in one consistent read, while the preview keeps its pages.
+std::unique_ptr<ReportDocument> jobFor(ReportDocument &shown)
+{
+    auto job = std::make_unique<ReportDocument>(shown.design(), shown.title());
+    job->environment().Connection1().setFilePath(shown.environment().Connection1().filePath());
+    return job;
+}
+
+} // namespace
+
+ReportViewer::ReportViewer(ReportDocument &document, QWidget *parent)
+    : QWidget(parent), m_document(document)
+{
+    auto *bar = new QToolBar(this);
+    bar->setObjectName(QStringLiteral("toolBar"));
+    bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    m_preview = new ReportPreview(this);
+
+    bar->addAction(addCommand(QStringLiteral("firstPage"), QStringLiteral("首页"), {QKeySequence(Qt::Key_Home)},
+                              &ReportViewer::firstPage));
+    bar->addAction(addCommand(QStringLiteral("previousPage"), QStringLiteral("上一页"),
+                              {QKeySequence(Qt::Key_PageUp)}, &ReportViewer::previousPage));
+    bar->addAction(addCommand(QStringLiteral("nextPage"), QStringLiteral("下一页"), {QKeySequence(Qt::Key_PageDown)},
+                              &ReportViewer::nextPage));
+    bar->addAction(addCommand(QStringLiteral("lastPage"), QStringLiteral("末页"), {QKeySequence(Qt::Key_End)},
+                              &ReportViewer::lastPage));
+    bar->addSeparator();
+    m_position = new QLabel(bar);
+    m_position->setObjectName(QStringLiteral("position"));
+    m_position->setContentsMargins(6, 0, 6, 0);
+    bar->addWidget(m_position);
+    auto *go = new QLabel(QStringLiteral("转到："), bar);
+    bar->addWidget(go);
+    m_pageBox = new QLineEdit(bar);
+    m_pageBox->setObjectName(QStringLiteral("pageBox"));
+    m_pageBox->setMaximumWidth(70);
+    m_pageBox->setValidator(new QIntValidator(1, 1, m_pageBox));
+    m_pageBox->setToolTip(QStringLiteral("输入页码后按回车键"));
+    go->setBuddy(m_pageBox);
+    bar->addWidget(m_pageBox);
+    connect(m_pageBox, &QLineEdit::returnPressed, this, &ReportViewer::jumpToTypedPage);
+    bar->addSeparator();
+    bar->addAction(addCommand(QStringLiteral("zoomIn"), QStringLiteral("放大"),
+                              {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)},
+                              nullptr));
+    bar->addAction(addCommand(QStringLiteral("zoomOut"), QStringLiteral("缩小"), {QKeySequence(Qt::CTRL | Qt::Key_Minus)},
+                              nullptr));
+    bar->addAction(addCommand(QStringLiteral("fitWidth"), QStringLiteral("适合宽度"), {}, nullptr));
+    bar->addAction(addCommand(QStringLiteral("wholePage"), QStringLiteral("整页"), {}, nullptr));
+    bar->addSeparator();
+    bar->addAction(addCommand(QStringLiteral("print"), QStringLiteral("打印…"), {QKeySequence(Qt::CTRL | Qt::Key_P)},
+                              &ReportViewer::print));
+    bar->addAction(addCommand(QStringLiteral("exportPdf"), QStringLiteral("导出 PDF…"), {}, &ReportViewer::exportPdf));
+
+    auto action = [this](const char *name) { return findChild<QAction *>(QLatin1String(name)); };
+    connect(action("zoomIn"), &QAction::triggered, m_preview, &ReportPreview::zoomIn);
+    connect(action("zoomOut"), &QAction::triggered, m_preview, &ReportPreview::zoomOut);
+    connect(action("fitWidth"), &QAction::triggered, m_preview, &ReportPreview::fitWidth);
+    connect(action("wholePage"), &QAction::triggered, m_preview, &ReportPreview::wholePage);
+    connect(m_preview, &ReportPreview::currentPageChanged, this, &ReportViewer::showPosition);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(bar);
+    layout->addWidget(m_preview, 1);
+
+    m_preview->setDocument(&m_document);
+    m_preview->fitWidth();
+    showPosition();
+    m_preview->setFocus();
+}
+
+QAction *ReportViewer::addCommand(const QString &name, const QString &text, const QList<QKeySequence> &keys,
+                                  void (ReportViewer::*handler)())
+{
+    auto *action = new QAction(text, this);
+    action->setObjectName(name);
+    action->setShortcuts(keys);
+    action->setShortcutContext(Qt::WindowShortcut);
+    if (handler)
+        connect(action, &QAction::triggered, this, handler);
+    return action;
+}
+
+void ReportViewer::reload()
+{
+    const int page = m_preview->currentPage();
+    m_preview->setDocument(&m_document);
+    m_preview->goToPage(page);
+    showPosition();
+}
+
+void ReportViewer::showPosition()
+{
+    const int count = m_preview->pageCount();
+    m_position->setText(QStringLiteral("第 %1 页 / 共 %2 页").arg(m_preview->currentPage() + 1).arg(count));
+    static_cast<QIntValidator *>(const_cast<QValidator *>(m_pageBox->validator()))->setRange(1, std::max(1, count));
+}
+
+void ReportViewer::firstPage()
+{
+    m_preview->goToPage(0);
+}
+
+void ReportViewer::previousPage()
+{
+    m_preview->goToPage(m_preview->currentPage() - 1);
+}
+
+void ReportViewer::nextPage()
+{
+    m_preview->goToPage(m_preview->currentPage() + 1);
+}
+
+void ReportViewer::lastPage()
+{
+    m_preview->goToPage(m_preview->pageCount() - 1);
+}
+
+void ReportViewer::jumpToTypedPage()
+{
+    bool ok = false;
+    const int page = m_pageBox->text().toInt(&ok);
+    if (ok)
+        m_preview->goToPage(page - 1);
+    m_preview->setFocus();
+}
+
+void ReportViewer::print()
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    printer.setPageOrientation(QPageLayout::Portrait);
+    printer.setDocName(m_document.title());
+    QPrintDialog dialog(&printer, this);
+    dialog.setWindowTitle(QStringLiteral("打印报表"));
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange);
+    dialog.setMinMax(1, std::max(1, m_preview->pageCount()));
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    ErrorReporter::guard([&] { printTo(printer); });
+}
+
+bool ReportViewer::printTo(QPrinter &printer)
+{
+    QProgressDialog progress(QStringLiteral("正在打印…"), QStringLiteral("取消"), 0, 1, this);
+    progress.setWindowTitle(QStringLiteral("Vantrel"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(500);
+    auto job = jobFor(m_document);
+    return job->print(printer, [&](int done, int total) {
+        progress.setMaximum(total);
+        progress.setLabelText(QStringLiteral("正在打印第 %1 页，共 %2 页…").arg(done).arg(total));
+        progress.setValue(done);
+        return !progress.wasCanceled();
+    });
+}
+
+void ReportViewer::exportPdf()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QString path = QFileDialog::getSaveFileName(this, QStringLiteral("导出为 PDF"),
+                                                QDir(folder).filePath(QStringLiteral("图书报表.pdf")),
+                                                QStringLiteral("PDF 文件 (*.pdf)"));
+    if (path.isEmpty())
+        return;
+    if (!path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
+        path += QLatin1String(".pdf");
+    ErrorReporter::guard([&] { exportPdfTo(path); });
+}
+
+bool ReportViewer::exportPdfTo(const QString &path)
+{
+    QProgressDialog progress(QStringLiteral("正在导出 PDF…"), QStringLiteral("取消"), 0, 1, this);
+    progress.setObjectName(QStringLiteral("exportProgress"));
+    progress.setWindowTitle(QStringLiteral("Vantrel"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(500);
+    auto job = jobFor(m_document);
+    return ReportPdfFile::write(*job, path, [&](int done, int total) {
+        progress.setMaximum(total);
+        progress.setLabelText(QStringLiteral("正在导出第 %1 页，共 %2 页…").arg(done).arg(total));
+        progress.setValue(done);
+        return !progress.wasCanceled();
+    });
+}
+
+} // namespace vantrel

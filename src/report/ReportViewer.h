@@ -1,0 +1,47 @@
+#pragma once
+#include <QWidget>
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QPrinter;
+
+namespace vantrel {
+
+class ReportDocument;
+class ReportPreview;
+
+// The report window's client area: a tool bar (pages, zoom, print, PDF) over the preview.
+class ReportViewer : public QWidget {
+    Q_OBJECT
+public:
+    explicit ReportViewer(ReportDocument &document, QWidget *parent = nullptr);
+
+    ReportPreview *preview() const { return m_preview; }
+
+    // After the document has read its rows again: new page count, same page where possible.
+    void reload();
+
+    // The tool bar's commands. The dialog-free parts take the file or printer and throw.
+    void firstPage();
+    void previousPage();
+    void nextPage();
+    void lastPage();
+    void print();
+    void exportPdf();
+    bool printTo(QPrinter &printer);
+    bool exportPdfTo(const QString &path);
+
+private:
+    QAction *addCommand(const QString &name, const QString &text, const QList<QKeySequence> &keys,
+                        void (ReportViewer::*handler)());
+    void jumpToTypedPage();
+    void showPosition();
+
+    ReportDocument &m_document;
+    ReportPreview *m_preview;
+    QLabel *m_position;
+    QLineEdit *m_pageBox;
+};
+
+} // namespace vantrel
