@@ -1,0 +1,212 @@
+#include "TestRegistry.h"
+#include "ModalWatcher.h"
+#include "ReportFixture.h"
+#include "TempData.h"
+
+#include "Application.h"
+#include "DataReport1.h"
+#include "Database.h"
+#include "ErrorCatalog.h"
+#include "Form1.h"
+#include "FormWindow.h"
+#include "ReportDocument.h"
+#include "ReportPreview.h"
+#include "ReportViewer.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+using namespace vantrel;
+
+namespace {
+
+void flushDeletes()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+} // namespace
+
+// The report window as a user meets it through the menu: pages, keys, zoom, fresh rows at each
+// show, and a clear box instead of a window when the rows cannot be read.
+class ReportWindowTest : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<TempData> data;
+    std::unique_ptr<ModalWatcher> watcher;
+    std::unique_ptr<Application> app;
+
+    void start(int rows)
+    {
+        data = std::make_unique<TempData>();
+        reportfixture::makeBooks(*data, rows);
+        watcher = std::make_unique<ModalWatcher>();
+        app = std::make_unique<Application>();
+        app->start();
+    }
+    void bookRep()
+    {
+        auto *action = app->Form1().window()->findChild<QAction *>(QStringLiteral("BookRep"));
+        QVERIFY(action);
+        action->trigger();
+    }
+    ReportViewer *viewer() { return app->DataReport1().viewer(); }
+    QString position() { return viewer()->findChild<QLabel *>(QStringLiteral("position"))->text(); }
+    void key(int k, Qt::KeyboardModifiers mods = Qt::NoModifier)
+    {
+        QTest::keyClick(viewer()->preview(), Qt::Key(k), mods);
+    }
+
+private slots:
+    void cleanup()
+    {
+        app.reset();
+        flushDeletes();
+        watcher.reset();
+        data.reset();
+    }
+
+    void pagesAndKeys()
+    {
+        start(200); // 41 + 3 × 43 + 30: five pages
+        bookRep();
+        QVERIFY(watcher->boxes().isEmpty());
+        QVERIFY(QTest::qWaitForWindowActive(app->DataReport1().window()));
+        QCOMPARE(position(), QStringLiteral("第 1 页 / 共 5 页"));
+        key(Qt::Key_PageDown);
+        QCOMPARE(position(), QStringLiteral("第 2 页 / 共 5 页"));
+        key(Qt::Key_End);
+        QCOMPARE(position(), QStringLiteral("第 5 页 / 共 5 页"));
+        key(Qt::Key_PageDown);
+        QCOMPARE(position(), QStringLiteral("第 5 页 / 共 5 页"));
+        key(Qt::Key_PageUp);
+        QCOMPARE(position(), QStringLiteral("第 4 页 / 共 5 页"));
+        key(Qt::Key_Home);
+        QCOMPARE(position(), QStringLiteral("第 1 页 / 共 5 页"));
+        key(Qt::Key_PageUp);
+        QCOMPARE(position(), QStringLiteral("第 1 页 / 共 5 页"));
+
+        // The page box jumps; a page beyond the last is not accepted.
+        auto *box = viewer()->findChild<QLineEdit *>(QStringLiteral("pageBox"));
+        box->setFocus();
+        QTest::keyClicks(box, QStringLiteral("3"));
+        QTest::keyClick(box, Qt::Key_Return);
+        QCOMPARE(position(), QStringLiteral("第 3 页 / 共 5 页"));
+        box->clear();
+        QTest::keyClicks(box, QStringLiteral("9"));
+        QTest::keyClick(box, Qt::Key_Return);
+        QCOMPARE(position(), QStringLiteral("第 3 页 / 共 5 页"));
+
+        // Scrolling by hand renumbers the current page too.
+        ReportPreview *preview = viewer()->preview();
+        preview->goToPage(0);
+        preview->grab();
+        QCOMPARE(preview->lastPaintedPages().first, 0);
+        key(Qt::Key_End);
+        preview->grab();
+        QCOMPARE(preview->lastPaintedPages().second, 4);
+    }
+
+    void zoom()
+    {
+        start(3);
+        bookRep();
+        QVERIFY(QTest::qWaitForWindowActive(app->DataReport1().window()));
+        ReportPreview *preview = viewer()->preview();
+        // It opens fitted to the width of the window.
+        QCOMPARE(preview->zoomMode(), ReportPreview::ZoomMode::FitWidth);
+        const double fitted = preview->zoom();
+        key(Qt::Key_Plus, Qt::ControlModifier);
+        QVERIFY(preview->zoom() > fitted);
+        key(Qt::Key_Minus, Qt::ControlModifier);
+        key(Qt::Key_Minus, Qt::ControlModifier);
+        QVERIFY(preview->zoom() < fitted);
+        viewer()->findChild<QAction *>(QStringLiteral("wholePage"))->trigger();
+        const double whole = preview->zoom();
+        QVERIFY(whole < fitted);
+        // A whole page fits in the view.
+        QVERIFY(16840 * whole * 96 / 1440 <= preview->viewport()->height());
+        viewer()->findChild<QAction *>(QStringLiteral("fitWidth"))->trigger();
+        QCOMPARE(preview->zoom(), fitted);
+    }
+
+    // Only the pages in view are painted and only their rows are read.
+    void paintsOnlyThePagesInView()
+    {
+        start(1000);
+        bookRep();
+        ReportPreview *preview = viewer()->preview();
+        preview->grab();
+        const auto painted = preview->lastPaintedPages();
+        QCOMPARE(painted.first, 0);
+        QVERIFY(painted.second <= 1);
+        viewer()->lastPage();
+        preview->grab();
+        QCOMPARE(preview->lastPaintedPages().second, preview->pageCount() - 1);
+        QVERIFY(preview->lastPaintedPages().first >= preview->pageCount() - 2);
+    }
+
+    void rowSavedBetweenTwoShowsAppearsInTheSecond()
+    {
+        start(40);
+        bookRep();
+        QCOMPARE(position(), QStringLiteral("第 1 页 / 共 1 页"));
+        {
+            Database other(data->databasePath(), Database::OpenMode::ReadWrite);
+            auto insert = other.prepare(
+                QStringLiteral("INSERT INTO \"图书记录表\" (\"图书号\", \"图书名称\") VALUES (?1, ?2)"));
+            insert.bind(1, QStringLiteral("41")).bind(2, QStringLiteral("新书"));
+            insert.step();
+        }
+        bookRep();
+        ReportDocument *doc = app->DataReport1().document();
+        QCOMPARE(doc->rowCount(), 41);
+        QCOMPARE(position(), QStringLiteral("第 1 页 / 共 2 页"));
+        const auto rows = doc->pageRows(*viewer()->preview()->layout(), 0);
+        QCOMPARE(rows.size(), 41);
+        QCOMPARE(rows.last().value(1), QStringLiteral("新书"));
+        QVERIFY(watcher->boxes().isEmpty());
+    }
+
+    void unreadableDatabaseGivesABoxAndNoReportWindow()
+    {
+        start(3);
+        const QString path = data->databasePath();
+        QVERIFY(QFile::rename(path, path + QStringLiteral(".away")));
+        bookRep();
+        QTRY_COMPARE(watcher->boxes().size(), 1);
+        QCOMPARE(watcher->boxes()[0].title, QStringLiteral("Vantrel"));
+        QVERIFY(watcher->boxes()[0].text.contains(path));
+        QVERIFY(!app->DataReport1().isLoaded());
+        QVERIFY(app->Form1().isVisible());
+
+        // Once the file is back, the report opens; when it goes again, a later show gives the box
+        // and takes the report window away rather than showing rows that may be gone.
+        QVERIFY(QFile::rename(path + QStringLiteral(".away"), path));
+        bookRep();
+        QVERIFY(app->DataReport1().isVisible());
+        QCOMPARE(watcher->boxes().size(), 1);
+        QVERIFY(QFile::rename(path, path + QStringLiteral(".away")));
+        bookRep();
+        QTRY_COMPARE(watcher->boxes().size(), 2);
+        QVERIFY(!app->DataReport1().isLoaded());
+        QVERIFY(app->Form1().isVisible());
+        QVERIFY(!app->hasEnded());
+        QVERIFY(QFile::rename(path + QStringLiteral(".away"), path));
+    }
+
+    void exportFromTheWindowWritesTheWholeReport()
+    {
+        start(100);
+        bookRep();
+        const QString pdf = data->dir() + QStringLiteral("/window.pdf");
+        QVERIFY(viewer()->exportPdfTo(pdf));
+        QCOMPARE(reportfixture::pageCount(pdf), 3);
+        QVERIFY(reportfixture::text(pdf, 3).contains(QStringLiteral("测试图书100")));
+    }
+};
+
+VANTREL_TEST(ReportWindowTest);
+#include "tst_reportwindow.moc"
