@@ -16,6 +16,8 @@ void ReportDocument::read()
 {
     m_read = false;
     m_pages.clear();
+    // A fresh connection each time: the file at the fixed path now, even if it was replaced.
+    m_environment.close();
     m_environment.open(m_design.boundFields());
     m_read = true;
 }
