@@ -1,0 +1,291 @@
+#include "BookImporter.h"
+#include "BookSchema.h"
+#include "Database.h"
+#include "ErrorCatalog.h"
+#include "ImportError.h"
+#include "VbError.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryFile>
+#include <QVariant>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vantrel {
+
+namespace {
+
+const QString priceColumn = QStringLiteral("图书定价");
+const QString numberColumn = QStringLiteral("图书号");
+
+QString shown(const SourceTable::Value &v)
+{
+    QString t;
+    switch (v.kind) {
+    case SourceTable::Value::Null: return QStringLiteral("空值");
+    case SourceTable::Value::Integer: t = QString::number(v.integer); break;
+    case SourceTable::Value::Real: t = QString::number(v.real, 'g', 17); break;
+    default: t = v.text; break;
+    }
+    if (t.size() > 40)
+        t = t.left(40) + QStringLiteral("…");
+    t.replace(QLatin1Char('\r'), QStringLiteral("\\r")).replace(QLatin1Char('\n'), QStringLiteral("\\n"));
+    return QStringLiteral("“%1”").arg(t);
+}
+
+// A number as the text of a price or count may hold it: optional sign, digits, optional
+// decimals; spaces around it are allowed.
+QVariant parseNumber(const QString &text)
+{
+    static const QRegularExpression pattern(QStringLiteral("^\\s*([+-]?)(\\d+)(?:\\.(\\d*))?\\s*$|"
+                                                           "^\\s*([+-]?)\\.(\\d+)\\s*$"));
+    const QRegularExpressionMatch m = pattern.match(text);
+    if (!m.hasMatch())
+        return {};
+    const QString compact = text.trimmed();
+    const bool hasFraction = compact.contains(QLatin1Char('.'));
+    if (!hasFraction) {
+        bool ok = false;
+        const qint64 i = compact.toLongLong(&ok);
+        if (ok)
+            return QVariant(i);
+    }
+    bool ok = false;
+    const double d = compact.toDouble(&ok);
+    if (!ok || !std::isfinite(d))
+        return {};
+    return QVariant(d);
+}
+
+// A whole number stays an integer; anything else a count cannot hold is refused.
+QVariant asCount(const QVariant &number)
+{
+    if (number.typeId() == QMetaType::LongLong)
+        return number;
+    const double d = number.toDouble();
+    if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 9.0e15)
+        return QVariant(qint64(d));
+    return {};
+}
+
+// The value to store for one cell, or an empty QVariant with why set when the column refuses it.
+QVariant convert(const QString &column, const SourceTable::Value &v, QString *why)
+{
+    using V = SourceTable::Value;
+    if (!BookSchema::isNumeric(column)) {
+        switch (v.kind) {
+        case V::Null: return QVariant();
+        case V::Text:
+        case V::Decimal:
+        case V::DateTime: return QVariant(v.text);
+        case V::Integer: return QVariant(QString::number(v.integer));
+        case V::Real: return QVariant(QString::number(v.real, 'g', 15));
+        case V::Unsupported: break;
+        }
+        *why = QStringLiteral("这种类型的值不能存为文字");
+        return {};
+    }
+    const bool count = column != priceColumn;
+    QVariant number;
+    switch (v.kind) {
+    case V::Null: return QVariant(); // binds NULL
+    case V::Integer: number = QVariant(v.integer); break;
+    case V::Real:
+        if (std::isfinite(v.real))
+            number = QVariant(v.real);
+        break;
+    case V::Decimal:
+    case V::Text: number = parseNumber(v.text); break;
+    case V::DateTime:
+    case V::Unsupported: break;
+    }
+    if (!number.isValid()) {
+        *why = count ? QStringLiteral("不是整数") : QStringLiteral("不是数字");
+        return {};
+    }
+    if (count) {
+        number = asCount(number);
+        if (!number.isValid())
+            *why = QStringLiteral("不是整数");
+    }
+    return number;
+}
+
+QString where(const SourceTable &source, const SourceTable::Row &row, int rowNumber)
+{
+    const int n = source.columnIndex(numberColumn);
+    if (n >= 0 && row[std::size_t(n)].kind == SourceTable::Value::Text && !row[std::size_t(n)].text.isEmpty())
+        return QStringLiteral("第 %1 行（图书号 %2）").arg(rowNumber).arg(row[std::size_t(n)].text);
+    return QStringLiteral("第 %1 行").arg(rowNumber);
+}
+
+// Removes the half-written file and SQLite's side files unless released.
+class TemporaryTarget {
+public:
+    explicit TemporaryTarget(const QString &path) : m_path(path) {}
+    ~TemporaryTarget()
+    {
+        if (m_path.isEmpty())
+            return;
+        for (const char *suffix : {"", "-wal", "-shm", "-journal"})
+            QFile::remove(m_path + QLatin1String(suffix));
+    }
+    void release() { m_path.clear(); }
+
+private:
+    QString m_path;
+};
+
+// Moves the finished file into place, refusing to replace one that appeared meanwhile.
+void moveIntoPlace(const QString &from, const QString &to)
+{
+    const QByteArray src = QFile::encodeName(from);
+    const QByteArray dst = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, src.constData(), AT_FDCWD, dst.constData(), RENAME_NOREPLACE) == 0)
+        return;
+    int err = errno;
+    if (err == EINVAL || err == ENOSYS) {
+        // No RENAME_NOREPLACE here: a hard link also fails when the target exists.
+        if (::link(src.constData(), dst.constData()) == 0) {
+            ::unlink(src.constData());
+            return;
+        }
+        err = errno;
+    }
+    if (err == EEXIST)
+        throw ImportError(QStringLiteral("目标文件“%1”在导入期间出现了，没有覆盖它；导入的结果已丢弃。").arg(to));
+    throw ImportError(QStringLiteral("无法把导入的数据库移到“%1”：%2").arg(to, QString::fromLocal8Bit(std::strerror(err))));
+}
+
+void syncFolder(const QString &folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+} // namespace
+
+void BookImporter::checkTarget(const QString &target, bool createFolder)
+{
+    const QFileInfo info(target);
+    if (info.exists() || info.isSymLink())
+        throw ImportError(QStringLiteral("目标“%1”已经存在。vantrel-import 只会新建数据库，不会覆盖已有的文件；"
+                                         "如要重新导入，请先把它移走，或用 --to 指定另一个位置。")
+                              .arg(info.absoluteFilePath()));
+    const QString folder = info.absolutePath();
+    if (!QFileInfo(folder).isDir()) {
+        if (!createFolder)
+            throw ImportError(QStringLiteral("目标文件夹“%1”不存在。").arg(folder));
+        if (!QDir().mkpath(folder))
+            throw ImportError(QStringLiteral("无法建立目标文件夹“%1”。").arg(folder));
+    }
+}
+
+BookImporter::Result BookImporter::write(const SourceTable &source, const QString &target) const
+{
+    const QStringList &columns = BookSchema::columns();
+    std::vector<int> from;
+    for (const QString &c : columns) {
+        const int i = source.columnIndex(c);
+        if (i < 0)
+            throw ImportError(ErrorCatalog::text(ErrorCatalog::ColumnMissing).arg(c, BookSchema::table()));
+        from.push_back(i);
+    }
+
+    Result result;
+    QStringList refused;
+    std::vector<std::vector<QVariant>> values;
+    values.reserve(source.rows.size());
+    for (std::size_t r = 0; r < source.rows.size(); ++r) {
+        const SourceTable::Row &row = source.rows[r];
+        const int rowNumber = int(r) + 1;
+        std::vector<QVariant> out;
+        for (int c = 0; c < columns.size(); ++c) {
+            const SourceTable::Value &v = row[std::size_t(from[std::size_t(c)])];
+            QString why;
+            QVariant value = convert(columns[c], v, &why);
+            if (!why.isEmpty()) {
+                refused << QStringLiteral("%1“%2”的值 %3 %4").arg(where(source, row, rowNumber), columns[c], shown(v), why);
+                value = QVariant(); // NULL, when allowed at all
+            } else if (v.kind == SourceTable::Value::Text && v.replaced > 0) {
+                result.notes << QStringLiteral("%1“%2”：有 %3 处无法按 %4 解码，已存为 �（U+FFFD）：%5")
+                                    .arg(where(source, row, rowNumber), columns[c])
+                                    .arg(v.replaced)
+                                    .arg(source.encoding.isEmpty() ? QStringLiteral("Unicode") : source.encoding)
+                                    .arg(shown(v));
+            }
+            out.push_back(value);
+        }
+        values.push_back(std::move(out));
+    }
+    if (!refused.isEmpty() && !m_options.refusedAsNull)
+        throw ImportError(QStringLiteral("有 %1 个值不能存入新的图书表，没有导入任何数据：\n  %2\n"
+                                         "请先在原文件中改正这些值；或者加上 --refused-as-null，"
+                                         "把它们存为空值（NULL）并照样列出。")
+                              .arg(refused.size())
+                              .arg(refused.join(QStringLiteral("\n  "))));
+    for (const QString &r : refused)
+        result.notes << r + QStringLiteral("，已存为空值（NULL）");
+
+    for (int i = 0; i < source.columns.size(); ++i)
+        if (!columns.contains(source.columns[i]))
+            result.notes << QStringLiteral("原表的列“%1”不属于图书表，没有导入。").arg(source.columns[i]);
+
+    const QFileInfo info(target);
+    QString temporaryPath;
+    {
+        QTemporaryFile placeholder(info.absolutePath() + QLatin1Char('/') + info.fileName()
+                                   + QStringLiteral(".importing-XXXXXX"));
+        placeholder.setAutoRemove(false);
+        if (!placeholder.open())
+            throw ImportError(QStringLiteral("无法在“%1”中建立文件：%2").arg(info.absolutePath(), placeholder.errorString()));
+        temporaryPath = placeholder.fileName();
+    }
+    TemporaryTarget cleanup(temporaryPath);
+    // Same permissions as a file the user would create there.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::chmod(QFile::encodeName(temporaryPath).constData(), 0666 & ~mask);
+
+    try {
+        Database db(temporaryPath, Database::OpenMode::Create);
+        db.exec(QStringLiteral("PRAGMA journal_mode = WAL"));
+        BookSchema::create(db);
+        Database::Transaction transaction(db);
+        Statement insert = db.prepare(QStringLiteral(
+            "INSERT INTO \"图书记录表\" (\"图书号\", \"图书名称\", \"图书封面\", \"作者\", \"出版社\", "
+            "\"图书定价\", \"图书数量\", \"图书类别\", \"内容简介\") VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)"));
+        for (std::size_t r = 0; r < values.size(); ++r) {
+            insert.reset();
+            for (int c = 0; c < columns.size(); ++c)
+                insert.bind(c + 1, values[r][std::size_t(c)]);
+            try {
+                insert.step();
+            } catch (const VbError &e) {
+                throw ImportError(QStringLiteral("%1无法存入新的图书表：%2")
+                                      .arg(where(source, source.rows[r], int(r) + 1), e.text()));
+            }
+        }
+        transaction.commit();
+    } catch (const VbError &e) {
+        throw ImportError(QStringLiteral("无法写入新的图书数据库：%1").arg(e.text()));
+    }
+    moveIntoPlace(temporaryPath, info.absoluteFilePath());
+    cleanup.release();
+    syncFolder(info.absolutePath());
+    result.rows = int(values.size());
+    return result;
+}
+
+} // namespace vantrel

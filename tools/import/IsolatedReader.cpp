@@ -1,0 +1,125 @@
+#include "IsolatedReader.h"
+#include "ImportError.h"
+#include "MdbReader.h"
+
+#include <QByteArray>
+#include <QDataStream>
+#include <QIODevice>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace vantrel {
+
+namespace {
+
+// The child's answer: a status byte, then the table or the error text.
+enum : quint8 { AnswerTable = 1, AnswerError = 2 };
+
+bool writeAll(int fd, const char *data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= std::size_t(n);
+    }
+    return true;
+}
+
+[[noreturn]] void runChild(int fd, const QString &path, const QString &table, const QString &encoding)
+{
+    // libmdb writes English warnings to stderr; the user gets our messages instead.
+    const int devNull = ::open("/dev/null", O_WRONLY);
+    if (devNull >= 0) {
+        ::dup2(devNull, STDERR_FILENO);
+        ::dup2(devNull, STDOUT_FILENO);
+        ::close(devNull);
+    }
+    rlimit cpu{rlim_t(IsolatedReader::cpuSeconds), rlim_t(IsolatedReader::cpuSeconds)};
+    ::setrlimit(RLIMIT_CPU, &cpu);
+    rlimit memory{rlim_t(IsolatedReader::memoryBytes), rlim_t(IsolatedReader::memoryBytes)};
+    ::setrlimit(RLIMIT_AS, &memory);
+
+    QByteArray answer;
+    try {
+        const SourceTable t = MdbReader(encoding).read(path, table);
+        answer.append(char(AnswerTable));
+        answer.append(t.serialize());
+    } catch (const ImportError &e) {
+        answer.clear();
+        answer.append(char(AnswerError));
+        answer.append(e.text().toUtf8());
+    } catch (const std::bad_alloc &) {
+        answer.clear();
+        answer.append(char(AnswerError));
+        answer.append(QStringLiteral("文件“%1”已损坏，或其中的数据大得无法读取。").arg(path).toUtf8());
+    }
+    const bool written = writeAll(fd, answer.constData(), std::size_t(answer.size()));
+    ::close(fd);
+    ::_exit(written ? 0 : 3);
+}
+
+} // namespace
+
+SourceTable IsolatedReader::read(const QString &path, const QString &table) const
+{
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        throw ImportError(QStringLiteral("无法启动读取进程：%1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        const int err = errno;
+        ::close(fds[0]);
+        ::close(fds[1]);
+        throw ImportError(QStringLiteral("无法启动读取进程：%1").arg(QString::fromLocal8Bit(std::strerror(err))));
+    }
+    if (pid == 0) {
+        ::close(fds[0]);
+        runChild(fds[1], path, table, m_encoding);
+    }
+    ::close(fds[1]);
+
+    QByteArray answer;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        answer.append(buffer, qsizetype(n));
+    }
+    ::close(fds[0]);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+
+    const bool exitedCleanly = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (!exitedCleanly || answer.isEmpty()) {
+        QString how;
+        if (WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU)
+            how = QStringLiteral("读取超时");
+        else if (WIFSIGNALED(status))
+            how = QStringLiteral("读取程序异常终止（信号 %1）").arg(WTERMSIG(status));
+        else
+            how = QStringLiteral("读取程序异常退出");
+        throw ImportError(QStringLiteral("文件“%1”已损坏，无法读取：%2。").arg(path, how));
+    }
+    if (quint8(answer.at(0)) == AnswerError)
+        throw ImportError(QString::fromUtf8(answer.mid(1)));
+    bool ok = false;
+    SourceTable t = SourceTable::deserialize(answer.mid(1), &ok);
+    if (quint8(answer.at(0)) != AnswerTable || !ok)
+        throw ImportError(QStringLiteral("文件“%1”已损坏，无法读取：读取结果不完整。").arg(path));
+    return t;
+}
+
+} // namespace vantrel
