@@ -1,0 +1,72 @@
+#include "ImportTestData.h"
+
+#include <QDir>
+#include <QProcessEnvironment>
+
+QString ImportTestData::fixture(const QString &name)
+{
+    return QStringLiteral(VANTREL_SHARED_DIR "/fixtures/jet/") + name;
+}
+
+QStringList ImportTestData::bookFixtures()
+{
+    return {QStringLiteral("books_jet3_gbk.mdb"), QStringLiteral("books_jet3_gbk_declared1252.mdb"),
+            QStringLiteral("books_jet4.mdb")};
+}
+
+QList<QVariantList> ImportTestData::expectedBooks()
+{
+    auto paragraphs = [](int count) {
+        QString s;
+        for (int i = 1; i <= count; ++i)
+            s += QStringLiteral("第%1段：这是一段用于测试的内容简介，包含中文标点、English words 和数字 %1。\r\n").arg(i);
+        return s;
+    };
+    QString inlineMemo = QStringLiteral("第一行简介\r\n第二行简介\r\n");
+    for (int i = 1; i <= 20; ++i)
+        inlineMemo += QStringLiteral("内联备注第%1行。\r\n").arg(i);
+    const QString longCover = QStringLiteral("images\\") + QStringLiteral("子目录\\").repeated(30)
+                              + QStringLiteral("cover002.jpg");
+    const QVariant null;
+    return {
+        {QStringLiteral("ISBN7-111-07575-7"), QStringLiteral("数据库系统概论"), QStringLiteral("images\\cover001.jpg"),
+         QStringLiteral("萨师煊"), QStringLiteral("高等教育出版社"), QStringLiteral("39.8000"), qint64(12),
+         QStringLiteral("计算机"), inlineMemo},
+        {QStringLiteral("ISBN7-302-02368-9"), QStringLiteral("C++程序设计（第二版）"), longCover,
+         QStringLiteral("谭浩强"), QStringLiteral("清华大学出版社"), QStringLiteral("26.5000"), qint64(0),
+         QStringLiteral("计算机"), paragraphs(20)},
+        {QStringLiteral("ISBN7-020-00220-X"), QStringLiteral("红楼梦"), null, QStringLiteral("曹雪芹"),
+         QStringLiteral("人民文学出版社"), QStringLiteral("59.7000"), qint64(3), QStringLiteral("文学"), paragraphs(80)},
+        {QStringLiteral("TEST-0004"), QStringLiteral("堃喆镕：GBK扩展字测试"), QString(QLatin1String("")),
+         QStringLiteral("佚名"), QStringLiteral("测试出版社"), QStringLiteral("-1.2500"), qint64(-7),
+         QStringLiteral("测试"), null},
+        {QStringLiteral("TEST-0005"), QStringLiteral("Plain \"ASCII\", title; with comma"),
+         QStringLiteral("C:\\covers\\a,b.jpg"), QStringLiteral("Anon"), QStringLiteral("Test Press"),
+         QStringLiteral("0.0000"), qint64(2147483647), QStringLiteral("misc"), QStringLiteral("line1\nline2\ttab")},
+    };
+}
+
+ImportTestData::Run ImportTestData::runTool(const QStringList &arguments, const QString &dataHome)
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_DATA_HOME"), dataHome);
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(VANTREL_IMPORT_EXE), arguments);
+    Run run;
+    if (!process.waitForFinished(120000)) {
+        process.kill();
+        process.waitForFinished();
+        return run;
+    }
+    run.exitCode = process.exitCode();
+    run.status = process.exitStatus();
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+QStringList ImportTestData::leftovers(const QString &folder)
+{
+    return QDir(folder).entryList({QStringLiteral("*.importing-*")}, QDir::Files | QDir::Hidden);
+}
