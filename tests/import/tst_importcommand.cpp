@@ -1,0 +1,206 @@
+#include "BookSchema.h"
+#include "Database.h"
+#include "ImportTestData.h"
+#include "TempData.h"
+#include "TestRegistry.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTest>
+
+using vantrel::Database;
+
+namespace {
+
+QByteArray fixtureBytes(const QString &name)
+{
+    QFile f(ImportTestData::fixture(name));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QString writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(bytes);
+    return path;
+}
+
+} // namespace
+
+class TestImportCommand : public QObject {
+    Q_OBJECT
+private slots:
+    void importsIntoTheFixedPlace()
+    {
+        TempData data;
+        const ImportTestData::Run run = ImportTestData::runTool(
+            {ImportTestData::fixture(QStringLiteral("books_jet3_gbk_declared1252.mdb"))}, data.dir());
+        QCOMPARE(run.status, QProcess::NormalExit);
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        QVERIFY2(run.out.contains(QStringLiteral("已导入 5 行")), qPrintable(run.out));
+        QVERIFY(run.out.contains(QStringLiteral("GBK")));
+        QVERIFY(run.out.contains(data.databasePath()));
+
+        Database db(data.databasePath(), Database::OpenMode::ReadWrite);
+        auto st = db.prepare(QStringLiteral("SELECT * FROM \"图书记录表\" ORDER BY rowid"));
+        const QList<QVariantList> expected = ImportTestData::expectedBooks();
+        for (const QVariantList &want : expected) {
+            QVERIFY(st.step());
+            for (int c = 0; c < want.size(); ++c) {
+                const QVariant got = st.value(c);
+                if (c == 5)
+                    QCOMPARE(got.toDouble(), want[c].toString().toDouble()); // 39.8000 -> 39.8
+                else if (want[c].isNull())
+                    QVERIFY2(got.isNull(), qPrintable(st.columnName(c)));
+                else
+                    QCOMPARE(got, want[c]);
+            }
+        }
+        QVERIFY(!st.step());
+        QCOMPARE(ImportTestData::leftovers(QFileInfo(data.databasePath()).path()), QStringList());
+    }
+
+    void toOptionAndExistingTarget()
+    {
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("mine.db"));
+        const QString jet4 = ImportTestData::fixture(QStringLiteral("books_jet4.mdb"));
+        ImportTestData::Run run = ImportTestData::runTool({jet4, QStringLiteral("--to=") + target}, dir.path());
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        QVERIFY(run.out.contains(QStringLiteral("Unicode")));
+        QFile f(target);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray imported = f.readAll();
+        f.close();
+
+        run = ImportTestData::runTool({jet4, QStringLiteral("--to"), target}, dir.path());
+        QCOMPARE(run.status, QProcess::NormalExit);
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains(target) && run.err.contains(QStringLiteral("已经存在")), qPrintable(run.err));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), imported);
+    }
+
+    void failuresSayWhatAndLeaveNothing_data()
+    {
+        QTest::addColumn<QString>("source");    // fixture name, or a file the test makes
+        QTest::addColumn<QStringList>("extra");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("file missing") << "@missing" << QStringList() << "找不到文件";
+        QTest::newRow("empty file") << "@empty" << QStringList() << "不是 Jet";
+        QTest::newRow("text file") << "@text" << QStringList() << "不是 Jet";
+        QTest::newRow("a new book database") << "@sqlite" << QStringList() << "不是 Jet";
+        QTest::newRow("no book table") << "charsetGBK.mdb" << QStringList() << "没有表“图书记录表”";
+        QTest::newRow("header only") << "@header" << QStringList() << "已损坏";
+        QTest::newRow("usage map that makes libmdb crash") << "@crash" << QStringList() << "已损坏";
+        QTest::newRow("unknown encoding") << "books_jet3_gbk.mdb" << QStringList{"--encoding", "NO-SUCH-CODE"}
+                                          << "不认识的文本编码“NO-SUCH-CODE”";
+        QTest::newRow("target folder missing") << "books_jet4.mdb" << QStringList{"--to", "@nofolder"} << "不存在";
+    }
+    void failuresSayWhatAndLeaveNothing()
+    {
+        QFETCH(QString, source);
+        QFETCH(QStringList, extra);
+        QFETCH(QString, message);
+        TempData data;
+        QString path;
+        if (source == QLatin1String("@missing")) {
+            path = data.dir() + QStringLiteral("/nothing.mdb");
+        } else if (source == QLatin1String("@empty")) {
+            path = writeFile(data.dir() + QStringLiteral("/empty.mdb"), QByteArray());
+        } else if (source == QLatin1String("@text")) {
+            path = writeFile(data.dir() + QStringLiteral("/books.mdb"), QByteArray("图书号,图书名称\n01,书\n"));
+        } else if (source == QLatin1String("@sqlite")) {
+            path = data.makeBookDatabase(2, data.dir() + QStringLiteral("/new.mdb"));
+        } else if (source == QLatin1String("@header")) {
+            path = writeFile(data.dir() + QStringLiteral("/cut.mdb"),
+                             fixtureBytes(QStringLiteral("books_jet3_gbk.mdb")).left(2048));
+        } else if (source == QLatin1String("@crash")) {
+            // The table's usage-map pointer names a row the map page does not have.
+            QByteArray bytes = fixtureBytes(QStringLiteral("books_jet3_gbk.mdb"));
+            bytes[5 * 2048 + 35] = char(10);
+            path = writeFile(data.dir() + QStringLiteral("/crash.mdb"), bytes);
+        } else {
+            path = ImportTestData::fixture(source);
+        }
+        extra.replaceInStrings(QStringLiteral("@nofolder"), data.dir() + QStringLiteral("/no/such/books.db"));
+
+        const ImportTestData::Run run = ImportTestData::runTool(QStringList{path} + extra, data.dir());
+        QCOMPARE(run.status, QProcess::NormalExit);
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains(QStringLiteral("导入失败")) && run.err.contains(message), qPrintable(run.err));
+        QVERIFY(!QFileInfo::exists(data.databasePath()));
+        QVERIFY(!QFileInfo::exists(data.dir() + QStringLiteral("/no")));
+        QCOMPARE(ImportTestData::leftovers(QFileInfo(data.databasePath()).path()), QStringList());
+    }
+
+    void usageErrors_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("nothing") << QStringList();
+        QTest::newRow("unknown option") << QStringList{"books.mdb", "--force"};
+        QTest::newRow("two files") << QStringList{"a.mdb", "b.mdb"};
+        QTest::newRow("--to without a path") << QStringList{"a.mdb", "--to"};
+    }
+    void usageErrors()
+    {
+        QFETCH(QStringList, arguments);
+        TempData data;
+        const ImportTestData::Run run = ImportTestData::runTool(arguments, data.dir());
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY2(run.err.contains(QStringLiteral("用法：vantrel-import")), qPrintable(run.err));
+        QVERIFY(!QFileInfo::exists(data.databasePath()));
+    }
+
+    // Truncated and bit-flipped copies of the book fixtures: the tool always ends normally,
+    // either with a book database or with a message and nothing left behind.
+    void survivesDamagedCopies()
+    {
+        QTemporaryDir dir;
+        QRandomGenerator random(20261218);
+        int imported = 0;
+        int refused = 0;
+        for (const QString &name : ImportTestData::bookFixtures()) {
+            const QByteArray original = fixtureBytes(name);
+            QVERIFY(!original.isEmpty());
+            for (int k = 0; k < 60; ++k) {
+                QByteArray bytes = original;
+                if (k < 12) {
+                    bytes.truncate(random.bounded(int(original.size())));
+                } else {
+                    const int flips = 1 << random.bounded(5);
+                    for (int i = 0; i < flips; ++i) {
+                        const int at = random.bounded(int(bytes.size()));
+                        bytes[at] = char(bytes[at] ^ (1 << random.bounded(8)));
+                    }
+                }
+                const QString source = writeFile(dir.filePath(QStringLiteral("case.mdb")), bytes);
+                const QString target = dir.filePath(QStringLiteral("out.db"));
+                const ImportTestData::Run run = ImportTestData::runTool({source, QStringLiteral("--to"), target},
+                                                                        dir.path());
+                const QByteArray what = QStringLiteral("%1 case %2: exit %3 %4").arg(name).arg(k).arg(run.exitCode)
+                                            .arg(run.err).toUtf8();
+                QVERIFY2(run.status == QProcess::NormalExit, what.constData());
+                QVERIFY2(run.exitCode == 0 || run.exitCode == 1, what.constData());
+                QCOMPARE(ImportTestData::leftovers(dir.path()), QStringList());
+                if (run.exitCode == 1) {
+                    QVERIFY2(run.err.contains(QStringLiteral("导入失败")), what.constData());
+                    QVERIFY2(!QFileInfo::exists(target), what.constData());
+                    ++refused;
+                } else {
+                    Database db(target, Database::OpenMode::ReadOnly);
+                    QCOMPARE(db.columnsOf(vantrel::BookSchema::table()), vantrel::BookSchema::columns());
+                    ++imported;
+                }
+                for (const char *suffix : {"", "-wal", "-shm"})
+                    QFile::remove(target + QLatin1String(suffix));
+            }
+        }
+        qInfo("damaged copies: %d imported, %d refused with a message", imported, refused);
+    }
+};
+
+VANTREL_TEST(TestImportCommand);
+#include "tst_importcommand.moc"
