@@ -1,5 +1,6 @@
 #include "Application.h"
 #include "FontSpec.h"
+#include "UiLanguage.h"
 
 #include <QApplication>
 #include <cstdio>
@@ -13,6 +14,7 @@ int main(int argc, char *argv[])
     if (qtApp.arguments().size() > 1)
         std::fputs("Vantrel 不接受命令行参数，已忽略。\n", stderr);
     vantrel::FontSpec::installSubstitutions();
+    vantrel::UiLanguage::install();
 
     vantrel::Application app;
     app.start();

@@ -23,8 +23,11 @@ void ModalWatcher::poll()
     auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
     if (!box || !box->isVisible())
         return;
-    m_boxes.append({box->windowTitle(), box->text()});
     const auto buttons = box->buttons();
+    QStringList captions;
+    for (QAbstractButton *b : buttons)
+        captions << b->text();
+    m_boxes.append({box->windowTitle(), box->text(), captions});
     if (!buttons.isEmpty())
         buttons.first()->click();
     else

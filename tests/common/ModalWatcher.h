@@ -13,6 +13,7 @@ public:
     struct Box {
         QString title;
         QString text;
+        QStringList buttons;
     };
     const QList<Box> &boxes() const { return m_boxes; }
     QStringList texts() const;

@@ -1,5 +1,6 @@
 #include "TestRegistry.h"
 #include "FontSpec.h"
+#include "UiLanguage.h"
 
 #include <QApplication>
 #include <QTest>
@@ -13,6 +14,7 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationVersion(QStringLiteral("1.00"));
     QGuiApplication::setQuitOnLastWindowClosed(false);
     vantrel::FontSpec::installSubstitutions();
+    vantrel::UiLanguage::install();
 
     int failures = 0;
     for (const auto &factory : vantrel::test::registry()) {

@@ -115,6 +115,7 @@ private slots:
         QCOMPARE(watcher.boxes().size(), 2);
         QCOMPARE(watcher.boxes()[0].title, QStringLiteral("Vantrel"));
         QCOMPARE(watcher.boxes()[0].text, QStringLiteral("数据错误"));
+        QCOMPARE(watcher.boxes()[0].buttons, QStringList{QStringLiteral("确定")});
         QCOMPARE(watcher.boxes()[1].title, QStringLiteral("自己的标题"));
     }
 

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace vantrel {
 
@@ -16,6 +17,7 @@ void MessageBox::show(const QString &text, int /*buttons: only 0, OK, is used*/,
                     QApplication::activeWindow());
     box.setObjectName(QStringLiteral("VantrelMessageBox"));
     box.setWindowModality(Qt::ApplicationModal);
+    box.button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
     box.exec();
 }
 
