@@ -34,6 +34,8 @@ void BookSchema::create(Database &db)
             "图书类别" TEXT,
             "内容简介" TEXT
         ))sql");
+    // The record set reads its keys through this small index instead of the wide rows.
+    db.exec(R"sql(CREATE INDEX "图书记录表_图书号" ON "图书记录表" ("图书号"))sql");
 }
 
 } // namespace vantrel

@@ -1,8 +1,8 @@
 #include "TempData.h"
 
-#include "BookSchema.h"
 #include "Database.h"
 #include "DatabasePath.h"
+#include "SampleBooks.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -31,25 +31,19 @@ QString TempData::sharedDir()
 QString TempData::makeBookDatabase(int rows, const QString &path) const
 {
     const QString target = path.isEmpty() ? databasePath() : path;
-    QDir().mkpath(QFileInfo(target).absolutePath());
-    vantrel::Database db(target, vantrel::Database::OpenMode::Create);
-    db.exec(QStringLiteral("PRAGMA journal_mode = WAL"));
-    vantrel::BookSchema::create(db);
-    auto insert = db.prepare(QStringLiteral(
-        "INSERT INTO \"图书记录表\" VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)"));
+    auto db = vantrel::SampleBooks::createDatabase(target);
     const int count = rows < 0 ? 3 : rows;
-    for (int i = 1; i <= count; ++i) {
-        insert.reset();
-        insert.bind(1, QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0')))
-            .bind(2, QStringLiteral("测试图书%1").arg(i))
-            .bind(3, QStringLiteral("c%1.jpg").arg(i, 2, 10, QLatin1Char('0')))
-            .bind(4, QStringLiteral("作者%1").arg(i))
-            .bind(5, QStringLiteral("出版社%1").arg(i))
-            .bind(6, qint64(10 + i))
-            .bind(7, qint64(i))
-            .bind(8, QStringLiteral("大专教材"))
-            .bind(9, QStringLiteral("第一行\n第二行%1").arg(i));
-        insert.step();
-    }
+    vantrel::SampleBooks::insert(*db, count, [](qint64 i) {
+        const QString n = QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0'));
+        return vantrel::SampleBooks::Book{n,
+                                          QStringLiteral("测试图书%1").arg(i),
+                                          QStringLiteral("c%1.jpg").arg(n),
+                                          QStringLiteral("作者%1").arg(i),
+                                          QStringLiteral("出版社%1").arg(i),
+                                          QVariant(qint64(10 + i)),
+                                          QVariant(qint64(i)),
+                                          QStringLiteral("大专教材"),
+                                          QStringLiteral("第一行\n第二行%1").arg(i)};
+    });
     return target;
 }

@@ -1,0 +1,59 @@
+// vantrel-sampledb [--rows N] [--path FILE]: writes a new book database with a dozen sample
+// books and N generated ones, at the program's fixed place unless --path names another.
+#include "DatabasePath.h"
+#include "SampleBooks.h"
+#include "VbError.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QTextStream>
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Vantrel"));
+    QTextStream err(stderr);
+    QTextStream out(stdout);
+    const QString usage = QStringLiteral("用法：vantrel-sampledb [--rows N] [--path 文件]");
+
+    qint64 rows = 0;
+    QString path;
+    const QStringList args = QCoreApplication::arguments().mid(1);
+    for (int i = 0; i < args.size(); ++i) {
+        const QString &a = args[i];
+        if ((a == QLatin1String("--rows") || a == QLatin1String("--path")) && i + 1 < args.size()) {
+            const QString value = args[++i];
+            if (a == QLatin1String("--path")) {
+                path = value;
+                continue;
+            }
+            bool ok = false;
+            rows = value.toLongLong(&ok);
+            if (!ok || rows < 0) {
+                err << QStringLiteral("--rows 需要一个非负整数，而不是“%1”。").arg(value) << '\n' << usage << '\n';
+                return 2;
+            }
+        } else if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
+            out << usage << '\n';
+            return 0;
+        } else {
+            err << QStringLiteral("无法识别的参数“%1”。").arg(a) << '\n' << usage << '\n';
+            return 2;
+        }
+    }
+    if (path.isEmpty())
+        path = vantrel::DatabasePath::mappedDesignPath();
+    path = QFileInfo(path).absoluteFilePath();
+
+    try {
+        vantrel::SampleBooks::write(path, rows);
+    } catch (const vantrel::VbError &e) {
+        err << QStringLiteral("vantrel-sampledb：%1").arg(e.text()) << '\n';
+        return 1;
+    }
+    out << QStringLiteral("已建立图书数据库“%1”：%2 本图书。")
+               .arg(path)
+               .arg(qint64(vantrel::SampleBooks::samples().size()) + rows)
+        << '\n';
+    return 0;
+}
