@@ -1,0 +1,106 @@
+#include "TestRegistry.h"
+#include "TempData.h"
+
+#include "BookSchema.h"
+#include "Database.h"
+#include "RecordsetEngine.h"
+#include "VbError.h"
+
+#include <QTest>
+
+using namespace vantrel;
+
+// The record set without its widget: keys read in chunks, across gaps in the rowids.
+class RecordsetEngineTest : public QObject {
+    Q_OBJECT
+private slots:
+    void walksEveryRowAcrossChunks()
+    {
+        TempData temp;
+        const QString path = temp.makeBookDatabase(700);
+        {
+            // Gaps in the keys, one of them right at a chunk's end.
+            Database db(path, Database::OpenMode::ReadWrite);
+            db.exec("DELETE FROM \"图书记录表\" WHERE rowid IN (1, 64, 65, 300, 700)");
+        }
+        RecordsetEngine rs(path, BookSchema::table(), 1000);
+        QVERIFY(rs.keyset().loaded() <= 64); // opening reads one small chunk
+        const int number = BookSchema::columns().indexOf("图书号");
+        QStringList seen;
+        QVERIFY(rs.moveFirst());
+        do {
+            QCOMPARE(rs.position(), seen.size());
+            seen << rs.fieldText(number);
+            if (seen.size() == 695)
+                break;
+            rs.moveNext();
+        } while (true);
+        QCOMPARE(seen.first(), QStringLiteral("02"));
+        QCOMPARE(seen.at(61), QStringLiteral("63"));
+        QCOMPARE(seen.at(62), QStringLiteral("66"));
+        QCOMPARE(seen.last(), QStringLiteral("699"));
+        QCOMPARE(seen.removeDuplicates(), qsizetype(0));
+        rs.moveNext();
+        QCOMPARE(rs.position(), 694);
+        for (int i = 693; i >= 0; --i) {
+            rs.movePrevious();
+            QCOMPARE(rs.position(), i);
+        }
+    }
+
+    void bookmarksAndLastAcrossWhatIsRead()
+    {
+        TempData temp;
+        const QString path = temp.makeBookDatabase(500);
+        RecordsetEngine rs(path, BookSchema::table(), 1000);
+        rs.moveLast(); // reads the rest once, through the index
+        QCOMPARE(rs.position(), 499);
+        QVERIFY(rs.keyset().complete());
+        QVERIFY(rs.keyset().bytes() <= 16 * rs.keyset().loaded());
+        const QByteArray last = rs.bookmark();
+
+        RecordsetEngine fresh(path, BookSchema::table(), 1000);
+        fresh.moveFirst();
+        QVERIFY(!fresh.keyset().complete());
+        QVERIFY(fresh.goTo(last)); // a bookmark beyond what is read yet
+        QCOMPARE(fresh.position(), 499);
+        fresh.moveFirst();
+        fresh.moveNext();
+        const QByteArray second = fresh.bookmark();
+        fresh.moveLast();
+        fresh.goTo(second);
+        QCOMPARE(fresh.position(), 1);
+        // Add, then delete it again: positions follow.
+        fresh.addNew();
+        fresh.save({{0, QStringLiteral("501")}});
+        QCOMPARE(fresh.position(), 500);
+        QVERIFY(fresh.goTo(fresh.lastModified()));
+        fresh.deleteCurrent();
+        QCOMPARE(fresh.position(), -1);
+        fresh.moveNext();
+        QCOMPARE(fresh.position(), 499);
+        QVERIFY_THROWS_EXCEPTION(VbError, fresh.goTo(fresh.lastModified()));
+    }
+
+    void busyDatabaseFailsAfterTheTimeout()
+    {
+        TempData temp;
+        const QString path = temp.makeBookDatabase(2);
+        RecordsetEngine rs(path, BookSchema::table(), 200);
+        rs.moveFirst();
+        Database other(path, Database::OpenMode::ReadWrite);
+        other.exec("BEGIN IMMEDIATE");
+        try {
+            rs.save({{1, QStringLiteral("新书名")}});
+            QFAIL("saved through another connection's lock");
+        } catch (const VbError &e) {
+            QCOMPARE(e.number(), int(ErrorCatalog::Busy));
+        }
+        other.exec("ROLLBACK");
+        rs.save({{1, QStringLiteral("新书名")}}); // the same save goes through once the lock is gone
+        QCOMPARE(rs.fieldText(1), QStringLiteral("新书名"));
+    }
+};
+
+VANTREL_TEST(RecordsetEngineTest);
+#include "tst_recordsetengine.moc"
