@@ -18,6 +18,8 @@ namespace vantrel {
 class RecordsetEngine {
 public:
     RecordsetEngine(const QString &path, const QString &table, int busyTimeoutMs);
+    RecordsetEngine(const RecordsetEngine &) = delete; // its keyset reads through `this`
+    RecordsetEngine &operator=(const RecordsetEngine &) = delete;
 
     bool hasCurrent() const { return m_state == State::Current; }
     bool isNew() const { return m_state == State::New; }
