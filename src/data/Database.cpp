@@ -279,7 +279,9 @@ bool Database::isReadOnly(const QString &path)
     // Permission bits count even where the process could write anyway (run as root).
     constexpr QFile::Permissions writeBits = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
     const QFileInfo file(path);
-    const QFileInfo folder(file.absolutePath());
+    // The journal goes beside the real file, past any symbolic link.
+    const QString real = file.canonicalFilePath();
+    const QFileInfo folder(QFileInfo(real.isEmpty() ? path : real).absolutePath());
     return !file.isWritable() || !(file.permissions() & writeBits) || !folder.isWritable()
         || !(folder.permissions() & writeBits);
 }

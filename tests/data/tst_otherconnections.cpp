@@ -48,11 +48,13 @@ private slots:
         TempData temp;
         const QString path = temp.makeBookDatabase(2);
         BookWindow w;
+        w.box("图书名称")->setMaxLength(3); // shows a cut title, which must not be written back
         w.data->open();
         otherSets(path, "作者", "别人改的", "01");
         w.type("图书定价", "45.0");
         w.data->updateRecord();
         QCOMPARE(stored(path, "作者", "01").toString(), QStringLiteral("别人改的"));
+        QCOMPARE(stored(path, "图书名称", "01").toString(), QStringLiteral("测试图书1"));
         QCOMPARE(stored(path, "图书定价", "01"), QVariant(qint64(45)));
         // The saved row is read back: the box shows what the file holds now.
         QCOMPARE(w.box("图书定价")->text(), QStringLiteral("45"));
