@@ -53,9 +53,10 @@ struct DataControl::Private {
 
     static void setBoxText(QWidget *box, const QString &text)
     {
-        if (auto *line = qobject_cast<QLineEdit *>(box))
+        if (auto *line = qobject_cast<QLineEdit *>(box)) {
             line->setText(text);
-        else if (auto *plain = qobject_cast<QPlainTextEdit *>(box))
+            line->setCursorPosition(0); // a value wider than its box shows from its start
+        } else if (auto *plain = qobject_cast<QPlainTextEdit *>(box))
             plain->setPlainText(text);
     }
 
