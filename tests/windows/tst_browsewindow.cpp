@@ -144,6 +144,11 @@ private slots:
     {
         start();
         QCOMPARE(texts(), (QStringList{"01", "测试图书1", "c01.jpg", "作者1", "出版社1", "11", "大专教材"}));
+        // A value wider than its box shows from its start (the box with the focus aside).
+        for (const QString &name : boxes.mid(1))
+            QVERIFY2(control<QLineEdit>(name)->cursorPosition() == 0, qPrintable(name));
+        WindowProbe::clickBar(data1(), "moveNext");
+        QCOMPARE(control<QLineEdit>("Text2")->cursorPosition(), 0);
         QVERIFY(watcher->boxes().isEmpty());
     }
 
