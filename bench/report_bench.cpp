@@ -1,0 +1,259 @@
+// Book report benchmarks: the first page in the preview on a million rows against ten rows,
+// PDF export of 100,000 rows (in process and as the command-line tool, beside the bare
+// QPainter floor when REPORT_FLOOR names its binary), and peak memory against the row count.
+//
+//   QT_QPA_PLATFORM=offscreen build/bench/report_bench [--benchmark_filter=...]
+//   VANTREL_BENCH_DIR  where the generated book databases go (default /tmp/vantrel-report-bench)
+//   REPORT_FLOOR       the floor program built from ../shared/bench/report_floor.cpp
+//   VANTREL_BENCH_INDEX=1  give the generated tables a small index (as a sample tool may)
+#include "BookSchema.h"
+#include "DataReport1.h"
+#include "Database.h"
+#include "FontSpec.h"
+#include "ReportDocument.h"
+#include "ReportPdfFile.h"
+#include "ReportPreview.h"
+#include "ReportViewer.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QPrinter>
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <cstdio>
+#include <random>
+
+using namespace vantrel;
+
+extern char **environ;
+
+namespace {
+
+QString benchDir()
+{
+    const QString dir = qEnvironmentVariable("VANTREL_BENCH_DIR", QStringLiteral("/tmp/vantrel-report-bench"));
+    QDir().mkpath(dir);
+    return dir;
+}
+
+QString pick(std::mt19937 &rng, const QStringList &from)
+{
+    return from[std::uniform_int_distribution<int>(0, int(from.size()) - 1)(rng)];
+}
+
+QString cjk(std::mt19937 &rng, int length)
+{
+    static const QString pool = QStringLiteral(
+        "数据库系统原理程序设计教程计算机网络操作系统软件工程算法分析结构编译方法人工智能图形学"
+        "信息管理经济学基础会计市场营销现代汉语文学史概论高等数学线性代数概率统计大学英语物理化学");
+    QString s;
+    s.reserve(length);
+    std::uniform_int_distribution<int> c(0, int(pool.size()) - 1);
+    for (int i = 0; i < length; ++i)
+        s += pool.at(c(rng));
+    return s;
+}
+
+// A book table of realistic row lengths (titles, authors, publishers, multi-line summaries
+// of a few hundred characters), made once and kept between runs.
+QString books(int rows)
+{
+    const bool index = qEnvironmentVariableIntValue("VANTREL_BENCH_INDEX") == 1;
+    const QString path = benchDir() + QStringLiteral("/books-%1%2.db").arg(rows).arg(index ? "-index" : "");
+    if (QFileInfo::exists(path))
+        return path;
+    std::fprintf(stderr, "making %s ...\n", qPrintable(path));
+    const QString partial = path + QStringLiteral(".part");
+    QFile::remove(partial);
+    {
+        Database db(partial, Database::OpenMode::Create);
+        db.exec(QStringLiteral("PRAGMA journal_mode = WAL"));
+        BookSchema::create(db);
+        if (index)
+            db.exec(QStringLiteral("CREATE INDEX \"图书记录表_图书号\" ON \"图书记录表\" (\"图书号\")"));
+        const QStringList publishers{"清华大学出版社", "高等教育出版社", "人民邮电出版社", "机械工业出版社",
+                                     "电子工业出版社", "北京大学出版社"};
+        const QStringList categories{"大专教材", "本科教材", "计算机", "经济管理", "文学", "外语"};
+        const QStringList surnames{"王", "李", "张", "刘", "陈", "杨", "赵", "黄", "周", "吴", "欧阳"};
+        std::mt19937 rng(20070101);
+        Database::Transaction tx(db);
+        auto insert = db.prepare(QStringLiteral("INSERT INTO \"图书记录表\" VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)"));
+        for (int i = 1; i <= rows; ++i) {
+            QString summary;
+            const int paragraphs = std::uniform_int_distribution<int>(2, 4)(rng);
+            for (int p = 0; p < paragraphs; ++p)
+                summary += cjk(rng, std::uniform_int_distribution<int>(60, 160)(rng)) + QStringLiteral("。\n");
+            insert.reset();
+            insert.bind(1, QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0')))
+                .bind(2, cjk(rng, std::uniform_int_distribution<int>(4, 16)(rng)))
+                .bind(3, QStringLiteral("c%1.jpg").arg(i, 2, 10, QLatin1Char('0')))
+                .bind(4, pick(rng, surnames) + cjk(rng, std::uniform_int_distribution<int>(1, 2)(rng)))
+                .bind(5, pick(rng, publishers))
+                .bind(6, qint64(std::uniform_int_distribution<int>(12, 98)(rng)))
+                .bind(7, qint64(std::uniform_int_distribution<int>(0, 500)(rng)))
+                .bind(8, pick(rng, categories))
+                .bind(9, summary);
+            insert.step();
+        }
+        tx.commit();
+    }
+    QFile::rename(partial, path);
+    return path;
+}
+
+// What a user waits for after "图书报表": the rows counted, the window's viewer built and its
+// first page painted (rows fetched, text drawn).
+void BM_PreviewFirstPage(benchmark::State &state)
+{
+    const QString path = books(int(state.range(0)));
+    QImage image(792, 573, QImage::Format_RGB32);
+    for (auto _ : state) {
+        ReportDocument document(DataReport1::design(), QStringLiteral("网络书店图书报表"));
+        document.environment().Connection1().setFilePath(path);
+        document.read();
+        ReportViewer viewer(document);
+        viewer.resize(image.size());
+        viewer.render(&image);
+        benchmark::DoNotOptimize(image.bits());
+        state.counters["pages"] = viewer.preview()->pageCount();
+    }
+}
+BENCHMARK(BM_PreviewFirstPage)->Arg(10)->Arg(1000000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// Moving to the last page of a million rows and painting it.
+void BM_PreviewLastPage(benchmark::State &state)
+{
+    const QString path = books(int(state.range(0)));
+    ReportDocument document(DataReport1::design(), QStringLiteral("网络书店图书报表"));
+    document.environment().Connection1().setFilePath(path);
+    document.read();
+    QImage image(792, 573, QImage::Format_RGB32);
+    for (auto _ : state) {
+        state.PauseTiming();
+        ReportViewer viewer(document); // a fresh viewer: no page cached
+        viewer.resize(image.size());
+        document.read();
+        state.ResumeTiming();
+        viewer.lastPage();
+        viewer.render(&image);
+        benchmark::DoNotOptimize(image.bits());
+    }
+}
+BENCHMARK(BM_PreviewLastPage)->Arg(10)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+void BM_ExportPdf(benchmark::State &state)
+{
+    const QString path = books(int(state.range(0)));
+    const QString out = benchDir() + QStringLiteral("/export.pdf");
+    for (auto _ : state) {
+        ReportDocument document(DataReport1::design(), QStringLiteral("网络书店图书报表"));
+        document.environment().Connection1().setFilePath(path);
+        ReportPdfFile::write(document, out);
+    }
+    state.counters["pdf_bytes"] = double(QFileInfo(out).size());
+    QFile::remove(out);
+}
+BENCHMARK(BM_ExportPdf)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// The same through a printer set to Letter paper (PDF output), the floor's page size.
+void BM_PrintLetterPdf(benchmark::State &state)
+{
+    const QString path = books(int(state.range(0)));
+    const QString out = benchDir() + QStringLiteral("/letter.pdf");
+    for (auto _ : state) {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(out);
+        printer.setPageSize(QPageSize(QPageSize::Letter));
+        ReportDocument document(DataReport1::design(), QStringLiteral("网络书店图书报表"));
+        document.environment().Connection1().setFilePath(path);
+        document.print(printer);
+    }
+    QFile::remove(out);
+}
+BENCHMARK(BM_PrintLetterPdf)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// A whole process, as a user runs it: wall time and peak resident memory.
+struct ProcessRun {
+    double seconds;
+    long maxRssKb;
+    int status;
+};
+
+ProcessRun runProcess(const QStringList &argv)
+{
+    QList<QByteArray> bytes;
+    for (const QString &a : argv)
+        bytes << a.toLocal8Bit();
+    std::vector<char *> args;
+    for (QByteArray &b : bytes)
+        args.push_back(b.data());
+    args.push_back(nullptr);
+    QElapsedTimer timer;
+    timer.start();
+    pid_t pid;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ) != 0)
+        return {0, 0, -1};
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    return {timer.nsecsElapsed() / 1e9, usage.ru_maxrss, status};
+}
+
+QString ourTool()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/../vantrel-report");
+}
+
+void BM_ProcessPdf(benchmark::State &state, bool floor)
+{
+    const QString db = books(int(state.range(0)));
+    const QString out = benchDir() + (floor ? QStringLiteral("/floor.pdf") : QStringLiteral("/tool.pdf"));
+    const QString floorBinary = qEnvironmentVariable("REPORT_FLOOR");
+    if (floor && floorBinary.isEmpty()) {
+        state.SkipWithError("REPORT_FLOOR is not set");
+        return;
+    }
+    for (auto _ : state) {
+        // The floor gets the faces our substitution picks for 宋体 and 楷体_GB2312.
+        const ProcessRun run = floor
+            ? runProcess({floorBinary, db, out, QStringLiteral("clip"), QStringLiteral("AR PL SungtiL GB"),
+                          QStringLiteral("AR PL KaitiM GB")})
+            : runProcess({ourTool(), QStringLiteral("--pdf"), out, QStringLiteral("--database"), db});
+        if (run.status != 0) {
+            state.SkipWithError("process failed");
+            break;
+        }
+        state.SetIterationTime(run.seconds);
+        state.counters["peak_rss_MB"] = run.maxRssKb / 1024.0;
+    }
+    QFile::remove(out);
+}
+BENCHMARK_CAPTURE(BM_ProcessPdf, tool, false)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(BM_ProcessPdf, floor, true)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    FontSpec::installSubstitutions();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
