@@ -127,6 +127,32 @@ void BM_PreviewFirstPage(benchmark::State &state)
 }
 BENCHMARK(BM_PreviewFirstPage)->Arg(10)->Arg(1000000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+// The same through the report object, as "图书报表" does it: rows read, window built and
+// shown, until the preview has painted page 1; then the window is unloaded again.
+void BM_ShowReport(benchmark::State &state)
+{
+    const QString path = books(int(state.range(0)));
+    const QString home = benchDir() + QStringLiteral("/home-%1").arg(state.range(0));
+    const QString mapped = home + QStringLiteral("/Vantrel/E/VB/wssdk97.mdb");
+    QDir().mkpath(QFileInfo(mapped).absolutePath());
+    QFile::remove(mapped);
+    QFile::link(path, mapped);
+    qputenv("XDG_DATA_HOME", home.toUtf8());
+    DataReport1 report;
+    report.DataReport_Initialize([&report]() -> DataReport1 & { return report; });
+    for (auto _ : state) {
+        report.show();
+        ReportPreview *preview = report.viewer()->preview();
+        while (preview->lastPaintedPages().first != 0)
+            QCoreApplication::processEvents();
+        state.PauseTiming();
+        report.unload();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ShowReport)->Arg(10)->Arg(1000000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
 // Moving to the last page of a million rows and painting it.
 void BM_PreviewLastPage(benchmark::State &state)
 {
@@ -251,6 +277,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Vantrel"));
     FontSpec::installSubstitutions();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -136,8 +136,22 @@ std::optional<qint64> Command1::rowidAt(qint64 position)
     seek->reset();
     if (!found)
         return std::nullopt; // the table shrank since it was counted
-    m_anchors[position] = rowid;
+    remember(position, rowid);
     return rowid;
+}
+
+void Command1::remember(qint64 position, qint64 rowid)
+{
+    // Bounded: past a few thousand positions every other one goes, which keeps seeks short
+    // and memory flat however many pages a long export or a long read passes.
+    if (m_anchors.size() >= 4096) {
+        bool drop = false;
+        for (auto it = m_anchors.begin(); it != m_anchors.end();) {
+            it = drop ? m_anchors.erase(it) : std::next(it);
+            drop = !drop;
+        }
+    }
+    m_anchors[position] = rowid;
 }
 
 QList<QStringList> Command1::fetch(qint64 position, int count, const QStringList &fields)
@@ -163,7 +177,7 @@ QList<QStringList> Command1::fetch(qint64 position, int count, const QStringList
     const int width = st.columnCount() - 1;
     while (st.step()) {
         if (rows.size() == count) {
-            m_anchors[position + count] = st.int64(0);
+            remember(position + count, st.int64(0));
             break;
         }
         QStringList row;

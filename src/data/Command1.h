@@ -63,6 +63,7 @@ private:
     Database &db() const;
     QString selectList(const QStringList &fields) const;
     std::optional<qint64> rowidAt(qint64 position);
+    void remember(qint64 position, qint64 rowid);
 
     vantrel::Connection1 &m_connection;
     bool m_executed = false;

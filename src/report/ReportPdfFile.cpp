@@ -1,6 +1,7 @@
 #include "ReportPdfFile.h"
 #include "VbError.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QPageLayout>
 #include <QPageSize>
@@ -25,9 +26,12 @@ bool ReportPdfFile::write(ReportDocument &document, const QString &path, const R
 {
     if (QFileInfo(path).isDir())
         cannotWrite(path, QStringLiteral("这是一个文件夹。"));
+    const QFileInfo info(path);
+    if (!info.absoluteDir().exists())
+        cannotWrite(path, QStringLiteral("文件夹“%1”不存在。").arg(info.absolutePath()));
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        cannotWrite(path, file.errorString());
+        cannotWrite(path, QStringLiteral("没有在文件夹“%1”中写入的权限，或磁盘已满。").arg(info.absolutePath()));
 
     bool done = false;
     document.readConsistently([&] {
@@ -53,7 +57,7 @@ bool ReportPdfFile::write(ReportDocument &document, const QString &path, const R
         return false;
     }
     if (file.error() != QFileDevice::NoError || !file.commit())
-        cannotWrite(path, file.errorString());
+        cannotWrite(path, QStringLiteral("写入没有完成（磁盘已满或文件被占用），没有留下文件。"));
     return true;
 }
 
