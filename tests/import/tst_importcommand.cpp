@@ -83,6 +83,51 @@ private slots:
         QCOMPARE(f.readAll(), imported);
     }
 
+    // The first title, 数据库系统概论, with its last two characters' bytes replaced in place.
+    void reportsTextThatDidNotComeAcross_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<QByteArray>("replacement");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("note");
+        const QByteArray jet4 = QByteArray("\x82\x69\xba\x8b", 4); // 概论 in UCS-2
+        QTest::newRow("Jet 4 character outside the BMP")
+            << "books_jet4.mdb" << jet4 << QByteArray("\x3d\xd8\x00\xde", 4) << QString::fromUtf8("数据库系统\xf0\x9f\x98\x80")
+            << "";
+        QTest::newRow("Jet 4 lone surrogate") << "books_jet4.mdb" << jet4 << QByteArray("\x3d\xd8\x41\x00", 4)
+                                              << QStringLiteral("数据库系统\uFFFDA")
+                                              << "第 1 行（图书号 ISBN7-111-07575-7）“图书名称”：有 1 处无法按 Unicode 解码";
+        QTest::newRow("Jet 3 bytes that are not GBK")
+            << "books_jet3_gbk.mdb" << QByteArray("\xb8\xc5\xc2\xdb") << QByteArray("\x81\x7f\xc2\xdb")
+            << QStringLiteral("数据库系统\uFFFD\x7f论") << "第 1 行（图书号 ISBN7-111-07575-7）“图书名称”：有 1 处无法按 GBK 解码";
+    }
+    void reportsTextThatDidNotComeAcross()
+    {
+        QFETCH(QString, file);
+        QFETCH(QByteArray, stored);
+        QFETCH(QByteArray, replacement);
+        QFETCH(QString, title);
+        QFETCH(QString, note);
+        QByteArray bytes = fixtureBytes(file);
+        const qsizetype at = bytes.indexOf(stored);
+        QVERIFY(at > 0);
+        bytes.replace(at, stored.size(), replacement);
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("books.db"));
+        const ImportTestData::Run run = ImportTestData::runTool(
+            {writeFile(dir.filePath(QStringLiteral("changed.mdb")), bytes), QStringLiteral("--to"), target}, dir.path());
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        if (note.isEmpty())
+            QVERIFY2(run.out.contains(QStringLiteral("所有的值都原样导入")), qPrintable(run.out));
+        else
+            QVERIFY2(run.out.contains(note), qPrintable(run.out));
+        Database db(target, Database::OpenMode::ReadOnly);
+        auto st = db.prepare(QStringLiteral("SELECT \"图书名称\" FROM \"图书记录表\" ORDER BY rowid LIMIT 1"));
+        QVERIFY(st.step());
+        QCOMPARE(st.text(0), title);
+    }
+
     void failuresSayWhatAndLeaveNothing_data()
     {
         QTest::addColumn<QString>("source");    // fixture name, or a file the test makes
@@ -94,7 +139,8 @@ private slots:
         QTest::newRow("a new book database") << "@sqlite" << QStringList() << "不是 Jet";
         QTest::newRow("no book table") << "charsetGBK.mdb" << QStringList() << "没有表“图书记录表”";
         QTest::newRow("header only") << "@header" << QStringList() << "已损坏";
-        QTest::newRow("usage map that makes libmdb crash") << "@crash" << QStringList() << "已损坏";
+        QTest::newRow("book table's page map unreadable") << "@nomap" << QStringList() << "数据页清单读不出";
+        QTest::newRow("catalog page map unreadable: libmdb crashes") << "@crash" << QStringList() << "已损坏";
         QTest::newRow("unknown encoding") << "books_jet3_gbk.mdb" << QStringList{"--encoding", "NO-SUCH-CODE"}
                                           << "不认识的文本编码“NO-SUCH-CODE”";
         QTest::newRow("target folder missing") << "books_jet4.mdb" << QStringList{"--to", "@nofolder"} << "不存在";
@@ -117,10 +163,15 @@ private slots:
         } else if (source == QLatin1String("@header")) {
             path = writeFile(data.dir() + QStringLiteral("/cut.mdb"),
                              fixtureBytes(QStringLiteral("books_jet3_gbk.mdb")).left(2048));
-        } else if (source == QLatin1String("@crash")) {
-            // The table's usage-map pointer names a row the map page does not have.
+        } else if (source == QLatin1String("@nomap")) {
+            // The book table's usage-map pointer names a row the map page does not have.
             QByteArray bytes = fixtureBytes(QStringLiteral("books_jet3_gbk.mdb"));
             bytes[5 * 2048 + 35] = char(10);
+            path = writeFile(data.dir() + QStringLiteral("/nomap.mdb"), bytes);
+        } else if (source == QLatin1String("@crash")) {
+            // The same for MSysObjects: libmdb 1.0 follows a null map inside mdb_read_catalog.
+            QByteArray bytes = fixtureBytes(QStringLiteral("books_jet4.mdb"));
+            bytes[2 * 4096 + 55] = char(32);
             path = writeFile(data.dir() + QStringLiteral("/crash.mdb"), bytes);
         } else {
             path = ImportTestData::fixture(source);

@@ -34,7 +34,7 @@ bool writeAll(int fd, const char *data, std::size_t size)
     return true;
 }
 
-[[noreturn]] void runChild(int fd, const QString &path, const QString &table, const QString &encoding)
+[[noreturn]] void runChild(int fd, const QString &path, const QString &table, const IsolatedReader::ReadFunction &read)
 {
     // libmdb writes English warnings to stderr; the user gets our messages instead.
     const int devNull = ::open("/dev/null", O_WRONLY);
@@ -43,6 +43,12 @@ bool writeAll(int fd, const char *data, std::size_t size)
         ::dup2(devNull, STDOUT_FILENO);
         ::close(devNull);
     }
+    // A crash must end the child at once: no inherited crash handler (a debugger, a report).
+    for (const int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS, SIGXCPU})
+        std::signal(sig, SIG_DFL);
+    sigset_t all;
+    sigfillset(&all);
+    ::sigprocmask(SIG_UNBLOCK, &all, nullptr);
     rlimit cpu{rlim_t(IsolatedReader::cpuSeconds), rlim_t(IsolatedReader::cpuSeconds)};
     ::setrlimit(RLIMIT_CPU, &cpu);
     rlimit memory{rlim_t(IsolatedReader::memoryBytes), rlim_t(IsolatedReader::memoryBytes)};
@@ -50,7 +56,7 @@ bool writeAll(int fd, const char *data, std::size_t size)
 
     QByteArray answer;
     try {
-        const SourceTable t = MdbReader(encoding).read(path, table);
+        const SourceTable t = read(path, table);
         answer.append(char(AnswerTable));
         answer.append(t.serialize());
     } catch (const ImportError &e) {
@@ -69,6 +75,11 @@ bool writeAll(int fd, const char *data, std::size_t size)
 
 } // namespace
 
+IsolatedReader::IsolatedReader(const QString &encoding)
+    : m_read([encoding](const QString &path, const QString &table) { return MdbReader(encoding).read(path, table); })
+{
+}
+
 SourceTable IsolatedReader::read(const QString &path, const QString &table) const
 {
     int fds[2];
@@ -83,7 +94,7 @@ SourceTable IsolatedReader::read(const QString &path, const QString &table) cons
     }
     if (pid == 0) {
         ::close(fds[0]);
-        runChild(fds[1], path, table, m_encoding);
+        runChild(fds[1], path, table, m_read);
     }
     ::close(fds[1]);
 

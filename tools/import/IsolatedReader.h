@@ -2,6 +2,7 @@
 #include "SourceTable.h"
 
 #include <QString>
+#include <functional>
 
 namespace vantrel {
 
@@ -10,7 +11,12 @@ namespace vantrel {
 // reports the file as damaged and carries on cleanly.
 class IsolatedReader {
 public:
-    explicit IsolatedReader(const QString &encoding = QString()) : m_encoding(encoding) {}
+    using ReadFunction = std::function<SourceTable(const QString &path, const QString &table)>;
+
+    // Reads with MdbReader and the given Jet 3 encoding.
+    explicit IsolatedReader(const QString &encoding = QString());
+    // Reads with any function; it runs in the child.
+    explicit IsolatedReader(ReadFunction read) : m_read(std::move(read)) {}
 
     // Throws ImportError, with the reader's own message when the child could give one.
     SourceTable read(const QString &path, const QString &table) const;
@@ -20,7 +26,7 @@ public:
     static constexpr long long memoryBytes = 4LL * 1024 * 1024 * 1024;
 
 private:
-    QString m_encoding;
+    ReadFunction m_read;
 };
 
 } // namespace vantrel

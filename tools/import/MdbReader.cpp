@@ -341,6 +341,9 @@ SourceTable MdbReader::read(const QString &path, const QString &tableName)
     std::unique_ptr<MdbTableDef, TableFreer> table(mdb_read_table(entry));
     if (!table || !mdb_read_columns(table.get()) || !table->columns)
         throw ImportError(damaged(path, QStringLiteral("读不出表“%1”的定义").arg(tableName)));
+    // Without its page map libmdb would walk a null pointer looking for the data pages.
+    if (!table->usage_map || table->map_sz == 0)
+        throw ImportError(damaged(path, QStringLiteral("表“%1”的数据页清单读不出").arg(tableName)));
     std::vector<MdbColumn *> columns;
     for (unsigned int i = 0; i < table->num_cols && i < table->columns->len; ++i) {
         auto *col = static_cast<MdbColumn *>(g_ptr_array_index(table->columns, i));

@@ -1,0 +1,105 @@
+#include "ImportError.h"
+#include "IsolatedReader.h"
+#include "TestRegistry.h"
+
+#include <QTest>
+#include <csignal>
+#include <cstdlib>
+#include <unistd.h>
+#include <vector>
+
+using vantrel::ImportError;
+using vantrel::IsolatedReader;
+using vantrel::SourceTable;
+using Value = vantrel::SourceTable::Value;
+
+class TestIsolatedReader : public QObject {
+    Q_OBJECT
+private slots:
+    void bringsTheTableBackWhole()
+    {
+        const QString bigMemo = QStringLiteral("备注\r\n").repeated(20000);
+        const IsolatedReader reader([&](const QString &path, const QString &table) {
+            SourceTable t;
+            t.format = QStringLiteral("Jet 3");
+            t.encoding = QStringLiteral("GBK");
+            t.columns = QStringList{table, path, QStringLiteral("c"), QStringLiteral("d"), QStringLiteral("e"),
+                                    QStringLiteral("f"), QStringLiteral("g")};
+            t.notes = QStringList{QStringLiteral("一条说明")};
+            for (int i = 0; i < 300; ++i)
+                t.rows.push_back({Value::null(), Value::ofText(QString()), Value::ofText(bigMemo, i),
+                                  Value::ofInteger(-2147483648LL - i), Value::ofReal(0.1 * i),
+                                  Value::ofDecimal(QStringLiteral("-1.2500")), Value::unsupported(QStringLiteral("OLE 对象"))});
+            return t;
+        });
+        const SourceTable t = reader.read(QStringLiteral("/x/旧.mdb"), QStringLiteral("图书记录表"));
+        QCOMPARE(t.format, QStringLiteral("Jet 3"));
+        QCOMPARE(t.encoding, QStringLiteral("GBK"));
+        QCOMPARE(t.columns.mid(0, 2), (QStringList{QStringLiteral("图书记录表"), QStringLiteral("/x/旧.mdb")}));
+        QCOMPARE(t.notes, QStringList{QStringLiteral("一条说明")});
+        QCOMPARE(int(t.rows.size()), 300);
+        const SourceTable::Row &row = t.rows[299];
+        QCOMPARE(row[0].kind, Value::Null);
+        QCOMPARE(row[1].kind, Value::Text);
+        QVERIFY(!row[1].text.isNull() && row[1].text.isEmpty()); // "" stays "", not NULL
+        QCOMPARE(row[2].text, bigMemo);
+        QCOMPARE(row[2].replaced, 299);
+        QCOMPARE(row[3].integer, -2147483648LL - 299);
+        QCOMPARE(row[4].real, 0.1 * 299);
+        QCOMPARE(row[5].kind, Value::Decimal);
+        QCOMPARE(row[5].text, QStringLiteral("-1.2500"));
+        QCOMPARE(row[6].kind, Value::Unsupported);
+    }
+
+    void passesTheReadersMessageOn()
+    {
+        const IsolatedReader reader([](const QString &, const QString &) -> SourceTable {
+            throw ImportError(QStringLiteral("文件中没有表“图书记录表”。"));
+        });
+        try {
+            reader.read(QStringLiteral("a.mdb"), QStringLiteral("图书记录表"));
+            QFAIL("no error");
+        } catch (const ImportError &e) {
+            QCOMPARE(e.text(), QStringLiteral("文件中没有表“图书记录表”。"));
+        }
+    }
+
+    // Whatever happens to the reading child, this process carries on with a message.
+    void containsAFailingChild_data()
+    {
+        QTest::addColumn<int>("how");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("segmentation fault") << 0 << "已损坏，无法读取：读取程序异常终止（信号 11）";
+        QTest::newRow("abort") << 1 << "读取程序异常终止（信号 6）";
+        QTest::newRow("exit without an answer") << 2 << "读取程序异常退出";
+        QTest::newRow("out of memory") << 3 << "大得无法读取";
+    }
+    void containsAFailingChild()
+    {
+        QFETCH(int, how);
+        QFETCH(QString, message);
+        const IsolatedReader reader([how](const QString &, const QString &) -> SourceTable {
+            switch (how) {
+            case 0: std::raise(SIGSEGV); break;
+            case 1: std::abort();
+            case 2: ::_exit(5);
+            default: {
+                std::vector<char> huge(std::size_t(16) << 30); // above the child's memory limit
+                huge[0] = 1;
+                break;
+            }
+            }
+            return {};
+        });
+        try {
+            reader.read(QStringLiteral("damaged.mdb"), QStringLiteral("图书记录表"));
+            QFAIL("no error");
+        } catch (const ImportError &e) {
+            QVERIFY2(e.text().contains(QStringLiteral("damaged.mdb")), qPrintable(e.text()));
+            QVERIFY2(e.text().contains(message), qPrintable(e.text()));
+        }
+    }
+};
+
+VANTREL_TEST(TestIsolatedReader);
+#include "tst_isolatedreader.moc"
