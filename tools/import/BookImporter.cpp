@@ -199,7 +199,8 @@ BookImporter::Result BookImporter::write(const SourceTable &source, const QStrin
     for (const QString &c : columns) {
         const int i = source.columnIndex(c);
         if (i < 0)
-            throw ImportError(ErrorCatalog::text(ErrorCatalog::ColumnMissing).arg(c, BookSchema::table()));
+            throw ImportError(ErrorCatalog::text(ErrorCatalog::ColumnMissing).arg(c, BookSchema::table())
+                              + QStringLiteral("原表的列：%1。").arg(source.columns.join(QStringLiteral("、"))));
         from.push_back(i);
     }
 
@@ -278,9 +279,13 @@ BookImporter::Result BookImporter::write(const SourceTable &source, const QStrin
             }
         }
         transaction.commit();
+        // Everything into the main file before it moves: the log does not move with it.
+        db.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
     } catch (const VbError &e) {
         throw ImportError(QStringLiteral("无法写入新的图书数据库：%1").arg(e.text()));
     }
+    if (QFileInfo(temporaryPath + QStringLiteral("-wal")).size() > 0)
+        throw ImportError(QStringLiteral("无法写完新的图书数据库“%1”：日志没有并入文件。").arg(temporaryPath));
     moveIntoPlace(temporaryPath, info.absoluteFilePath());
     cleanup.release();
     syncFolder(info.absolutePath());

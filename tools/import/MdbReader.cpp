@@ -211,7 +211,7 @@ private:
             if (quint32(part.size()) < length)
                 throw ImportError(damaged(m_path, rowText(row, col)));
             bytes = part.left(qsizetype(length));
-        } else if ((head & 0xc0000000u) == 0) {
+        } else {
             quint32 next = quint32(readLE(p + 4, 4));
             QSet<quint32> seen;
             while (next != 0 && quint32(bytes.size()) < length) {
@@ -303,6 +303,11 @@ SourceTable MdbReader::read(const QString &path, const QString &tableName)
     }
     if (jet3) {
         result.encoding = m_encoding;
+        const int declared = mdb->f->code_page;
+        if (m_requested.isEmpty() && declared != 0 && declared != 936 && declared != 1252)
+            result.notes << QStringLiteral("文件头声明的代码页是 %1，文字仍按 GBK 读取；如果导入的文字不对，"
+                                           "请用 --encoding 指定文件的编码。")
+                                .arg(declared);
         if (isGb2312(m_requested))
             result.notes << QStringLiteral("按 GBK 读取文本，而不是 %1：GBK 包含 GB2312 的全部字符，"
                                            "GB2312 会把 GBK 才有的字（如 堃、喆、镕）读成问号。")
