@@ -1,12 +1,10 @@
-// Book report benchmarks: the first page in the preview on a million rows against ten rows,
+// Book report benchmarks: the first page in the preview on a million rows against a dozen,
 // PDF export of 100,000 rows (in process and as the command-line tool, beside the bare
 // QPainter floor when REPORT_FLOOR names its binary), and peak memory against the row count.
 //
 //   QT_QPA_PLATFORM=offscreen build/bench/report_bench [--benchmark_filter=...]
 //   VANTREL_BENCH_DIR  where the generated book databases go (default /tmp/vantrel-report-bench)
 //   REPORT_FLOOR       the floor program built from ../shared/bench/report_floor.cpp
-//   VANTREL_BENCH_INDEX=1  give the generated tables a small index (as a sample tool may)
-#include "BookSchema.h"
 #include "DataReport1.h"
 #include "Database.h"
 #include "FontSpec.h"
@@ -22,13 +20,12 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QPrinter>
+#include <QProcess>
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <cstdio>
-#include <random>
 
 using namespace vantrel;
 
@@ -43,68 +40,19 @@ QString benchDir()
     return dir;
 }
 
-QString pick(std::mt19937 &rng, const QStringList &from)
-{
-    return from[std::uniform_int_distribution<int>(0, int(from.size()) - 1)(rng)];
-}
-
-QString cjk(std::mt19937 &rng, int length)
-{
-    static const QString pool = QStringLiteral(
-        "数据库系统原理程序设计教程计算机网络操作系统软件工程算法分析结构编译方法人工智能图形学"
-        "信息管理经济学基础会计市场营销现代汉语文学史概论高等数学线性代数概率统计大学英语物理化学");
-    QString s;
-    s.reserve(length);
-    std::uniform_int_distribution<int> c(0, int(pool.size()) - 1);
-    for (int i = 0; i < length; ++i)
-        s += pool.at(c(rng));
-    return s;
-}
-
-// A book table of realistic row lengths (titles, authors, publishers, multi-line summaries
-// of a few hundred characters), made once and kept between runs.
+// Book databases made by vantrel-sampledb (next to this program's folder) and kept between
+// runs: its dozen sample books, plus rows generated ones when rows is larger.
 QString books(int rows)
 {
-    const bool index = qEnvironmentVariableIntValue("VANTREL_BENCH_INDEX") == 1;
-    const QString path = benchDir() + QStringLiteral("/books-%1%2.db").arg(rows).arg(index ? "-index" : "");
+    const QString path = benchDir() + QStringLiteral("/sample-%1.db").arg(rows);
     if (QFileInfo::exists(path))
         return path;
     std::fprintf(stderr, "making %s ...\n", qPrintable(path));
-    const QString partial = path + QStringLiteral(".part");
-    QFile::remove(partial);
-    {
-        Database db(partial, Database::OpenMode::Create);
-        db.exec(QStringLiteral("PRAGMA journal_mode = WAL"));
-        BookSchema::create(db);
-        if (index)
-            db.exec(QStringLiteral("CREATE INDEX \"图书记录表_图书号\" ON \"图书记录表\" (\"图书号\")"));
-        const QStringList publishers{"清华大学出版社", "高等教育出版社", "人民邮电出版社", "机械工业出版社",
-                                     "电子工业出版社", "北京大学出版社"};
-        const QStringList categories{"大专教材", "本科教材", "计算机", "经济管理", "文学", "外语"};
-        const QStringList surnames{"王", "李", "张", "刘", "陈", "杨", "赵", "黄", "周", "吴", "欧阳"};
-        std::mt19937 rng(20070101);
-        Database::Transaction tx(db);
-        auto insert = db.prepare(QStringLiteral("INSERT INTO \"图书记录表\" VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)"));
-        for (int i = 1; i <= rows; ++i) {
-            QString summary;
-            const int paragraphs = std::uniform_int_distribution<int>(2, 4)(rng);
-            for (int p = 0; p < paragraphs; ++p)
-                summary += cjk(rng, std::uniform_int_distribution<int>(60, 160)(rng)) + QStringLiteral("。\n");
-            insert.reset();
-            insert.bind(1, QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0')))
-                .bind(2, cjk(rng, std::uniform_int_distribution<int>(4, 16)(rng)))
-                .bind(3, QStringLiteral("c%1.jpg").arg(i, 2, 10, QLatin1Char('0')))
-                .bind(4, pick(rng, surnames) + cjk(rng, std::uniform_int_distribution<int>(1, 2)(rng)))
-                .bind(5, pick(rng, publishers))
-                .bind(6, qint64(std::uniform_int_distribution<int>(12, 98)(rng)))
-                .bind(7, qint64(std::uniform_int_distribution<int>(0, 500)(rng)))
-                .bind(8, pick(rng, categories))
-                .bind(9, summary);
-            insert.step();
-        }
-        tx.commit();
-    }
-    QFile::rename(partial, path);
+    const QString tool = QCoreApplication::applicationDirPath() + QStringLiteral("/../vantrel-sampledb");
+    QStringList args{tool, QStringLiteral("--path"), path};
+    if (rows > 12)
+        args << QStringLiteral("--rows") << QString::number(rows - 12);
+    QProcess::execute(args.takeFirst(), args);
     return path;
 }
 
@@ -125,7 +73,7 @@ void BM_PreviewFirstPage(benchmark::State &state)
         state.counters["pages"] = viewer.preview()->pageCount();
     }
 }
-BENCHMARK(BM_PreviewFirstPage)->Arg(10)->Arg(1000000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_PreviewFirstPage)->Arg(12)->Arg(1000000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // The same through the report object, as "图书报表" does it: rows read, window built and
 // shown, until the preview has painted page 1; then the window is unloaded again.
@@ -151,7 +99,7 @@ void BM_ShowReport(benchmark::State &state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_ShowReport)->Arg(10)->Arg(1000000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ShowReport)->Arg(12)->Arg(1000000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // Moving to the last page of a million rows and painting it.
 void BM_PreviewLastPage(benchmark::State &state)
@@ -172,7 +120,7 @@ void BM_PreviewLastPage(benchmark::State &state)
         benchmark::DoNotOptimize(image.bits());
     }
 }
-BENCHMARK(BM_PreviewLastPage)->Arg(10)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PreviewLastPage)->Arg(12)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 void BM_ExportPdf(benchmark::State &state)
 {
@@ -213,8 +161,14 @@ struct ProcessRun {
     int status;
 };
 
-ProcessRun runProcess(const QStringList &argv)
+ProcessRun runProcess(const QStringList &command)
 {
+    // Through GNU time, whose own footprint is small: a child spawned straight from this
+    // program would be charged this program's resident memory as its peak.
+    const QString rssFile = benchDir() + QStringLiteral("/maxrss.txt");
+    QStringList argv{QStringLiteral("/usr/bin/time"), QStringLiteral("-f"), QStringLiteral("%M"), QStringLiteral("-o"),
+                     rssFile};
+    argv << command;
     QList<QByteArray> bytes;
     for (const QString &a : argv)
         bytes << a.toLocal8Bit();
@@ -229,13 +183,18 @@ ProcessRun runProcess(const QStringList &argv)
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ) != 0)
-        return {0, 0, -1};
+    const int spawned = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return {0, 0, -1};
     int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    return {timer.nsecsElapsed() / 1e9, usage.ru_maxrss, status};
+    waitpid(pid, &status, 0);
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    QFile rss(rssFile);
+    long kb = 0;
+    if (rss.open(QIODevice::ReadOnly))
+        kb = rss.readAll().trimmed().split('\n').last().toLong();
+    return {seconds, kb, status};
 }
 
 QString ourTool()
