@@ -27,6 +27,10 @@ bool ReportPdfFile::write(ReportDocument &document, const QString &path, const R
     if (QFileInfo(path).isDir())
         cannotWrite(path, QStringLiteral("这是一个文件夹。"));
     const QFileInfo info(path);
+    // Writing the report over the very file it reads would destroy the book database.
+    const QFileInfo source(document.environment().Connection1().filePath());
+    if (info.exists() && source.exists() && info.canonicalFilePath() == source.canonicalFilePath())
+        cannotWrite(path, QStringLiteral("这是报表读取的图书数据库本身。"));
     if (!info.absoluteDir().exists())
         cannotWrite(path, QStringLiteral("文件夹“%1”不存在。").arg(info.absolutePath()));
     QSaveFile file(path);

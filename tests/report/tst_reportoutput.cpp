@@ -267,6 +267,13 @@ private slots:
         QVERIFY(runTool({QStringLiteral("--pdf"), missing}, &err) != 0);
         QVERIFY2(err.contains(data.databasePath()), qPrintable(err));
         QVERIFY(!QFileInfo::exists(missing));
+        // Never over the database it reads.
+        const QByteArray before = [&] { QFile f(db); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+        QVERIFY(runTool({QStringLiteral("--pdf"), db, QStringLiteral("--database"), db}, &err) != 0);
+        QVERIFY2(err.contains(QStringLiteral("图书数据库本身")), qPrintable(err));
+        QFile same(db);
+        QVERIFY(same.open(QIODevice::ReadOnly));
+        QCOMPARE(same.readAll(), before);
         QVERIFY(runTool({QStringLiteral("--database"), db}, &err) != 0);
         QVERIFY(err.contains(QStringLiteral("用法")));
     }
