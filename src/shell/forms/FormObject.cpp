@@ -2,6 +2,7 @@
 #include "FormWindow.h"
 #include "Twips.h"
 
+#include <QLayout>
 #include <QMenuBar>
 
 namespace vantrel {
@@ -30,9 +31,22 @@ void FormObject::load()
     const QSize client = Twips::toPixels(clientSizeTwips().width(), clientSizeTwips().height());
     const int menuHeight = window->menuWidget() ? window->menuWidget()->sizeHint().height() : 0;
     window->resize(client.width(), client.height() + menuHeight);
+    // The stored size is the client area's; styles differ in what the frame around it takes.
+    if (window->layout())
+        window->layout()->activate();
+    const QSize shortBy = client - window->clientArea()->size();
+    if (!shortBy.isNull())
+        window->resize(window->size() + shortBy);
     if (auto pos = positionTwips())
         window->move(Twips::toPixels(pos->x()), Twips::toPixels(pos->y()));
-    windowLoaded();
+    try {
+        windowLoaded();
+    } catch (...) {
+        // No half-built window stays behind.
+        m_window = nullptr;
+        delete window;
+        throw;
+    }
 }
 
 void FormObject::show()
