@@ -36,6 +36,33 @@ void BookSchema::create(Database &db)
         ))sql");
     // The record set reads its keys through this small index instead of the wide rows.
     db.exec(R"sql(CREATE INDEX "图书记录表_图书号" ON "图书记录表" ("图书号"))sql");
+    // The report needs the page count, and so the row count, before it paints page 1; the
+    // triggers keep it in the same transaction as every insert and delete.
+    db.exec(R"sql(
+        CREATE TABLE "图书记录表_行数" ("行数" INTEGER NOT NULL);
+        INSERT INTO "图书记录表_行数" VALUES ((SELECT count(*) FROM "图书记录表"));
+        CREATE TRIGGER "图书记录表_加行" AFTER INSERT ON "图书记录表"
+        BEGIN UPDATE "图书记录表_行数" SET "行数" = "行数" + 1; END;
+        CREATE TRIGGER "图书记录表_删行" AFTER DELETE ON "图书记录表"
+        BEGIN UPDATE "图书记录表_行数" SET "行数" = "行数" - 1; END;
+        )sql");
+}
+
+qint64 BookSchema::rowCount(Database &db)
+{
+    // Trust the counter only while both triggers that keep it are there.
+    Statement kept = db.prepare(QStringLiteral(
+        "SELECT count(*) FROM sqlite_schema WHERE type = 'trigger' AND tbl_name = ?1 AND name IN (?2, ?3)"));
+    kept.bind(1, table()).bind(2, QStringLiteral("图书记录表_加行")).bind(3, QStringLiteral("图书记录表_删行"));
+    kept.step();
+    if (kept.int64(0) == 2 && db.hasTable(QStringLiteral("图书记录表_行数"))) {
+        Statement counter = db.prepare(QStringLiteral(R"sql(SELECT "行数" FROM "图书记录表_行数")sql"));
+        if (counter.step() && !counter.isNull(0) && counter.int64(0) >= 0)
+            return counter.int64(0);
+    }
+    Statement count = db.prepare(QStringLiteral(R"sql(SELECT count(*) FROM "图书记录表")sql"));
+    count.step();
+    return count.int64(0);
 }
 
 } // namespace vantrel

@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 #include <QStringList>
+#include <QtGlobal>
 
 namespace vantrel {
 
@@ -13,8 +14,12 @@ public:
     static const QStringList &columns();
     static bool isNumeric(const QString &column);
 
-    // Creates the table (and its index) in an empty database. Only the tools call this.
+    // Creates the table (its index and its row counter) in an empty database. Only the tools call this.
     static void create(Database &db);
+
+    // The number of rows, read from the counter the table's triggers keep when the file has
+    // them (a million rows are not walked to count them), else counted.
+    static qint64 rowCount(Database &db);
 };
 
 } // namespace vantrel

@@ -1,4 +1,5 @@
 #include "Command1.h"
+#include "BookSchema.h"
 #include "Connection1.h"
 #include "VbError.h"
 
@@ -53,9 +54,13 @@ void Command1::execute(const QStringList &boundFields)
         if (!m_fields.contains(field))
             throw VbError(ErrorCatalog::ColumnMissing, {field, table});
     }
-    Statement count = database.prepare(QStringLiteral("SELECT count(*) FROM ") + quoted(table));
-    count.step();
-    m_count = count.int64(0);
+    if (table == BookSchema::table()) {
+        m_count = BookSchema::rowCount(database);
+    } else {
+        Statement count = database.prepare(QStringLiteral("SELECT count(*) FROM ") + quoted(table));
+        count.step();
+        m_count = count.int64(0);
+    }
     m_executed = true;
 }
 
