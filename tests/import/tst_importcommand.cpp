@@ -128,6 +128,35 @@ private slots:
         QCOMPARE(st.text(0), title);
     }
 
+    // The price column's type in the table definition turned from currency into double:
+    // row 4's -1.2500 (ten-thousandths -12500) now reads as NaN, which no price can be.
+    void refusedPriceStopsOrBecomesNull()
+    {
+        QByteArray bytes = fixtureBytes(QStringLiteral("books_jet3_gbk.mdb"));
+        const int typeByte = 5 * 2048 + 43 + 5 * 18;
+        QCOMPARE(int(bytes[typeByte]), 5);
+        bytes[typeByte] = char(7);
+        QTemporaryDir dir;
+        const QString source = writeFile(dir.filePath(QStringLiteral("double.mdb")), bytes);
+        const QString target = dir.filePath(QStringLiteral("books.db"));
+        const QString named = QStringLiteral("第 4 行（图书号 TEST-0004）“图书定价”的值“nan”不是数字");
+
+        ImportTestData::Run run = ImportTestData::runTool({source, QStringLiteral("--to"), target}, dir.path());
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains(named) && run.err.contains(QStringLiteral("--refused-as-null")), qPrintable(run.err));
+        QVERIFY(!QFileInfo::exists(target));
+
+        run = ImportTestData::runTool({source, QStringLiteral("--to"), target, QStringLiteral("--refused-as-null")},
+                                      dir.path());
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        QVERIFY2(run.out.contains(named + QStringLiteral("，已存为空值（NULL）")), qPrintable(run.out));
+        Database db(target, Database::OpenMode::ReadOnly);
+        auto st = db.prepare(QStringLiteral("SELECT \"图书号\" FROM \"图书记录表\" WHERE \"图书定价\" IS NULL"));
+        QVERIFY(st.step());
+        QCOMPARE(st.text(0), QStringLiteral("TEST-0004"));
+        QVERIFY(!st.step());
+    }
+
     void failuresSayWhatAndLeaveNothing_data()
     {
         QTest::addColumn<QString>("source");    // fixture name, or a file the test makes

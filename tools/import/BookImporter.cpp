@@ -217,7 +217,7 @@ BookImporter::Result BookImporter::write(const SourceTable &source, const QStrin
             QString why;
             QVariant value = convert(columns[c], v, &why);
             if (!why.isEmpty()) {
-                refused << QStringLiteral("%1“%2”的值 %3 %4").arg(where(source, row, rowNumber), columns[c], shown(v), why);
+                refused << QStringLiteral("%1“%2”的值%3%4").arg(where(source, row, rowNumber), columns[c], shown(v), why);
                 value = QVariant(); // NULL, when allowed at all
             } else if (v.kind == SourceTable::Value::Text && v.replaced > 0) {
                 result.notes << QStringLiteral("%1“%2”：有 %3 处无法按 %4 解码，已存为 �（U+FFFD）：%5")
