@@ -73,16 +73,22 @@ private slots:
         QTest::newRow("abort") << 1 << "读取程序异常终止（信号 6）";
         QTest::newRow("exit without an answer") << 2 << "读取程序异常退出";
         QTest::newRow("out of memory") << 3 << "大得无法读取";
+        QTest::newRow("endless loop") << 4 << "读取用时超过 1 秒";
     }
     void containsAFailingChild()
     {
         QFETCH(int, how);
         QFETCH(QString, message);
-        const IsolatedReader reader([how](const QString &, const QString &) -> SourceTable {
+        IsolatedReader reader([how](const QString &, const QString &) -> SourceTable {
             switch (how) {
             case 0: std::raise(SIGSEGV); break;
             case 1: std::abort();
             case 2: ::_exit(5);
+            case 4: {
+                volatile unsigned long spins = 0;
+                for (;;)
+                    spins = spins + 1;
+            }
             default: {
                 std::vector<char> huge(std::size_t(16) << 30); // above the child's memory limit
                 huge[0] = 1;
@@ -91,6 +97,7 @@ private slots:
             }
             return {};
         });
+        reader.setTimeLimit(1);
         try {
             reader.read(QStringLiteral("damaged.mdb"), QStringLiteral("图书记录表"));
             QFAIL("no error");

@@ -34,7 +34,8 @@ bool writeAll(int fd, const char *data, std::size_t size)
     return true;
 }
 
-[[noreturn]] void runChild(int fd, const QString &path, const QString &table, const IsolatedReader::ReadFunction &read)
+[[noreturn]] void runChild(int fd, const QString &path, const QString &table, const IsolatedReader::ReadFunction &read,
+                          int cpuSeconds)
 {
     // libmdb writes English warnings to stderr; the user gets our messages instead.
     const int devNull = ::open("/dev/null", O_WRONLY);
@@ -49,7 +50,7 @@ bool writeAll(int fd, const char *data, std::size_t size)
     sigset_t all;
     sigfillset(&all);
     ::sigprocmask(SIG_UNBLOCK, &all, nullptr);
-    rlimit cpu{rlim_t(IsolatedReader::cpuSeconds), rlim_t(IsolatedReader::cpuSeconds)};
+    rlimit cpu{rlim_t(cpuSeconds), rlim_t(cpuSeconds + 1)};
     ::setrlimit(RLIMIT_CPU, &cpu);
     rlimit memory{rlim_t(IsolatedReader::memoryBytes), rlim_t(IsolatedReader::memoryBytes)};
     ::setrlimit(RLIMIT_AS, &memory);
@@ -94,7 +95,7 @@ SourceTable IsolatedReader::read(const QString &path, const QString &table) cons
     }
     if (pid == 0) {
         ::close(fds[0]);
-        runChild(fds[1], path, table, m_read);
+        runChild(fds[1], path, table, m_read, m_cpuSeconds);
     }
     ::close(fds[1]);
 
@@ -110,14 +111,16 @@ SourceTable IsolatedReader::read(const QString &path, const QString &table) cons
     }
     ::close(fds[0]);
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    rusage usage{};
+    while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
     }
+    const bool timedOut = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec >= m_cpuSeconds;
 
     const bool exitedCleanly = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     if (!exitedCleanly || answer.isEmpty()) {
         QString how;
-        if (WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU)
-            how = QStringLiteral("读取超时");
+        if (WIFSIGNALED(status) && (WTERMSIG(status) == SIGXCPU || (WTERMSIG(status) == SIGKILL && timedOut)))
+            how = QStringLiteral("读取用时超过 %1 秒").arg(m_cpuSeconds);
         else if (WIFSIGNALED(status))
             how = QStringLiteral("读取程序异常终止（信号 %1）").arg(WTERMSIG(status));
         else

@@ -18,15 +18,20 @@ public:
     // Reads with any function; it runs in the child.
     explicit IsolatedReader(ReadFunction read) : m_read(std::move(read)) {}
 
+    // The child's processor time, in seconds; a damaged file can make libmdb loop for ever.
+    void setTimeLimit(int seconds) { m_cpuSeconds = seconds; }
+
     // Throws ImportError, with the reader's own message when the child could give one.
     SourceTable read(const QString &path, const QString &table) const;
 
-    // Limits for the child: seconds of processor time and bytes of address space.
-    static constexpr int cpuSeconds = 120;
+    // Limits for the child: seconds of processor time (reading a book list takes far less)
+    // and bytes of address space.
+    static constexpr int defaultTimeLimit = 60;
     static constexpr long long memoryBytes = 4LL * 1024 * 1024 * 1024;
 
 private:
     ReadFunction m_read;
+    int m_cpuSeconds = defaultTimeLimit;
 };
 
 } // namespace vantrel
