@@ -1,7 +1,6 @@
 #include "TestRegistry.h"
-#include "ModalWatcher.h"
+#include "AppFixture.h"
 #include "ReportFixture.h"
-#include "TempData.h"
 
 #include "Application.h"
 #include "DataReport1.h"
@@ -20,31 +19,15 @@
 
 using namespace vantrel;
 
-namespace {
-
-void flushDeletes()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
-} // namespace
-
 // The report window as a user meets it through the menu: pages, keys, zoom, fresh rows at each
 // show, and a clear box instead of a window when the rows cannot be read.
-class ReportWindowTest : public QObject {
+class ReportWindowTest : public QObject, private AppFixture {
     Q_OBJECT
 private:
-    std::unique_ptr<TempData> data;
-    std::unique_ptr<ModalWatcher> watcher;
-    std::unique_ptr<Application> app;
 
     void start(int rows)
     {
-        data = std::make_unique<TempData>();
-        reportfixture::makeBooks(*data, rows);
-        watcher = std::make_unique<ModalWatcher>();
-        app = std::make_unique<Application>();
-        app->start();
+        startProgram([rows](TempData &d) { reportfixture::makeBooks(d, rows); });
     }
     void bookRep()
     {
@@ -60,13 +43,7 @@ private:
     }
 
 private slots:
-    void cleanup()
-    {
-        app.reset();
-        flushDeletes();
-        watcher.reset();
-        data.reset();
-    }
+    void cleanup() { stopProgram(); }
 
     void pagesAndKeys()
     {

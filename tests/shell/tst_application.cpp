@@ -1,6 +1,5 @@
 #include "TestRegistry.h"
-#include "ModalWatcher.h"
-#include "TempData.h"
+#include "AppFixture.h"
 
 #include "Application.h"
 #include "DataReport1.h"
@@ -29,39 +28,21 @@ void choose(FormObject &form, const char *entry)
     action->trigger();
 }
 
-void flushDeletes()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
 } // namespace
 
-class ApplicationTest : public QObject {
+class ApplicationTest : public QObject, private AppFixture {
     Q_OBJECT
-private:
-    std::unique_ptr<TempData> data;
-    std::unique_ptr<ModalWatcher> watcher;
-    std::unique_ptr<Application> app;
-
 private slots:
     void init()
     {
-        data = std::make_unique<TempData>();
-        data->makeBookDatabase();
-        watcher = std::make_unique<ModalWatcher>();
-        app = std::make_unique<Application>();
-        app->start();
+        startProgram();
     }
     void cleanup()
     {
         QVERIFY2(watcher->boxes().isEmpty(), qPrintable(watcher->texts().join(QLatin1Char('\n'))));
-        app.reset();
-        flushDeletes();
-        watcher.reset();
-        data.reset();
         // Closing the entry window raises its before-change notice, which leaves the
         // process-wide hourglass on; the next test starts with the default pointer.
-        MousePointer::set(MousePointer::Default);
+        stopProgram();
     }
 
     void startShowsOnlyTheBrowseWindow()

@@ -1,6 +1,5 @@
 #include "TestRegistry.h"
-#include "ModalWatcher.h"
-#include "TempData.h"
+#include "AppFixture.h"
 #include "WindowProbe.h"
 
 #include "Application.h"
@@ -31,22 +30,14 @@ const QStringList boxes{"Text1", "Text2", "Text3", "Text4", "Text5", "Text6", "T
 
 } // namespace
 
-class BrowseWindowTest : public QObject {
+class BrowseWindowTest : public QObject, private AppFixture {
     Q_OBJECT
 private:
-    std::unique_ptr<TempData> data;
-    std::unique_ptr<ModalWatcher> watcher;
-    std::unique_ptr<Application> app;
 
     // rows < 0: no database file at all.
     void start(int rows = 3)
     {
-        data = std::make_unique<TempData>();
-        if (rows >= 0)
-            data->makeBookDatabase(rows);
-        watcher = std::make_unique<ModalWatcher>();
-        app = std::make_unique<Application>();
-        app->start();
+        startProgram(rows);
         QVERIFY(QTest::qWaitForWindowExposed(window()));
     }
     FormWindow *window() { return app->Form1().window(); }
@@ -65,14 +56,7 @@ private:
     }
 
 private slots:
-    void cleanup()
-    {
-        app.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        MousePointer::set(MousePointer::Default);
-        watcher.reset();
-        data.reset();
-    }
+    void cleanup() { stopProgram(); }
 
     void controlsAsDesigned_data()
     {

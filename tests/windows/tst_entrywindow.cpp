@@ -1,6 +1,5 @@
 #include "TestRegistry.h"
-#include "ModalWatcher.h"
-#include "TempData.h"
+#include "AppFixture.h"
 #include "WindowProbe.h"
 
 #include "Application.h"
@@ -41,22 +40,14 @@ QString chinese(int count)
 
 } // namespace
 
-class EntryWindowTest : public QObject {
+class EntryWindowTest : public QObject, private AppFixture {
     Q_OBJECT
 private:
-    std::unique_ptr<TempData> data;
-    std::unique_ptr<ModalWatcher> watcher;
-    std::unique_ptr<Application> app;
 
     // rows < 0: no database file at all. Opens the entry window as the menu's DataWin does.
     void start(int rows = 3)
     {
-        data = std::make_unique<TempData>();
-        if (rows >= 0)
-            data->makeBookDatabase(rows);
-        watcher = std::make_unique<ModalWatcher>();
-        app = std::make_unique<Application>();
-        app->start();
+        startProgram(rows);
         app->DataWin();
         QVERIFY(QTest::qWaitForWindowExposed(window()));
     }
@@ -86,14 +77,7 @@ private:
     QString path() const { return data->databasePath(); }
 
 private slots:
-    void cleanup()
-    {
-        app.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        MousePointer::set(MousePointer::Default);
-        watcher.reset();
-        data.reset();
-    }
+    void cleanup() { stopProgram(); }
 
     void controlsAsDesigned_data()
     {
