@@ -10,9 +10,7 @@ namespace {
 
 QString quoted(const QString &name)
 {
-    QString q = name;
-    q.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + q + QLatin1Char('"');
+    return Database::quoteIdentifier(name);
 }
 
 // Statement texts are built from the schema's own names, never from anything typed.

@@ -9,13 +9,9 @@ namespace vantrel {
 
 namespace {
 
-// Names come from the design and the table itself, never from the user; quoting keeps any
-// character in them literal.
-QString quoted(const QString &identifier)
+QString quoted(const QString &name)
 {
-    QString inner = identifier;
-    inner.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + inner + QLatin1Char('"');
+    return Database::quoteIdentifier(name);
 }
 
 } // namespace

@@ -81,14 +81,7 @@ void DataControl::open()
 {
     if (d->engine)
         return;
-    d->own([this] {
-        d->engine = std::make_unique<RecordsetEngine>(DatabasePath::map(m_settings.databaseName),
-                                                      m_settings.recordSource, busyTimeoutMs);
-        const bool became = d->engine->moveFirst();
-        d->fillBoxes();
-        if (became)
-            d->currentNotice();
-    });
+    d->own([this] { openOnFirstRecord(); });
     if (!d->engine)
         d->fillBoxes();
 }
@@ -119,6 +112,11 @@ void DataControl::refresh()
         d->leave(*d->engine, ActionClose);
     d->engine.reset();
     d->fillBoxes();
+    openOnFirstRecord();
+}
+
+void DataControl::openOnFirstRecord()
+{
     d->engine = std::make_unique<RecordsetEngine>(DatabasePath::map(m_settings.databaseName),
                                                   m_settings.recordSource, busyTimeoutMs);
     const bool became = d->engine->moveFirst();

@@ -96,6 +96,7 @@ public:
     static constexpr int busyTimeoutMs = 5000;
 
 private:
+    void openOnFirstRecord(); // throws
     friend class Recordset;
     struct Private;
     std::unique_ptr<Private> d;

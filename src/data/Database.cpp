@@ -155,6 +155,13 @@ QVariant Statement::value(int column) const
 
 // ---- Database ----
 
+QString Database::quoteIdentifier(const QString &name)
+{
+    QString inner = name;
+    inner.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + inner + QLatin1Char('"');
+}
+
 bool Database::looksLikeJet(const QString &path)
 {
     QFile file(path);

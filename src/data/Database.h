@@ -84,6 +84,10 @@ public:
     // True when the program may not write the file or create its journal beside it.
     static bool isReadOnly(const QString &path);
 
+    // A table or column name as SQL text: quoted, so any character in it stays literal.
+    // Only names from the schema go through here, never anything typed.
+    static QString quoteIdentifier(const QString &name);
+
     // True when the file starts like an Access/Jet database.
     static bool looksLikeJet(const QString &path);
 
