@@ -45,10 +45,8 @@ QString shown(const SourceTable::Value &v)
 // decimals; spaces around it are allowed.
 QVariant parseNumber(const QString &text)
 {
-    static const QRegularExpression pattern(QStringLiteral("^\\s*([+-]?)(\\d+)(?:\\.(\\d*))?\\s*$|"
-                                                           "^\\s*([+-]?)\\.(\\d+)\\s*$"));
-    const QRegularExpressionMatch m = pattern.match(text);
-    if (!m.hasMatch())
+    static const QRegularExpression pattern(QStringLiteral("^\\s*[+-]?(?:\\d+(?:\\.\\d*)?|\\.\\d+)\\s*$"));
+    if (!pattern.match(text).hasMatch())
         return {};
     const QString compact = text.trimmed();
     const bool hasFraction = compact.contains(QLatin1Char('.'));
@@ -90,7 +88,7 @@ QVariant convert(const QString &column, const SourceTable::Value &v, QString *wh
         case V::Real: return QVariant(QString::number(v.real, 'g', 15));
         case V::Unsupported: break;
         }
-        *why = QStringLiteral("这种类型的值不能存为文字");
+        *why = QStringLiteral("不能存为文字");
         return {};
     }
     const bool count = column != priceColumn;

@@ -163,8 +163,8 @@ public:
         case MDB_MONEY: return SourceTable::Value::ofDecimal(moneyText(readLE(p, 8)));
         case MDB_DATETIME: {
             const QString t = dateTimeText(readDouble(p));
-            if (t.isEmpty())
-                throw ImportError(damaged(m_path, rowText(row, col)));
+            if (t.isEmpty()) // outside what Jet can hold: shown, never stored as a date
+                return SourceTable::Value::unsupported(QStringLiteral("无效的日期时间"));
             return SourceTable::Value::ofDateTime(t);
         }
         case MDB_NUMERIC: {
