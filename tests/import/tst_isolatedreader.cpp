@@ -1,7 +1,11 @@
 #include "ImportError.h"
+#include "ImportTestData.h"
 #include "IsolatedReader.h"
 #include "TestRegistry.h"
 
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
 #include <cstdlib>
@@ -105,6 +109,51 @@ private slots:
             QVERIFY2(e.text().contains(QStringLiteral("damaged.mdb")), qPrintable(e.text()));
             QVERIFY2(e.text().contains(message), qPrintable(e.text()));
         }
+    }
+
+    // Damaged copies of the files Access itself wrote (property blobs, real page maps, compressed
+    // unicode): libmdb crashes on some and loops on others; each read ends with a table or a message.
+    void survivesDamagedRealFiles()
+    {
+        const struct {
+            const char *file;
+            const char *table;
+        } sources[] = {{"testUnicodeCompV2003.mdb", "Table"}, {"testV1997.mdb", "Table1"}, {"charsetGBK.mdb", "table1"}};
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("case.mdb"));
+        QRandomGenerator random(7);
+        int tables = 0;
+        int messages = 0;
+        for (const auto &source : sources) {
+            QFile in(ImportTestData::fixture(QString::fromLatin1(source.file)));
+            QVERIFY(in.open(QIODevice::ReadOnly));
+            const QByteArray original = in.readAll();
+            for (int k = 0; k < 40; ++k) {
+                QByteArray bytes = original;
+                if (k < 8) {
+                    bytes.truncate(random.bounded(int(original.size())));
+                } else {
+                    for (int i = 1 << random.bounded(6); i > 0; --i) {
+                        const int at = random.bounded(int(bytes.size()));
+                        bytes[at] = char(bytes[at] ^ (1 << random.bounded(8)));
+                    }
+                }
+                QFile out(path);
+                QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                out.write(bytes);
+                out.close();
+                IsolatedReader reader;
+                reader.setTimeLimit(2);
+                try {
+                    reader.read(path, QString::fromLatin1(source.table));
+                    ++tables;
+                } catch (const ImportError &e) {
+                    QVERIFY2(e.text().contains(path), qPrintable(e.text())); // names the file it could not read
+                    ++messages;
+                }
+            }
+        }
+        qInfo("damaged real files: %d read, %d refused with a message", tables, messages);
     }
 };
 
