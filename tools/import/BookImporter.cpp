@@ -14,7 +14,6 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -160,7 +159,7 @@ void moveIntoPlace(const QString &from, const QString &to)
     }
     if (err == EEXIST)
         throw ImportError(QStringLiteral("目标文件“%1”在导入期间出现了，没有覆盖它；导入的结果已丢弃。").arg(to));
-    throw ImportError(QStringLiteral("无法把导入的数据库移到“%1”：%2").arg(to, QString::fromLocal8Bit(std::strerror(err))));
+    throw ImportError(QStringLiteral("无法把导入的数据库移到“%1”：%2。").arg(to, ImportError::reason(err)));
 }
 
 void syncFolder(const QString &folder)
@@ -248,7 +247,7 @@ BookImporter::Result BookImporter::write(const SourceTable &source, const QStrin
                                    + QStringLiteral(".importing-XXXXXX"));
         placeholder.setAutoRemove(false);
         if (!placeholder.open())
-            throw ImportError(QStringLiteral("无法在“%1”中建立文件：%2").arg(info.absolutePath(), placeholder.errorString()));
+            throw ImportError(QStringLiteral("无法在“%1”中建立文件：%2。").arg(info.absolutePath(), ImportError::reason(errno)));
         temporaryPath = placeholder.fileName();
     }
     TemporaryTarget cleanup(temporaryPath);

@@ -10,6 +10,9 @@ public:
     explicit ImportError(const QString &text);
     const QString &text() const { return m_text; }
 
+    // A system error number in words the user reads: "没有权限", "磁盘空间不足", …
+    static QString reason(int errorNumber);
+
 private:
     QString m_text;
 };

@@ -7,7 +7,6 @@
 #include <QIODevice>
 #include <cerrno>
 #include <csignal>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -85,13 +84,13 @@ SourceTable IsolatedReader::read(const QString &path, const QString &table) cons
 {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0)
-        throw ImportError(QStringLiteral("无法启动读取进程：%1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+        throw ImportError(QStringLiteral("无法启动读取进程：%1。").arg(ImportError::reason(errno)));
     const pid_t pid = ::fork();
     if (pid < 0) {
         const int err = errno;
         ::close(fds[0]);
         ::close(fds[1]);
-        throw ImportError(QStringLiteral("无法启动读取进程：%1").arg(QString::fromLocal8Bit(std::strerror(err))));
+        throw ImportError(QStringLiteral("无法启动读取进程：%1。").arg(ImportError::reason(err)));
     }
     if (pid == 0) {
         ::close(fds[0]);

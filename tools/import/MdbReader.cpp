@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QSet>
 #include <cmath>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 
@@ -281,7 +282,7 @@ SourceTable MdbReader::read(const QString &path, const QString &tableName)
     {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
-            throw ImportError(QStringLiteral("无法读取文件“%1”：%2").arg(path, file.errorString()));
+            throw ImportError(QStringLiteral("无法读取文件“%1”：%2。").arg(path, ImportError::reason(errno)));
         const QByteArray head = file.read(32);
         const QByteArray magic = head.mid(4, 15);
         if (magic != QByteArrayLiteral("Standard Jet DB") && magic != QByteArrayLiteral("Standard ACE DB"))
