@@ -109,6 +109,9 @@ private slots:
             QSKIP("mdb-export is not installed");
         QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        // mdb-export reads its arguments in the locale's encoding; without one it refuses the
+        // Chinese table name.
+        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
         if (!jet3Charset.isEmpty())
             env.insert(QStringLiteral("MDB_JET3_CHARSET"), jet3Charset);
         process.setProcessEnvironment(env);
