@@ -25,6 +25,8 @@ DataControl::DataControl(QWidget *parent, const Settings &settings)
 {
     setObjectName(QStringLiteral("Data1"));
     setFocusPolicy(Qt::NoFocus);
+    // A docked bar lies over part of a box; what it covers must not show through its caption.
+    setAutoFillBackground(true);
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

@@ -177,6 +177,18 @@ private slots:
         }
     }
 
+    void navigatorHidesThePartOfTheSummaryUnderIt()
+    {
+        start();
+        auto *summary = qobject_cast<QPlainTextEdit *>(form().txtFields(8));
+        QPalette palette = summary->palette();
+        palette.setColor(QPalette::Base, Qt::magenta);
+        summary->setPalette(palette);
+        const QImage image = WindowProbe::paint(window());
+        QVERIFY(WindowProbe::count(image, summary->geometry(), Qt::magenta, 0) > 0);
+        QCOMPARE(WindowProbe::count(image, data1()->geometry(), Qt::magenta, 0), 0);
+    }
+
     void captionNumbersTheCurrentRecord()
     {
         start();
