@@ -315,6 +315,31 @@ private slots:
         QCOMPARE(WindowProbe::field(path(), "01", BookSchema::columns().at(index)), chinese(limit - 1) + grin);
     }
 
+    void longerStoredValueShowsWholeAndIsKept()
+    {
+        // The browse window sets no limit, so a title beyond 30 can be in the file.
+        const QString longTitle = chinese(40);
+        startProgram([&](TempData &d) {
+            d.makeBookDatabase(3);
+            Database db(d.databasePath(), Database::OpenMode::ReadWrite);
+            auto st = db.prepare(QStringLiteral("UPDATE \"图书记录表\" SET \"图书名称\" = ?1 WHERE \"图书号\" = '01'"));
+            st.bind(1, longTitle);
+            st.step();
+        });
+        app->DataWin();
+        QCOMPARE(text(1), longTitle);
+        QWidget *title = form().txtFields(1);
+        title->setFocus();
+        QTest::mouseClick(title, Qt::LeftButton);
+        WindowProbe::type(title, QStringLiteral("多"));
+        QCOMPARE(text(1), longTitle);
+        replace(3, QStringLiteral("新作者"));
+        WindowProbe::clickBar(data1(), "moveNext");
+        QCOMPARE(WindowProbe::field(path(), "01", "作者"), QStringLiteral("新作者"));
+        QCOMPARE(WindowProbe::field(path(), "01", "图书名称"), longTitle);
+        QVERIFY(watcher->boxes().isEmpty());
+    }
+
     void unlimitedBoxesTakeAnyLength()
     {
         start();

@@ -8,6 +8,7 @@
 #include <QInputMethodEvent>
 #include <QSignalSpy>
 #include <QTest>
+#include <algorithm>
 
 using namespace vantrel;
 
@@ -83,8 +84,12 @@ private slots:
                                              << QStringLiteral("中文输入") << QStringLiteral("一二三中文");
         QTest::newRow("input method emoji at the boundary") << 4 << "abc" << 3 << "commit" << grin + grin << "abc" + grin;
         QTest::newRow("accent stays with its letter") << 1 << "" << 0 << "paste" << "e\u0301e\u0301" << "e\u0301";
-        QTest::newRow("setText keeps the first characters") << 4 << "x" << 0 << "set" << grin.repeated(5)
-                                                            << grin.repeated(4);
+        // A record's value longer than the limit shows whole; the user cannot lengthen it.
+        QTest::newRow("setText keeps a longer value whole") << 4 << "x" << 0 << "set" << grin.repeated(5)
+                                                            << grin.repeated(5);
+        QTest::newRow("key into a value beyond the limit") << 3 << "abcde" << 5 << "key" << "X" << "abcde";
+        QTest::newRow("paste over part of a value beyond the limit")
+            << 3 << "abcde" << 1 << "paste" << "XY" << "abcde";
         QTest::newRow("setText within the limit") << 30 << "" << 0 << "set" << QString(30, QChar(0x4E66))
                                                   << QString(30, QChar(0x4E66));
     }
@@ -115,7 +120,8 @@ private slots:
             box.setText(input);
         QCOMPARE(box.text(), after);
         QVERIFY(wellFormed(box.text()));
-        QVERIFY(TextLengthLimit::length(box.text()) <= limit);
+        if (how != "set")
+            QVERIFY(TextLengthLimit::length(box.text()) <= std::max(limit, TextLengthLimit::length(before)));
         // A refused edit is no edit: a bound box must not look changed.
         if (after == before)
             QCOMPARE(edited.size(), 0);
@@ -137,6 +143,23 @@ private slots:
         QCOMPARE(box.text(), QStringLiteral("书a"));
         typeText(&box, QStringLiteral("本"));
         QCOMPARE(box.text(), QStringLiteral("书本a"));
+    }
+
+    void valueBeyondTheLimitOnlyShrinks()
+    {
+        TextBox box;
+        box.setLengthLimit(3);
+        box.setText(QStringLiteral("一二三四五"));
+        box.show();
+        box.setFocus();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        QTest::mouseClick(&box, Qt::LeftButton);
+        QCOMPARE(box.text(), QStringLiteral("一二三四五"));
+        box.setCursorPosition(5);
+        QTest::keyClick(&box, Qt::Key_Backspace);
+        QCOMPARE(box.text(), QStringLiteral("一二三四"));
+        typeText(&box, QStringLiteral("六"));
+        QCOMPARE(box.text(), QStringLiteral("一二三四"));
     }
 
     void noLimitTakesAnyLength()

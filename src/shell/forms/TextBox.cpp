@@ -3,6 +3,7 @@
 
 #include <QEvent>
 #include <QScopedValueRollback>
+#include <algorithm>
 
 namespace vantrel {
 
@@ -39,12 +40,10 @@ void TextBox::setLengthLimit(int characters)
     if (characters > 0) {
         m_limit = new TextLengthLimit(characters, this);
         setValidator(m_limit);
-        // Bring what is there already within the limit; this also tells the limit where it starts.
-        QString fitted = text();
+        // Tells the limit where it starts; what is there already stays whole.
+        QString current = text();
         int pos = cursorPosition();
-        m_limit->validate(fitted, pos);
-        if (fitted != text())
-            setText(fitted);
+        m_limit->validate(current, pos);
     } else {
         setValidator(nullptr);
     }
@@ -60,13 +59,14 @@ bool TextBox::event(QEvent *event)
     if (!m_limit || !isUserInput(event->type()))
         return QLineEdit::event(event);
     const bool before = m_limit->userEditing();
+    const int allowed = std::max(m_limit->limit(), TextLengthLimit::length(text()));
     m_limit->setUserEditing(true);
     const bool result = QLineEdit::event(event);
     if (m_limit) {
         m_limit->setUserEditing(before);
         // A refused edit is undone by the box; should some input path keep it, cut it here.
-        if (TextLengthLimit::length(text()) > m_limit->limit())
-            setText(TextLengthLimit::left(text(), m_limit->limit()));
+        if (TextLengthLimit::length(text()) > allowed)
+            setText(TextLengthLimit::left(text(), allowed));
     }
     return result;
 }

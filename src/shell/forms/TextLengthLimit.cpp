@@ -105,19 +105,17 @@ QString TextLengthLimit::fit(const QString &before, const QString &after, int li
 QValidator::State TextLengthLimit::validate(QString &input, int &pos) const
 {
     dropLoneSurrogates(input, pos);
-    if (m_limit > 0 && length(input) > m_limit) {
-        if (m_userEditing) {
-            int cursor = pos;
-            const QString fitted = fit(m_accepted, input, m_limit, &cursor);
-            // Nothing of the edit fits: refuse it, so the box undoes it without a change signal.
-            if (fitted == m_accepted)
-                return Invalid;
-            input = fitted;
-            pos = cursor;
-        } else {
-            input = left(input, m_limit);
-            pos = std::min(pos, int(input.size()));
-        }
+    // Only the user's own input is limited, as with any edit box: a record's longer value,
+    // set by code, shows whole, and the user's edits may shorten it but never lengthen it.
+    const int allowed = m_userEditing ? std::max(m_limit, length(m_accepted)) : 0;
+    if (m_limit > 0 && m_userEditing && length(input) > allowed) {
+        int cursor = pos;
+        const QString fitted = fit(m_accepted, input, allowed, &cursor);
+        // Nothing of the edit fits: refuse it, so the box undoes it without a change signal.
+        if (fitted == m_accepted)
+            return Invalid;
+        input = fitted;
+        pos = cursor;
     }
     m_accepted = input;
     return Acceptable;

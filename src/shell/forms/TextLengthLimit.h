@@ -7,8 +7,8 @@ namespace vantrel {
 // The most characters a single-line box takes, counted as the user sees them (grapheme
 // clusters: an emoji or a letter with its accent is one). Qt's own maxLength counts UTF-16
 // units and can cut a surrogate pair in half, so the limit is a validator instead: it sees
-// every change (keys, paste, drop, input-method commits, setText) and cuts the text to fit,
-// never inside a character.
+// every change (keys, paste, drop, input-method commits, setText), cuts what the user enters
+// to fit, never inside a character, and keeps the text valid UTF-16.
 class TextLengthLimit : public QValidator {
     Q_OBJECT
 public:
@@ -18,7 +18,7 @@ public:
     State validate(QString &input, int &pos) const override;
 
     // While the user edits, the text before the edit stays and only what the edit inserted
-    // is cut; text set by code keeps its first characters.
+    // is cut; text set by code is kept whole, even beyond the limit.
     void setUserEditing(bool editing) { m_userEditing = editing; }
     bool userEditing() const { return m_userEditing; }
 
