@@ -185,13 +185,14 @@ bool ReportViewer::printTo(QPrinter &printer)
 void ReportViewer::exportPdf()
 {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    QString path = QFileDialog::getSaveFileName(this, QStringLiteral("导出为 PDF"),
-                                                QDir(folder).filePath(QStringLiteral("图书报表.pdf")),
-                                                QStringLiteral("PDF 文件 (*.pdf)"));
-    if (path.isEmpty())
+    QFileDialog dialog(this, QStringLiteral("导出为 PDF"), QDir(folder).filePath(QStringLiteral("图书报表.pdf")),
+                       QStringLiteral("PDF 文件 (*.pdf)"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    // The dialog adds the suffix itself, so it asks before replacing the file actually written.
+    dialog.setDefaultSuffix(QStringLiteral("pdf"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
-    if (!path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
-        path += QLatin1String(".pdf");
+    const QString path = dialog.selectedFiles().constFirst();
     ErrorReporter::guard([&] { exportPdfTo(path); });
 }
 

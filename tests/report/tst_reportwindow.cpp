@@ -13,9 +13,12 @@
 #include "ReportViewer.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <QTimer>
 
 using namespace vantrel;
 
@@ -182,6 +185,38 @@ private slots:
         QVERIFY(viewer()->exportPdfTo(pdf));
         QCOMPARE(reportfixture::pageCount(pdf), 3);
         QVERIFY(reportfixture::text(pdf, 3).contains(QStringLiteral("测试图书100")));
+    }
+
+    // A name typed without ".pdf" gets it, and an existing file of that name is not replaced
+    // without asking.
+    void exportAsksBeforeReplacingTheSuffixedFile()
+    {
+        start(3);
+        bookRep();
+        const QString pdf = data->dir() + QStringLiteral("/old.pdf");
+        QFile old(pdf);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("earlier");
+        old.close();
+        bool typed = false;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            if (typed) {
+                dialog->reject(); // still open: the replacement was refused
+                return;
+            }
+            typed = true;
+            dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(data->dir() + QStringLiteral("/old"));
+            QMetaObject::invokeMethod(dialog, &QDialog::accept, Qt::QueuedConnection);
+        });
+        poll.start(20);
+        viewer()->exportPdf();
+        QVERIFY(typed);
+        QVERIFY2(!watcher->boxes().isEmpty() && watcher->boxes().first().text.contains(QStringLiteral("old.pdf")),
+                 "an existing file was replaced without asking");
     }
 };
 
