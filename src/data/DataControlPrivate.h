@@ -134,7 +134,14 @@ struct DataControl::Private {
     {
         RecordsetEngine &e = open();
         leave(e, action);
-        const bool became = step(e);
+        bool became = false;
+        try {
+            became = step(e);
+        } catch (const VbError &) {
+            if (!e.hasCurrent() && !e.isNew())
+                fillBoxes(); // the record shown has gone: its values do not stay on view
+            throw;
+        }
         fillBoxes();
         if (became)
             currentNotice();

@@ -83,10 +83,15 @@ bool RecordsetEngine::makeCurrent(std::optional<std::size_t> index)
             if (*index < at)
                 --at;
         };
-        if (m_state == State::New)
+        if (m_state == State::New) {
             shift(m_before.index);
-        else if (m_state == State::Current || m_state == State::Gap)
+        } else if (m_state == State::Current && *index == m_index) {
+            // It was the current record itself: what followed it now stands in its place.
+            m_state = State::Gap;
+            m_values.clear();
+        } else if (m_state == State::Current || m_state == State::Gap) {
             shift(m_index);
+        }
         throw VbError(ErrorCatalog::RecordDeleted);
     }
     m_state = State::Current;

@@ -129,6 +129,27 @@ private slots:
         QCOMPARE(thrownNumber([&] { rs.moveFirst(); }), int(ErrorCatalog::RecordDeleted));
     }
 
+    // The current row goes through another connection and a move lands on it again: the rows
+    // after it are not skipped, and its stale values do not stay in the boxes.
+    void currentRowDeletedByAnother()
+    {
+        TempData temp;
+        const QString path = temp.makeBookDatabase(4);
+        BookWindow w;
+        w.data->open();
+        Recordset &rs = w.data->recordset();
+        {
+            Database db(path, Database::OpenMode::ReadWrite);
+            db.exec("DELETE FROM \"图书记录表\" WHERE \"图书号\" = '01'");
+        }
+        QCOMPARE(thrownNumber([&] { rs.moveFirst(); }), int(ErrorCatalog::RecordDeleted));
+        QCOMPARE(rs.absolutePosition(), -1);
+        QCOMPARE(w.box("图书号")->text(), QString());
+        rs.moveNext();
+        QCOMPARE(w.box("图书号")->text(), QStringLiteral("02"));
+        QCOMPARE(rs.absolutePosition(), 0);
+    }
+
     void textStoredVerbatim_data()
     {
         QTest::addColumn<QString>("text");
