@@ -160,6 +160,13 @@ private slots:
         QCOMPARE(box.text(), QStringLiteral("一二三四"));
         typeText(&box, QStringLiteral("六"));
         QCOMPARE(box.text(), QStringLiteral("一二三四"));
+        // What replaces part or all of it is held to the limit together with what stays.
+        box.setSelection(1, 2);
+        typeText(&box, QStringLiteral("六七"));
+        QCOMPARE(box.text(), QStringLiteral("一六四"));
+        box.selectAll();
+        paste(&box, QStringLiteral("七八九十"));
+        QCOMPARE(box.text(), QStringLiteral("七八九"));
     }
 
     void noLimitTakesAnyLength()

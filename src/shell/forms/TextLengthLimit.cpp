@@ -89,10 +89,11 @@ QString TextLengthLimit::fit(const QString &before, const QString &after, int li
     const QString tail = after.mid(insertEnd);
     auto fits = [&](qsizetype cut) { return length(after.left(cut) + tail) <= limit; };
     if (!fits(prefix)) {
-        const QString start = left(after, limit);
+        // What the edit keeps is beyond the limit already (a longer value set by code): the
+        // edit may shorten it, never add to it.
         if (cursor)
-            *cursor = int(start.size());
-        return start;
+            *cursor = int(prefix);
+        return insertEnd == prefix ? after : before;
     }
     // Longer cuts never give fewer characters, so the cuts that fit come first.
     auto firstTooLong = std::partition_point(cuts.begin(), cuts.end(), fits);
@@ -107,10 +108,9 @@ QValidator::State TextLengthLimit::validate(QString &input, int &pos) const
     dropLoneSurrogates(input, pos);
     // Only the user's own input is limited, as with any edit box: a record's longer value,
     // set by code, shows whole, and the user's edits may shorten it but never lengthen it.
-    const int allowed = m_userEditing ? std::max(m_limit, length(m_accepted)) : 0;
-    if (m_limit > 0 && m_userEditing && length(input) > allowed) {
+    if (m_limit > 0 && m_userEditing && length(input) > m_limit) {
         int cursor = pos;
-        const QString fitted = fit(m_accepted, input, allowed, &cursor);
+        const QString fitted = fit(m_accepted, input, m_limit, &cursor);
         // Nothing of the edit fits: refuse it, so the box undoes it without a change signal.
         if (fitted == m_accepted)
             return Invalid;
