@@ -201,7 +201,7 @@ Database::Database(const QString &path, OpenMode mode, int busyTimeoutMs)
         m_db = nullptr;
         if ((code & 0xFF) == SQLITE_CANTOPEN)
             throw VbError(info.exists() ? ErrorCatalog::ReadOnly : ErrorCatalog::FileNotFound, {path});
-        throw VbError(ErrorCatalog::EngineError, {QString::fromUtf8(sqlite3_errstr(code))});
+        throw VbError(ErrorCatalog::EngineError, {QString::number(code)});
     }
     sqlite3_extended_result_codes(m_db, 1);
     sqlite3_busy_timeout(m_db, busyTimeoutMs);
@@ -308,8 +308,13 @@ void Database::raise(int resultCode) const
         throw VbError(ErrorCatalog::NotADatabase, {m_path});
     case SQLITE_CANTOPEN:
         throw VbError(QFileInfo::exists(m_path) ? ErrorCatalog::ReadOnly : ErrorCatalog::FileNotFound, {m_path});
+    case SQLITE_FULL:
+        throw VbError(ErrorCatalog::DiskFull, {m_path});
+    case SQLITE_IOERR:
+        throw VbError(ErrorCatalog::DiskError, {m_path});
     default:
-        throw VbError(ErrorCatalog::EngineError, {engineMessage()});
+        // The engine's own message is English; the user gets its code.
+        throw VbError(ErrorCatalog::EngineError, {QString::number(resultCode)});
     }
 }
 

@@ -100,6 +100,27 @@ private slots:
         rs.save({{1, QStringLiteral("新书名")}}); // the same save goes through once the lock is gone
         QCOMPARE(rs.fieldText(1), QStringLiteral("新书名"));
     }
+
+    // A full disk is told in Chinese, naming the file, and the row stays as it was.
+    void fullDiskFailsClearly()
+    {
+        TempData temp;
+        const QString path = temp.makeBookDatabase(2);
+        RecordsetEngine rs(path, BookSchema::table(), 1000);
+        rs.moveFirst();
+        rs.table().database().exec("PRAGMA max_page_count = 1"); // no page beyond the file's size
+        const int summary = BookSchema::columns().indexOf("内容简介");
+        try {
+            rs.save({{1, QStringLiteral("新书名")}, {summary, QString(1 << 20, QChar(0x6587))}});
+            QFAIL("saved beyond the disk's room");
+        } catch (const VbError &e) {
+            QCOMPARE(e.number(), int(ErrorCatalog::DiskFull));
+            QVERIFY2(e.text().contains(path) && !e.text().contains("full"), qPrintable(e.text()));
+        }
+        RecordsetEngine fresh(path, BookSchema::table(), 1000);
+        fresh.moveFirst();
+        QCOMPARE(fresh.fieldText(1), QStringLiteral("测试图书1"));
+    }
 };
 
 VANTREL_TEST(RecordsetEngineTest);

@@ -9,9 +9,11 @@ QString ErrorCatalog::text(int number)
     static const QHash<int, QString> texts = {
         {InvalidCall, QStringLiteral("无效的过程调用或参数。")},
         {ObjectNotSet, QStringLiteral("对象未设置：记录集没有打开。")},
-        {EngineError, QStringLiteral("数据库引擎错误：%1")},
+        {EngineError, QStringLiteral("数据库引擎出错（错误代码 %1）。")},
         {NoCurrentRecord, QStringLiteral("没有当前记录。")},
         {FileNotFound, QStringLiteral("找不到数据库文件“%1”。")},
+        {DiskFull, QStringLiteral("磁盘空间不足，无法写入数据库文件“%1”。没有保存任何更改。")},
+        {DiskError, QStringLiteral("读写数据库文件“%1”时发生磁盘错误。")},
         {ReadOnly, QStringLiteral("无法写入数据库文件“%1”：文件是只读的，或其所在文件夹不可写。")},
         {TableMissing, QStringLiteral("数据库“%2”中没有表“%1”。")},
         {InvalidBookmark, QStringLiteral("书签无效：它不属于这个记录集。")},

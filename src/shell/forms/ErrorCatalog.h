@@ -10,9 +10,11 @@ public:
     enum Number : int {
         InvalidCall = 5,              // 无效的过程调用或参数
         ObjectNotSet = 91,            // 对象未设置（例如记录集未打开）
-        EngineError = 3000,           // 数据库引擎错误：%1
+        EngineError = 3000,           // %1 the engine's result code
         NoCurrentRecord = 3021,       // 没有当前记录
         FileNotFound = 3024,          // %1 path
+        DiskFull = 3026,              // %1 path
+        DiskError = 3043,             // %1 path
         ReadOnly = 3051,              // %1 path
         TableMissing = 3078,          // %1 table, %2 path
         InvalidBookmark = 3159,
