@@ -261,6 +261,10 @@ private slots:
         QVERIFY2(!err.contains(QStringLiteral("页")), qPrintable(err)); // no progress when stderr is no terminal
         QCOMPARE(pageCount(pdf), 2);
         QVERIFY(text(pdf).contains(QStringLiteral("测试图书50")));
+        // A display it cannot reach (a closed remote session) does not stop it either.
+        env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":9437"));
+        QCOMPARE(runTool({QStringLiteral("--pdf"), pdf, QStringLiteral("--database"), db}, &err), 0);
+        env.remove(QStringLiteral("DISPLAY"));
 
         // The default database is the mapped fixed path; here there is none.
         const QString missing = data.dir() + QStringLiteral("/missing.pdf");
