@@ -2,6 +2,7 @@
 #include "Database.h"
 #include "VbError.h"
 
+#include <QFile>
 #include <QPainter>
 #include <QPrinter>
 
@@ -111,10 +112,22 @@ bool ReportDocument::printPages(QPrinter &printer, const Progress &progress)
     if (!painter.begin(&printer))
         throw VbError(ErrorCatalog::InvalidCall, QStringLiteral("无法开始打印：打印机没有准备好。"), true);
     painter.scale(printer.resolution() / 1440.0, printer.resolution() / 1440.0);
-    const bool done = paintPages(painter, printer, printed, from, to, progress);
+    // Printing to a file and stopped half-way: the pages so far would look like the whole report.
+    const QString file = printer.outputFormat() == QPrinter::PdfFormat ? printer.outputFileName() : QString();
+    bool done = false;
+    try {
+        done = paintPages(painter, printer, printed, from, to, progress);
+    } catch (...) {
+        painter.end();
+        if (!file.isEmpty())
+            QFile::remove(file);
+        throw;
+    }
     if (!done)
         printer.abort();
     painter.end();
+    if (!done && !file.isEmpty())
+        QFile::remove(file);
     return done;
 }
 

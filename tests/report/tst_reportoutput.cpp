@@ -234,6 +234,10 @@ private slots:
         QCOMPARE(pageCount(pdf), 2);
         QVERIFY(hasWordAt(words(pdf, 2), QStringLiteral("2"), points(1440 + 4535)));
         QVERIFY(text(pdf, 2).contains(QStringLiteral("测试图书40")));
+
+        // Printing to a file and cancelled: no file that looks like the whole report.
+        QVERIFY(!document.print(printer, [](int done, int) { return done < 1; }));
+        QVERIFY(!QFileInfo::exists(pdf));
     }
 
     void commandLineToolWritesTheReportOrFailsClearly()
