@@ -49,8 +49,9 @@ BookTable::BookTable(const QString &path, const QString &table, int busyTimeoutM
       m_remove(m_db->prepare(QStringLiteral("DELETE FROM %1 WHERE rowid = ?1").arg(quoted(table))))
 {
     for (const QString &c : BookSchema::columns()) {
-        m_write.push_back(m_db->prepare(QStringLiteral("UPDATE %1 SET %2 = ?2 WHERE rowid = ?1 AND %2 IS ?3")
-                                            .arg(quoted(table), quoted(c))));
+        m_write.push_back(m_db->prepare(
+            QStringLiteral("UPDATE %1 SET %2 = ?2 WHERE rowid = ?1 AND %2 IS ?3 AND %3 IS ?4")
+                .arg(quoted(table), quoted(c), quoted(BookSchema::columns().at(0)))));
     }
 }
 
@@ -106,11 +107,11 @@ bool BookTable::exists(std::int64_t key)
 }
 
 bool BookTable::writeField(std::int64_t key, int column, const QVariant &value, const QVariant &expected,
-                           const QString &text)
+                           const QVariant &bookNumber, const QString &text)
 {
     Statement &st = m_write.at(std::size_t(column));
     st.reset();
-    st.bind(1, qint64(key)).bind(2, value).bind(3, expected);
+    st.bind(1, qint64(key)).bind(2, value).bind(3, expected).bind(4, bookNumber);
     try {
         st.step();
     } catch (const VbError &) {

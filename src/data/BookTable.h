@@ -27,10 +27,12 @@ public:
     bool read(std::int64_t key, QVariantList &values);
     bool exists(std::int64_t key);
 
-    // Sets one column when it still holds `expected`; false when it does not (or the row is
-    // gone). A value the column refuses throws ValueRefused naming the column and `text`.
+    // Sets one column when it still holds `expected` and the row still has the book number
+    // `bookNumber` (SQLite gives a deleted last row's key to the next new row, so the key alone
+    // does not name the book); false when not (or the row is gone). A value the column refuses
+    // throws ValueRefused naming the column and `text`.
     bool writeField(std::int64_t key, int column, const QVariant &value, const QVariant &expected,
-                    const QString &text);
+                    const QVariant &bookNumber, const QString &text);
     std::int64_t insertEmpty();
     bool remove(std::int64_t key);
 

@@ -197,14 +197,17 @@ void RecordsetEngine::save(const std::vector<std::pair<int, QString>> &edits)
         Database::Transaction tx(m_table.database());
         if (m_state == State::New)
             key = m_table.insertEmpty();
+        QVariant bookNumber = m_state == State::New ? QVariant() : m_values.value(0);
         for (const auto &[column, text] : edits) {
             const QVariant value = text.isEmpty() ? QVariant() : QVariant(text);
             const QVariant expected = m_state == State::New ? QVariant() : m_values.value(column);
-            if (!m_table.writeField(key, column, value, expected, text)) {
+            if (!m_table.writeField(key, column, value, expected, bookNumber, text)) {
                 if (!m_table.exists(key))
                     throw VbError(ErrorCatalog::RecordDeleted);
                 throw VbError(ErrorCatalog::ChangedByOtherUser, {BookSchema::columns().at(column)});
             }
+            if (column == 0)
+                bookNumber = value; // the later fields of this save find the row by its new number
         }
         tx.commit();
     }

@@ -129,6 +129,35 @@ private slots:
         QCOMPARE(thrownNumber([&] { rs.moveFirst(); }), int(ErrorCatalog::RecordDeleted));
     }
 
+    // SQLite hands a deleted last row's key to the next new row. A window still showing the
+    // deleted book must not save into the new one, even where the edited field's old value
+    // happens to match.
+    void reusedKeyIsNotTheSameBook()
+    {
+        TempData temp;
+        const QString path = temp.makeBookDatabase(2);
+        BookWindow w;
+        w.data->open();
+        w.data->recordset().moveLast(); // book 02
+        {
+            Database db(path, Database::OpenMode::ReadWrite);
+            db.exec("DELETE FROM \"图书记录表\" WHERE \"图书号\" = '02'");
+            db.exec("INSERT INTO \"图书记录表\" (\"图书号\", \"作者\") VALUES ('77', '作者2')");
+            QCOMPARE(db.lastInsertRowid(), qint64(2));
+        }
+        w.type("作者", "我的");
+        QCOMPARE(thrownNumber([&] { w.data->updateRecord(); }), int(ErrorCatalog::ChangedByOtherUser));
+        QCOMPARE(stored(path, "作者", "77").toString(), QStringLiteral("作者2"));
+        // Editing the book number itself together with another field still saves.
+        w.saveOnReturn = 0;
+        w.data->recordset().moveFirst();
+        w.saveOnReturn = -2;
+        w.type("图书号", "01a");
+        w.type("作者", "新作者");
+        w.data->updateRecord();
+        QCOMPARE(stored(path, "作者", "01a").toString(), QStringLiteral("新作者"));
+    }
+
     // The current row goes through another connection and a move lands on it again: the rows
     // after it are not skipped, and its stale values do not stay in the boxes.
     void currentRowDeletedByAnother()
