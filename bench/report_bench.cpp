@@ -7,7 +7,7 @@
 //   REPORT_FLOOR       the floor program built from ../shared/bench/report_floor.cpp
 #include "DataReport1.h"
 #include "Database.h"
-#include "FontSpec.h"
+#include "FontDesign.h"
 #include "ReportDocument.h"
 #include "ReportPdfFile.h"
 #include "ReportPreview.h"
@@ -237,7 +237,7 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Vantrel"));
-    FontSpec::installSubstitutions();
+    FontDesign::installSubstitutions();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -14,8 +14,8 @@ using Control = ReportDesign::ControlKind;
 
 const ReportDesign &DataReport1::design()
 {
-    const FontSpec song{QStringLiteral("宋体"), 9.0, 400, 134};
-    const FontSpec kai{QStringLiteral("楷体_GB2312"), 21.75, 700, 134};
+    const FontDesign song{QStringLiteral("宋体"), 9.0, 400, 134};
+    const FontDesign kai{QStringLiteral("楷体_GB2312"), 21.75, 700, 134};
     // clang-format off
     static const ReportDesign table{
         QStringLiteral("DataEnvironment1"), QStringLiteral("Command1"),

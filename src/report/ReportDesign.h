@@ -1,5 +1,5 @@
 #pragma once
-#include "FontSpec.h"
+#include "FontDesign.h"
 
 #include <QList>
 #include <QString>
@@ -23,7 +23,7 @@ struct ReportDesign {
         int height;
         QString caption;   // labels: printed text, "%i" "%p" "%P" replaced
         QString dataField; // text boxes: the column of the row in hand
-        std::optional<FontSpec> font;          // none: the report's default font
+        std::optional<FontDesign> font;          // none: the report's default font
         std::optional<std::uint32_t> foreColor; // 0x00BBGGRR; none: black
     };
 
@@ -41,7 +41,7 @@ struct ReportDesign {
     int topMargin;
     int rightMargin;
     int bottomMargin;
-    FontSpec defaultFont;
+    FontDesign defaultFont;
     QList<Section> sections;
 
     const Section &section(SectionKind kind) const; // each kind appears once in this runtime

@@ -10,11 +10,11 @@ using Kind = ReportDesign::SectionKind;
 constexpr int textFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine;
 } // namespace
 
-QFont ReportPainter::fontInTwips(const FontSpec &spec)
+QFont ReportPainter::fontInTwips(const FontDesign &design)
 {
-    QFont font = spec.toQFont();
+    QFont font = design.toQFont();
     // Twenty twips to the point; pixel sizes then scale with the painter like everything else.
-    font.setPixelSize(qRound(spec.size * 20));
+    font.setPixelSize(qRound(design.size * 20));
     return font;
 }
 

@@ -25,7 +25,7 @@ public:
     QString caption(const ReportDesign::Control &label, int page, int pageCount) const;
 
     // A design font for a device whose user space is in twips.
-    static QFont fontInTwips(const FontSpec &spec);
+    static QFont fontInTwips(const FontDesign &design);
 
 private:
     struct Style {

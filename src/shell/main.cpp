@@ -1,5 +1,5 @@
 #include "Application.h"
-#include "FontSpec.h"
+#include "FontDesign.h"
 #include "UiLanguage.h"
 
 #include <QApplication>
@@ -13,7 +13,7 @@ int main(int argc, char *argv[])
     QGuiApplication::setQuitOnLastWindowClosed(false);
     if (qtApp.arguments().size() > 1)
         std::fputs("Vantrel 不接受命令行参数，已忽略。\n", stderr);
-    vantrel::FontSpec::installSubstitutions();
+    vantrel::FontDesign::installSubstitutions();
     vantrel::UiLanguage::install();
 
     vantrel::Application app;

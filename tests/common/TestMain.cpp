@@ -1,5 +1,5 @@
 #include "TestRegistry.h"
-#include "FontSpec.h"
+#include "FontDesign.h"
 #include "UiLanguage.h"
 
 #include <QApplication>
@@ -13,7 +13,7 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(QStringLiteral("Vantrel"));
     QCoreApplication::setApplicationVersion(QStringLiteral("1.00"));
     QGuiApplication::setQuitOnLastWindowClosed(false);
-    vantrel::FontSpec::installSubstitutions();
+    vantrel::FontDesign::installSubstitutions();
     vantrel::UiLanguage::install();
 
     int failures = 0;

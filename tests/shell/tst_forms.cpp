@@ -2,7 +2,7 @@
 #include "ModalWatcher.h"
 
 #include "ErrorReporter.h"
-#include "FontSpec.h"
+#include "FontDesign.h"
 #include "MessageBox.h"
 #include "MousePointer.h"
 #include "Twips.h"
@@ -67,11 +67,11 @@ private slots:
     void fractionalSizesSurvive()
     {
         for (double size : {14.25, 21.75, 9.0}) {
-            const QFont font = FontSpec{QStringLiteral("宋体"), size, 400}.toQFont();
+            const QFont font = FontDesign{QStringLiteral("宋体"), size, 400}.toQFont();
             QCOMPARE(font.pointSizeF(), size);
         }
-        QVERIFY((FontSpec{QStringLiteral("楷体_GB2312"), 21.75, 700}.toQFont().bold()));
-        QVERIFY(!(FontSpec{QStringLiteral("楷体_GB2312"), 14.25, 400}.toQFont().bold()));
+        QVERIFY((FontDesign{QStringLiteral("楷体_GB2312"), 21.75, 700}.toQFont().bold()));
+        QVERIFY(!(FontDesign{QStringLiteral("楷体_GB2312"), 14.25, 400}.toQFont().bold()));
     }
 
     void faceSubstitution_data()
@@ -88,7 +88,7 @@ private slots:
     {
         QFETCH(QString, face);
         QFETCH(QStringList, acceptable);
-        const QFontInfo info(FontSpec{face, 12, 400}.toQFont());
+        const QFontInfo info(FontDesign{face, 12, 400}.toQFont());
         QVERIFY2(acceptable.contains(info.family()), qPrintable(face + QStringLiteral(" -> ") + info.family()));
     }
 

@@ -1,6 +1,6 @@
 // vantrel-report --pdf FILE [--database PATH]: writes the book report to a PDF without a window.
 #include "DataReport1.h"
-#include "FontSpec.h"
+#include "FontDesign.h"
 #include "ReportDocument.h"
 #include "ReportPdfFile.h"
 #include "VbError.h"
@@ -35,7 +35,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Vantrel"));
     QCoreApplication::setApplicationVersion(QStringLiteral("1.00"));
-    vantrel::FontSpec::installSubstitutions();
+    vantrel::FontDesign::installSubstitutions();
 
     QString pdf, database;
     const QStringList args = app.arguments().mid(1);

@@ -1,5 +1,5 @@
 #pragma once
-#include "FontSpec.h"
+#include "FontDesign.h"
 
 #include <QString>
 #include <cstdint>
@@ -24,7 +24,7 @@ struct ControlDesign {
     QString caption{}; // labels and buttons ("&" marks the access key); a text box's design-time text
     std::optional<std::uint32_t> backColor{};
     std::optional<std::uint32_t> foreColor{};
-    std::optional<FontSpec> font{};
+    std::optional<FontDesign> font{};
     int tabIndex = -1; // -1: none (shapes)
     QString dataField{};  // bound column of a text box
     int maxLength = 0;  // single-line text boxes: most characters the user can enter; 0 = no limit

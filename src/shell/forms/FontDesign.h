@@ -6,7 +6,7 @@
 namespace vantrel {
 
 // A font as the design gives it: face, size in points (fractions occur), weight 400/700, character set.
-struct FontSpec {
+struct FontDesign {
     QString face;
     double size = 9.0;
     int weight = 400;

@@ -1,8 +1,8 @@
-#include "FontSpec.h"
+#include "FontDesign.h"
 
 namespace vantrel {
 
-QFont FontSpec::toQFont() const
+QFont FontDesign::toQFont() const
 {
     QFont font(face);
     font.setPointSizeF(size);
@@ -13,7 +13,7 @@ QFont FontSpec::toQFont() const
     return font;
 }
 
-void FontSpec::installSubstitutions()
+void FontDesign::installSubstitutions()
 {
     QFont::insertSubstitutions(QStringLiteral("宋体"),
                                QStringList{QStringLiteral("AR PL SungtiL GB"), QStringLiteral("AR PL UMing CN"),
