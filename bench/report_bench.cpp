@@ -5,9 +5,9 @@
 //   QT_QPA_PLATFORM=offscreen build/bench/report_bench [--benchmark_filter=...]
 //   VANTREL_BENCH_DIR  where the generated book databases go (default /tmp/vantrel-report-bench)
 //   REPORT_FLOOR       the floor program built from ../shared/bench/report_floor.cpp
+#include "FormsRuntime.h"
 #include "DataReport1.h"
 #include "Database.h"
-#include "FontDesign.h"
 #include "ReportDocument.h"
 #include "ReportPdfFile.h"
 #include "ReportPreview.h"
@@ -236,8 +236,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("Vantrel"));
-    FontDesign::installSubstitutions();
+    vantrel::FormsRuntime::install();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -1,6 +1,5 @@
+#include "FormsRuntime.h"
 #include "Application.h"
-#include "FontDesign.h"
-#include "UiLanguage.h"
 
 #include <QApplication>
 #include <cstdio>
@@ -8,13 +7,10 @@
 int main(int argc, char *argv[])
 {
     QApplication qtApp(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("Vantrel"));
-    QCoreApplication::setApplicationVersion(QStringLiteral("1.00"));
+    vantrel::FormsRuntime::install();
     QGuiApplication::setQuitOnLastWindowClosed(false);
     if (qtApp.arguments().size() > 1)
         std::fputs("Vantrel 不接受命令行参数，已忽略。\n", stderr);
-    vantrel::FontDesign::installSubstitutions();
-    vantrel::UiLanguage::install();
 
     vantrel::Application app;
     app.start();

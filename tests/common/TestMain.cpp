@@ -1,6 +1,5 @@
+#include "FormsRuntime.h"
 #include "TestRegistry.h"
-#include "FontDesign.h"
-#include "UiLanguage.h"
 
 #include <QApplication>
 #include <QTest>
@@ -10,11 +9,8 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("Vantrel"));
-    QCoreApplication::setApplicationVersion(QStringLiteral("1.00"));
+    vantrel::FormsRuntime::install();
     QGuiApplication::setQuitOnLastWindowClosed(false);
-    vantrel::FontDesign::installSubstitutions();
-    vantrel::UiLanguage::install();
 
     int failures = 0;
     for (const auto &factory : vantrel::test::registry()) {

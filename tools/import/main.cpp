@@ -1,3 +1,4 @@
+#include "FormsRuntime.h"
 #include "ImportCommand.h"
 
 #include <QCoreApplication>
@@ -5,9 +6,7 @@
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    // The fixed place of the book database depends on the application's name.
-    QCoreApplication::setApplicationName(QStringLiteral("Vantrel"));
-    QCoreApplication::setApplicationVersion(QStringLiteral("1.00"));
+    vantrel::FormsRuntime::install();
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();
     return vantrel::ImportCommand().run(arguments);

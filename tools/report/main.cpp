@@ -1,6 +1,6 @@
 // vantrel-report --pdf FILE [--database PATH]: writes the book report to a PDF without a window.
+#include "FormsRuntime.h"
 #include "DataReport1.h"
-#include "FontDesign.h"
 #include "ReportDocument.h"
 #include "ReportPdfFile.h"
 #include "VbError.h"
@@ -33,9 +33,7 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("Vantrel"));
-    QCoreApplication::setApplicationVersion(QStringLiteral("1.00"));
-    vantrel::FontDesign::installSubstitutions();
+    vantrel::FormsRuntime::install();
 
     QString pdf, database;
     const QStringList args = app.arguments().mid(1);

@@ -1,5 +1,6 @@
 // vantrel-sampledb [--rows N] [--path FILE]: writes a new book database with a dozen sample
 // books and N generated ones, at the program's fixed place unless --path names another.
+#include "FormsRuntime.h"
 #include "DatabasePath.h"
 #include "SampleBooks.h"
 #include "VbError.h"
@@ -11,7 +12,7 @@
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("Vantrel"));
+    vantrel::FormsRuntime::install();
     QTextStream err(stderr);
     QTextStream out(stdout);
     const QString usage = QStringLiteral("用法：vantrel-sampledb [--rows N] [--path 文件]");
