@@ -2,6 +2,7 @@
 #include "BookWindow.h"
 #include "ModalWatcher.h"
 #include "TempData.h"
+#include "ThrownError.h"
 
 #include "BookSchema.h"
 #include "Database.h"
@@ -37,16 +38,6 @@ qint64 rowCount(const QString &path)
 void click(DataControl *data, const char *button)
 {
     data->findChild<QToolButton *>(QLatin1String(button))->click();
-}
-
-int thrownNumber(const std::function<void()> &call)
-{
-    try {
-        call();
-    } catch (const VbError &e) {
-        return e.number();
-    }
-    return 0;
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "TestRegistry.h"
 #include "BookWindow.h"
 #include "TempData.h"
+#include "ThrownError.h"
 
 #include "Database.h"
 #include "VbError.h"
@@ -25,16 +26,6 @@ QVariant stored(const QString &path, const QString &column, const QString &numbe
     auto st = db.prepare(QStringLiteral("SELECT \"%1\" FROM \"图书记录表\" WHERE \"图书号\" = ?1").arg(column));
     st.bind(1, number);
     return st.step() ? st.value(0) : QVariant(QStringLiteral("<no row>"));
-}
-
-int thrownNumber(const std::function<void()> &call)
-{
-    try {
-        call();
-    } catch (const VbError &e) {
-        return e.number();
-    }
-    return 0;
 }
 
 } // namespace
