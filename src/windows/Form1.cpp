@@ -93,11 +93,7 @@ FormWindow *Form1::createWindow()
     window->setWindowTitle(QStringLiteral("图书管理-数据控件 Kestrow 2007.1."));
     FormBuilder builder(window->clientArea());
     builder.build(design());
-    m_data1 = new DataControl(window->clientArea());
-    data1Design().place(*m_data1, *window);
-    for (const ControlDesign &d : design())
-        if (!d.dataField.isEmpty())
-            m_data1->bind(builder.control(d.name, d.index), d.dataField);
+    m_data1 = data1Design().create(*window, builder, design());
     m_text1 = builder.control("Text1");
     return window;
 }

@@ -124,11 +124,7 @@ FormWindow *Form2::createWindow()
     m_cmdRefresh = builder.control<QPushButton>("cmdRefresh");
     m_cmdUpdate = builder.control<QPushButton>("cmdUpdate");
 
-    m_data1 = new DataControl(window->clientArea());
-    data1Design().place(*m_data1, *window);
-    for (const ControlDesign &d : design())
-        if (!d.dataField.isEmpty())
-            m_data1->bind(builder.control(d.name, d.index), d.dataField);
+    m_data1 = data1Design().create(*window, builder, design());
 
     auto click = [this](QPushButton *button, void (Form2::*handler)()) {
         connect(button, &QPushButton::clicked, this, [this, handler] { ErrorReporter::guard([&] { (this->*handler)(); }); });

@@ -1,4 +1,5 @@
 #include "NavigatorDesign.h"
+#include "FormBuilder.h"
 #include "DataControl.h"
 #include "FormWindow.h"
 #include "Twips.h"
@@ -7,8 +8,11 @@
 
 namespace vantrel {
 
-void NavigatorDesign::place(DataControl &data, FormWindow &window) const
+DataControl *NavigatorDesign::create(FormWindow &window, const FormBuilder &builder,
+                                     std::span<const ControlDesign> design) const
 {
+    auto *created = new DataControl(window.clientArea());
+    DataControl &data = *created;
     data.setObjectName(QStringLiteral("Data1"));
     data.setGeometry(Twips::toPixels(left, top, width, height));
     data.setCaption(caption);
@@ -21,6 +25,10 @@ void NavigatorDesign::place(DataControl &data, FormWindow &window) const
                 docked->setGeometry(0, client.height() - pixels, client.width(), pixels);
         });
     }
+    for (const ControlDesign &d : design)
+        if (!d.dataField.isEmpty())
+            data.bind(builder.control(d.name, d.index), d.dataField);
+    return created;
 }
 
 } // namespace vantrel

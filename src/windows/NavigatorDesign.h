@@ -1,9 +1,13 @@
 #pragma once
+#include "ControlDesign.h"
+
 #include <QString>
+#include <span>
 
 namespace vantrel {
 
 class DataControl;
+class FormBuilder;
 class FormWindow;
 
 // Where a window's record navigator sits, in twips within the client area. A docked
@@ -17,8 +21,9 @@ struct NavigatorDesign {
     bool dockBottom = false;
     QString caption{};
 
-    // Places the navigator above the other controls.
-    void place(DataControl &data, FormWindow &window) const;
+    // Makes the navigator Data1 in the window's client area, above the other controls, and
+    // binds to it every box of the design that names a column.
+    DataControl *create(FormWindow &window, const FormBuilder &builder, std::span<const ControlDesign> design) const;
 };
 
 } // namespace vantrel
