@@ -4,7 +4,7 @@
 //
 //   QT_QPA_PLATFORM=offscreen build/bench/report_bench [--benchmark_filter=...]
 //   VANTREL_BENCH_DIR  where the generated book databases go (default /tmp/vantrel-report-bench)
-//   REPORT_FLOOR       the floor program built from ../shared/bench/report_floor.cpp
+//   REPORT_FLOOR       the floor program built from bench/floors/report_floor.cpp
 #include "FormsRuntime.h"
 #include "DataReport1.h"
 #include "Database.h"

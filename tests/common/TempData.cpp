@@ -23,9 +23,9 @@ QString TempData::databasePath() const
     return vantrel::DatabasePath::mappedDesignPath();
 }
 
-QString TempData::sharedDir()
+QString TempData::fixtureDir()
 {
-    return QStringLiteral(VANTREL_SHARED_DIR);
+    return QStringLiteral(VANTREL_FIXTURE_DIR);
 }
 
 QString TempData::makeBookDatabase(int rows, const QString &path) const

@@ -79,7 +79,7 @@ private slots:
                 c = char(gen.bounded(256));
             write(path, bytes);
         } else if (kind == "jet") {
-            QFile f(TempData::sharedDir() + "/fixtures/jet/books_jet3_gbk.mdb");
+            QFile f(TempData::fixtureDir() + "/jet/books_jet3_gbk.mdb");
             QVERIFY(f.open(QIODevice::ReadOnly));
             write(path, f.readAll());
         } else if (kind == "notable" || kind == "nocolumn") {

@@ -5,7 +5,7 @@
 
 QString ImportTestData::fixture(const QString &name)
 {
-    return QStringLiteral(VANTREL_SHARED_DIR "/fixtures/jet/") + name;
+    return QStringLiteral(VANTREL_FIXTURE_DIR "/jet/") + name;
 }
 
 QStringList ImportTestData::bookFixtures()
