@@ -2,7 +2,6 @@
 #include "BookSchema.h"
 #include "VbError.h"
 
-#include <sqlite3.h>
 
 namespace vantrel {
 
@@ -24,7 +23,7 @@ QString selectList()
 
 std::unique_ptr<Database> openChecked(const QString &path, const QString &table, int busyTimeoutMs)
 {
-    auto db = std::make_unique<Database>(path, Database::OpenMode::ReadWrite, busyTimeoutMs);
+    auto db = Database::open(path, Database::OpenMode::ReadWrite, busyTimeoutMs);
     if (table != BookSchema::table() || !db->hasTable(table))
         throw VbError(ErrorCatalog::TableMissing, {table, path});
     const QStringList present = db->columnsOf(table);
@@ -37,21 +36,26 @@ std::unique_ptr<Database> openChecked(const QString &path, const QString &table,
 
 } // namespace
 
+QString BookTable::key() const
+{
+    return m_db->sql().key;
+}
+
 BookTable::BookTable(const QString &path, const QString &table, int busyTimeoutMs)
     : m_db(openChecked(path, table, busyTimeoutMs)), m_table(table),
-      m_keysAfter(m_db->prepare(QStringLiteral("SELECT rowid FROM %1 WHERE rowid > ?1 ORDER BY rowid LIMIT ?2")
-                                    .arg(quoted(table)))),
+      m_keysAfter(m_db->prepare(QStringLiteral("SELECT %2 FROM %1 WHERE %2 > ?1 ORDER BY %2 LIMIT ?2")
+                                    .arg(quoted(table), key()))),
       // No order asked: SQLite may walk its smallest index, far cheaper than the wide rows.
-      m_allKeys(m_db->prepare(QStringLiteral("SELECT rowid FROM %1").arg(quoted(table)))),
-      m_read(m_db->prepare(QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?1").arg(selectList(), quoted(table)))),
-      m_exists(m_db->prepare(QStringLiteral("SELECT 1 FROM %1 WHERE rowid = ?1").arg(quoted(table)))),
-      m_insert(m_db->prepare(QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoted(table)))),
-      m_remove(m_db->prepare(QStringLiteral("DELETE FROM %1 WHERE rowid = ?1").arg(quoted(table))))
+      m_allKeys(m_db->prepare(QStringLiteral("SELECT %2 FROM %1 WHERE %2 > ?1").arg(quoted(table), key()))),
+      m_read(m_db->prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?1").arg(selectList(), quoted(table), key()))),
+      m_exists(m_db->prepare(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?1").arg(quoted(table), key()))),
+      m_insert(m_db->prepare(QStringLiteral("INSERT INTO %1 DEFAULT VALUES RETURNING %2").arg(quoted(table), key()))),
+      m_remove(m_db->prepare(QStringLiteral("DELETE FROM %1 WHERE %2 = ?1").arg(quoted(table), key())))
 {
     for (const QString &c : BookSchema::columns()) {
         m_write.push_back(m_db->prepare(
-            QStringLiteral("UPDATE %1 SET %2 = ?2 WHERE rowid = ?1 AND %2 IS ?3 AND %3 IS ?4")
-                .arg(quoted(table), quoted(c), quoted(BookSchema::columns().at(0)))));
+            QStringLiteral("UPDATE %1 SET %2 = ?2 WHERE %5 = ?1 AND %2 %4 ?3 AND %3 %4 ?4")
+                .arg(quoted(table), quoted(c), quoted(BookSchema::columns().at(0)), m_db->sql().same, key())));
     }
 }
 
@@ -71,16 +75,10 @@ std::size_t BookTable::keysAfter(std::int64_t after, std::size_t limit, std::vec
 void BookTable::allKeysAfter(std::int64_t after, std::vector<std::int64_t> &out)
 {
     m_allKeys.reset();
-    sqlite3_stmt *st = m_allKeys.handle();
-    int rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-        const std::int64_t key = sqlite3_column_int64(st, 0);
-        if (key > after)
-            out.push_back(key);
-    }
+    m_allKeys.bind(1, qint64(after));
+    while (m_allKeys.step())
+        out.push_back(m_allKeys.int64(0));
     m_allKeys.reset();
-    if (rc != SQLITE_DONE)
-        m_db->raise(rc);
 }
 
 bool BookTable::read(std::int64_t key, QVariantList &values)
@@ -116,20 +114,24 @@ bool BookTable::writeField(std::int64_t key, int column, const QVariant &value, 
         st.step();
     } catch (const VbError &) {
         st.reset();
-        if ((m_db->lastErrorCode() & 0xFF) == SQLITE_CONSTRAINT)
+        if (m_db->lastFailureRefusedValue())
             throw VbError(ErrorCatalog::ValueRefused, {BookSchema::columns().at(column), text});
         throw;
     }
+    const bool written = st.changes() == 1;
     st.reset();
-    return m_db->changes() == 1;
+    return written;
 }
 
 std::int64_t BookTable::insertEmpty()
 {
     m_insert.reset();
     m_insert.step();
+    const std::int64_t key = m_insert.int64(0);
+    while (m_insert.step()) {
+    }
     m_insert.reset();
-    return m_db->lastInsertRowid();
+    return key;
 }
 
 bool BookTable::remove(std::int64_t key)
@@ -137,8 +139,9 @@ bool BookTable::remove(std::int64_t key)
     m_remove.reset();
     m_remove.bind(1, qint64(key));
     m_remove.step();
+    const bool removed = m_remove.changes() == 1;
     m_remove.reset();
-    return m_db->changes() == 1;
+    return removed;
 }
 
 } // namespace vantrel

@@ -34,7 +34,7 @@ void Connection1::open()
         throw VbError(ErrorCatalog::InvalidCall,
                       QStringLiteral("连接字符串“%1”没有指定数据源（Data Source）。").arg(m_text), true);
     // The open may wait for a lock up to the connection's time-out, each command up to its own.
-    auto db = std::make_unique<Database>(filePath(), Database::OpenMode::ReadOnly, connectionTimeoutSeconds * 1000);
+    auto db = Database::open(filePath(), Database::OpenMode::ReadOnly, connectionTimeoutSeconds * 1000);
     db->setBusyTimeout(commandTimeoutSeconds * 1000);
     m_db = std::move(db);
 }

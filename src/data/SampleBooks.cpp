@@ -144,41 +144,76 @@ SampleBooks::Book SampleBooks::generated(qint64 n)
 
 std::unique_ptr<Database> SampleBooks::createDatabase(const QString &path)
 {
+    if (Database::isServer(path)) {
+        // The server's database is there already; what is made is the table, in one transaction.
+        auto db = Database::open(path, Database::OpenMode::Create);
+        if (db->hasTable(BookSchema::table()))
+            throw VbError(ErrorCatalog::BooksAlreadyThere, {path});
+        BookSchema::create(*db);
+        return db;
+    }
     const QFileInfo info(path);
     if (info.exists() || info.isSymLink())
         throw VbError(ErrorCatalog::InvalidCall,
                       QStringLiteral("文件“%1”已经存在，没有改动它。").arg(info.absoluteFilePath()), true);
     if (!QDir().mkpath(info.absolutePath()))
         throw VbError(ErrorCatalog::ReadOnly, {info.absoluteFilePath()});
-    auto db = std::make_unique<Database>(path, Database::OpenMode::Create);
+    auto db = Database::open(path, Database::OpenMode::Create);
     db->exec(QStringLiteral("PRAGMA journal_mode = WAL"));
     BookSchema::create(*db);
     return db;
 }
 
-void SampleBooks::insert(Database &db, qint64 count, const std::function<Book(qint64)> &book)
+namespace {
+
+void insertRows(Database &db, qint64 count, const std::function<SampleBooks::Book(qint64)> &book)
 {
-    Database::Transaction tx(db);
     Statement st = db.prepare(QStringLiteral(
         "INSERT INTO \"图书记录表\" (\"图书号\", \"图书名称\", \"图书封面\", \"作者\", \"出版社\", \"图书定价\", "
         "\"图书数量\", \"图书类别\", \"内容简介\") VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)"));
     for (qint64 i = 1; i <= count; ++i) {
-        const Book b = book(i);
+        const SampleBooks::Book b = book(i);
         st.reset();
         st.bind(1, b.number).bind(2, b.title).bind(3, b.cover).bind(4, b.author).bind(5, b.publisher);
         st.bind(6, b.price).bind(7, b.copies).bind(8, b.category).bind(9, b.summary);
         st.step();
     }
+}
+
+void insertSamples(Database &db, qint64 generatedRows)
+{
+    const auto &books = SampleBooks::samples();
+    insertRows(db, qint64(books.size()), [&](qint64 i) { return books[std::size_t(i - 1)]; });
+    insertRows(db, generatedRows, &SampleBooks::generated);
+}
+
+} // namespace
+
+void SampleBooks::insert(Database &db, qint64 count, const std::function<Book(qint64)> &book)
+{
+    Database::Transaction tx(db);
+    insertRows(db, count, book);
     tx.commit();
 }
 
 void SampleBooks::write(const QString &path, qint64 generatedRows)
 {
+    if (Database::isServer(path)) {
+        // The table and its rows in one transaction: a failure leaves the server as it was.
+        auto db = Database::open(path, Database::OpenMode::Create);
+        if (db->hasTable(BookSchema::table()))
+            throw VbError(ErrorCatalog::BooksAlreadyThere, {path});
+        Database::Transaction tx(*db);
+        BookSchema::create(*db);
+        insertSamples(*db, generatedRows);
+        tx.commit();
+        return;
+    }
     auto db = createDatabase(path);
     try {
-        const auto &books = samples();
-        insert(*db, qint64(books.size()), [&](qint64 i) { return books[std::size_t(i - 1)]; });
-        insert(*db, generatedRows, &SampleBooks::generated);
+        Database::Transaction tx(*db);
+        insertSamples(*db, generatedRows);
+        tx.commit();
     } catch (...) {
         // A half-written sample is no sample: leave nothing of ours behind.
         db.reset();

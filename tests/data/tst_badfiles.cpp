@@ -3,7 +3,7 @@
 #include "ModalWatcher.h"
 #include "TempData.h"
 
-#include "Database.h"
+#include "SqliteDatabase.h"
 #include "ErrorCatalog.h"
 #include "VbError.h"
 
@@ -84,7 +84,7 @@ private slots:
             write(path, f.readAll());
         } else if (kind == "notable" || kind == "nocolumn") {
             QDir().mkpath(folder);
-            Database db(path, Database::OpenMode::Create);
+            SqliteDatabase db(path, Database::OpenMode::Create);
             db.exec("PRAGMA journal_mode = WAL");
             if (kind == "notable")
                 db.exec("CREATE TABLE books (x TEXT)");

@@ -3,7 +3,7 @@
 #include "TempData.h"
 #include "ThrownError.h"
 
-#include "Database.h"
+#include "SqliteDatabase.h"
 #include "VbError.h"
 
 #include <QTest>
@@ -14,7 +14,7 @@ namespace {
 
 void otherSets(const QString &path, const QString &column, const QVariant &value, const QString &number)
 {
-    Database db(path, Database::OpenMode::ReadWrite);
+    SqliteDatabase db(path, Database::OpenMode::ReadWrite);
     auto st = db.prepare(QStringLiteral("UPDATE \"图书记录表\" SET \"%1\" = ?1 WHERE \"图书号\" = ?2").arg(column));
     st.bind(1, value).bind(2, number);
     st.step();
@@ -22,7 +22,7 @@ void otherSets(const QString &path, const QString &column, const QVariant &value
 
 QVariant stored(const QString &path, const QString &column, const QString &number)
 {
-    Database db(path, Database::OpenMode::ReadOnly);
+    SqliteDatabase db(path, Database::OpenMode::ReadOnly);
     auto st = db.prepare(QStringLiteral("SELECT \"%1\" FROM \"图书记录表\" WHERE \"图书号\" = ?1").arg(column));
     st.bind(1, number);
     return st.step() ? st.value(0) : QVariant(QStringLiteral("<no row>"));
@@ -102,7 +102,7 @@ private slots:
         w.data->open();
         Recordset &rs = w.data->recordset();
         {
-            Database db(path, Database::OpenMode::ReadWrite);
+            SqliteDatabase db(path, Database::OpenMode::ReadWrite);
             db.exec("DELETE FROM \"图书记录表\" WHERE \"图书号\" IN ('01', '02')");
         }
         // Saving into the vanished current row.
@@ -131,10 +131,12 @@ private slots:
         w.data->open();
         w.data->recordset().moveLast(); // book 02
         {
-            Database db(path, Database::OpenMode::ReadWrite);
+            SqliteDatabase db(path, Database::OpenMode::ReadWrite);
             db.exec("DELETE FROM \"图书记录表\" WHERE \"图书号\" = '02'");
             db.exec("INSERT INTO \"图书记录表\" (\"图书号\", \"作者\") VALUES ('77', '作者2')");
-            QCOMPARE(db.lastInsertRowid(), qint64(2));
+            vantrel::Statement key = db.prepare("SELECT rowid FROM \"图书记录表\" WHERE \"图书号\" = '77'");
+            QVERIFY(key.step());
+            QCOMPARE(key.int64(0), qint64(2));
         }
         w.type("作者", "我的");
         QCOMPARE(thrownNumber([&] { w.data->updateRecord(); }), int(ErrorCatalog::ChangedByOtherUser));
@@ -159,7 +161,7 @@ private slots:
         w.data->open();
         Recordset &rs = w.data->recordset();
         {
-            Database db(path, Database::OpenMode::ReadWrite);
+            SqliteDatabase db(path, Database::OpenMode::ReadWrite);
             db.exec("DELETE FROM \"图书记录表\" WHERE \"图书号\" = '01'");
         }
         QCOMPARE(thrownNumber([&] { rs.moveFirst(); }), int(ErrorCatalog::RecordDeleted));

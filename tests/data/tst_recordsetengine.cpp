@@ -2,7 +2,7 @@
 #include "TempData.h"
 
 #include "BookSchema.h"
-#include "Database.h"
+#include "SqliteDatabase.h"
 #include "RecordsetEngine.h"
 #include "VbError.h"
 
@@ -20,7 +20,7 @@ private slots:
         const QString path = temp.makeBookDatabase(700);
         {
             // Gaps in the keys, one of them right at a chunk's end.
-            Database db(path, Database::OpenMode::ReadWrite);
+            SqliteDatabase db(path, Database::OpenMode::ReadWrite);
             db.exec("DELETE FROM \"图书记录表\" WHERE rowid IN (1, 64, 65, 300, 700)");
         }
         RecordsetEngine rs(path, BookSchema::table(), 1000);
@@ -88,7 +88,7 @@ private slots:
         const QString path = temp.makeBookDatabase(2);
         RecordsetEngine rs(path, BookSchema::table(), 200);
         rs.moveFirst();
-        Database other(path, Database::OpenMode::ReadWrite);
+        SqliteDatabase other(path, Database::OpenMode::ReadWrite);
         other.exec("BEGIN IMMEDIATE");
         try {
             rs.save({{1, QStringLiteral("新书名")}});

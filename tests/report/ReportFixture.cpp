@@ -1,6 +1,6 @@
 #include "ReportFixture.h"
 
-#include "Database.h"
+#include "SqliteDatabase.h"
 #include "TempData.h"
 
 #include <QProcess>
@@ -11,7 +11,7 @@ namespace reportfixture {
 QString makeBooks(const TempData &data, int rows, const QString &path)
 {
     const QString file = data.makeBookDatabase(rows, path);
-    vantrel::Database db(file, vantrel::Database::OpenMode::ReadWrite);
+    vantrel::SqliteDatabase db(file, vantrel::Database::OpenMode::ReadWrite);
     db.exec(QStringLiteral("UPDATE \"图书记录表\" SET \"图书数量\" = 700000 + rowid, "
                            "\"内容简介\" = '简介内容' || rowid"));
     return file;

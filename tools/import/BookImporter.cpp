@@ -257,7 +257,8 @@ BookImporter::Result BookImporter::write(const SourceTable &source, const QStrin
     ::chmod(QFile::encodeName(temporaryPath).constData(), 0666 & ~mask);
 
     try {
-        Database db(temporaryPath, Database::OpenMode::Create);
+        const std::unique_ptr<Database> opened = Database::open(temporaryPath, Database::OpenMode::Create);
+        Database &db = *opened;
         db.exec(QStringLiteral("PRAGMA journal_mode = WAL"));
         BookSchema::create(db);
         Database::Transaction transaction(db);

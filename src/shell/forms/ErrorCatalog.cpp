@@ -24,6 +24,14 @@ QString ErrorCatalog::text(int number)
         {ColumnMissing, QStringLiteral("表“%2”中没有列“%1”。")},
         {NotADatabase, QStringLiteral("文件“%1”不是可识别的数据库文件，或已损坏。")},
         {ValueRefused, QStringLiteral("列“%1”不接受值“%2”。")},
+        {PasswordInSetting,
+         QStringLiteral("%1中的数据库连接写有密码。Vantrel 不保存密码：请把密码写入 ~/.pgpass"
+                        "（或 PGPASSFILE 指定的文件）、服务文件 pg_service.conf，或在服务器上使用对等认证（peer），"
+                        "然后从连接字符串中去掉密码。")},
+        {ServerUnreachable, QStringLiteral("无法连接数据库服务器“%1”。")},
+        {ServerConnectionLost, QStringLiteral("与数据库服务器“%1”的连接已中断。")},
+        {BadConnectionString, QStringLiteral("%1中的数据库连接字符串格式不正确。")},
+        {BooksAlreadyThere, QStringLiteral("“%1”中已经有图书记录表，没有改动它。")},
         {OldDesktopDatabase,
          QStringLiteral("文件“%1”是旧版桌面数据库（.mdb）文件，不能直接打开。"
                         "请用命令 vantrel-import 把它导入为新的图书数据库。")},

@@ -24,6 +24,11 @@ public:
         ColumnMissing = 3265,         // %1 column, %2 table
         NotADatabase = 3343,          // %1 path
         ValueRefused = 3421,          // %1 column, %2 value
+        PasswordInSetting = 3650,     // %1 where the connection string came from
+        ServerUnreachable = 3651,     // %1 connection string
+        ServerConnectionLost = 3652,  // %1 connection string
+        BadConnectionString = 3653,   // %1 where it came from
+        BooksAlreadyThere = 3654,     // %1 database
         OldDesktopDatabase = 3800,    // %1 path
     };
 
