@@ -1,6 +1,6 @@
 #include "Connection1.h"
 #include "Database.h"
-#include "DatabasePath.h"
+#include "DatabaseLocation.h"
 #include "VbError.h"
 
 namespace vantrel {
@@ -23,7 +23,7 @@ QString Connection1::filePath() const
 {
     if (!m_fileOverride.isEmpty())
         return m_fileOverride;
-    return DatabasePath::map(dataSource());
+    return DatabaseLocation::resolve(dataSource());
 }
 
 void Connection1::open()

@@ -1,6 +1,7 @@
 #include "DataControl.h"
 #include "DataControlPrivate.h"
 #include "BookSchema.h"
+#include "DatabaseLocation.h"
 #include "DatabasePath.h"
 #include "ErrorReporter.h"
 #include "MessageBox.h"
@@ -119,7 +120,7 @@ void DataControl::refresh()
 
 void DataControl::openOnFirstRecord()
 {
-    d->engine = std::make_unique<RecordsetEngine>(DatabasePath::map(m_settings.databaseName),
+    d->engine = std::make_unique<RecordsetEngine>(DatabaseLocation::resolve(m_settings.databaseName),
                                                   m_settings.recordSource, busyTimeoutMs);
     const bool became = d->engine->moveFirst();
     d->fillBoxes();

@@ -85,6 +85,8 @@ PgDatabase::PgDatabase(const QString &connection, OpenMode mode, int busyTimeout
         m_conn = nullptr;
         throw VbError(ErrorCatalog::ServerUnreachable, {connection});
     }
+    // The server's notices (a cascade, an existing transaction) are English chatter on stderr.
+    PQsetNoticeProcessor(m_conn, [](void *, const char *) {}, nullptr);
     try {
         setBusyTimeout(busyTimeoutMs);
         if (mode == OpenMode::ReadOnly) {

@@ -10,7 +10,8 @@ namespace {
 
 // Type OIDs from the server's catalogue (pg_type), fixed since long before version 10.
 constexpr Oid boolOid = 16, byteaOid = 17, int8Oid = 20, int2Oid = 21, int4Oid = 23, oidOid = 26,
-              float4Oid = 700, float8Oid = 701;
+              float4Oid = 700, float8Oid = 701,
+              numericOid = 1700;
 
 } // namespace
 
@@ -169,8 +170,18 @@ QVariant PgStatement::value(int column) const
         PQfreemem(bytes);
         return QVariant(out);
     }
+    case numericOid: {
+        // Exact, never through a double; shown as SQLite shows a number: 45 for 45.0, 45.5 for 45.50.
+        QString exact = text(column);
+        if (exact.contains(QLatin1Char('.'))) {
+            while (exact.endsWith(QLatin1Char('0')))
+                exact.chop(1);
+            if (exact.endsWith(QLatin1Char('.')))
+                exact.chop(1);
+        }
+        return QVariant(exact);
+    }
     default:
-        // NUMERIC among them: its exact decimal text, as the server holds it.
         return QVariant(text(column));
     }
 }

@@ -1,6 +1,7 @@
 // vantrel-report --pdf FILE [--database PATH]: writes the book report to a PDF without a window.
 #include "FormsRuntime.h"
 #include "DataReport1.h"
+#include "DatabaseLocation.h"
 #include "ReportDocument.h"
 #include "ReportPdfFile.h"
 #include "VbError.h"
@@ -20,7 +21,7 @@ void say(const QString &text)
 
 int usage()
 {
-    say(QStringLiteral("用法：vantrel-report --pdf 文件 [--database 数据库文件]\n"
+    say(QStringLiteral("用法：vantrel-report --pdf 文件 [--database 数据库文件或 postgresql://…]\n"
                        "把图书报表写入 PDF 文件；不指定数据库时使用程序的图书数据库。"));
     return 2;
 }
@@ -55,12 +56,12 @@ int main(int argc, char *argv[])
     vantrel::DataReport1 report;
     report.DataReport_Initialize([&report]() -> vantrel::DataReport1 & { return report; });
     vantrel::ReportDocument document(vantrel::DataReport1::design(), report.title());
-    if (!database.isEmpty())
-        document.environment().Connection1().setFilePath(database);
-
     const bool terminal = isatty(STDERR_FILENO);
     int shown = -1;
     try {
+        if (!database.isEmpty())
+            document.environment().Connection1().setFilePath(
+                vantrel::DatabaseLocation::fromArgument(database, QStringLiteral("--database")));
         vantrel::ReportPdfFile::write(document, pdf, [&](int done, int total) {
             if (terminal) {
                 const int percent = int(qint64(done) * 100 / total);

@@ -1,6 +1,8 @@
-// vantrel-sampledb [--rows N] [--path FILE]: writes a new book database with a dozen sample
-// books and N generated ones, at the program's fixed place unless --path names another.
+// vantrel-sampledb [--rows N] [--path FILE|URI]: writes a new book database with a dozen sample
+// books and N generated ones, where the program finds its books unless --path names another
+// file or a PostgreSQL server (there it makes the table, in one transaction).
 #include "FormsRuntime.h"
+#include "DatabaseLocation.h"
 #include "DatabasePath.h"
 #include "SampleBooks.h"
 #include "VbError.h"
@@ -15,7 +17,7 @@ int main(int argc, char *argv[])
     vantrel::FormsRuntime::install();
     QTextStream err(stderr);
     QTextStream out(stdout);
-    const QString usage = QStringLiteral("用法：vantrel-sampledb [--rows N] [--path 文件]");
+    const QString usage = QStringLiteral("用法：vantrel-sampledb [--rows N] [--path 文件或 postgresql://…]");
 
     qint64 rows = 0;
     QString path;
@@ -42,11 +44,9 @@ int main(int argc, char *argv[])
             return 2;
         }
     }
-    if (path.isEmpty())
-        path = vantrel::DatabasePath::mappedDesignPath();
-    path = QFileInfo(path).absoluteFilePath();
-
     try {
+        path = path.isEmpty() ? vantrel::DatabaseLocation::resolve(QString::fromLatin1(vantrel::DatabasePath::designPath))
+                              : vantrel::DatabaseLocation::fromArgument(path, QStringLiteral("--path"));
         vantrel::SampleBooks::write(path, rows);
     } catch (const vantrel::VbError &e) {
         err << QStringLiteral("vantrel-sampledb：%1").arg(e.text()) << '\n';
