@@ -5,13 +5,13 @@
 //   QT_QPA_PLATFORM=offscreen build/bench/report_bench [--benchmark_filter=...]
 //   VANTREL_BENCH_DIR  where the generated book databases go (default /tmp/vantrel-report-bench)
 //   REPORT_FLOOR       the floor program built from bench/floors/report_floor.cpp
-#include "FormsRuntime.h"
-#include "DataReport1.h"
-#include "Database.h"
-#include "ReportDocument.h"
-#include "ReportPdfFile.h"
-#include "ReportPreview.h"
-#include "ReportViewer.h"
+#include "forms/FormsRuntime.h"
+#include "report/DataReport1.h"
+#include "data/Database.h"
+#include "report/ReportDocument.h"
+#include "report/ReportPdfFile.h"
+#include "report/ReportPreview.h"
+#include "report/ReportViewer.h"
 
 #include <QApplication>
 #include <QDir>

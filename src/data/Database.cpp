@@ -1,5 +1,5 @@
-#include "Database.h"
-#include "VbError.h"
+#include "data/Database.h"
+#include "core/Error.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -178,14 +178,14 @@ Database::Database(const QString &path, OpenMode mode, int busyTimeoutMs)
     const QFileInfo info(path);
     if (mode != OpenMode::Create) {
         if (!info.exists())
-            throw VbError(ErrorCatalog::FileNotFound, {path});
+            throw Error(ErrorCatalog::FileNotFound, {path});
         if (!info.isFile() || info.size() == 0)
-            throw VbError(ErrorCatalog::NotADatabase, {path});
+            throw Error(ErrorCatalog::NotADatabase, {path});
         if (looksLikeJet(path))
-            throw VbError(ErrorCatalog::OldDesktopDatabase, {path});
+            throw Error(ErrorCatalog::OldDesktopDatabase, {path});
         // Refused before SQLite opens it, so that nothing (no journal) is made beside it.
         if (mode == OpenMode::ReadWrite && isReadOnly(path))
-            throw VbError(ErrorCatalog::ReadOnly, {path});
+            throw Error(ErrorCatalog::ReadOnly, {path});
     }
 
     int flags = SQLITE_OPEN_EXRESCODE;
@@ -200,8 +200,8 @@ Database::Database(const QString &path, OpenMode mode, int busyTimeoutMs)
         sqlite3_close_v2(m_db);
         m_db = nullptr;
         if ((code & 0xFF) == SQLITE_CANTOPEN)
-            throw VbError(info.exists() ? ErrorCatalog::ReadOnly : ErrorCatalog::FileNotFound, {path});
-        throw VbError(ErrorCatalog::EngineError, {QString::number(code)});
+            throw Error(info.exists() ? ErrorCatalog::ReadOnly : ErrorCatalog::FileNotFound, {path});
+        throw Error(ErrorCatalog::EngineError, {QString::number(code)});
     }
     sqlite3_extended_result_codes(m_db, 1);
     sqlite3_busy_timeout(m_db, busyTimeoutMs);
@@ -209,7 +209,7 @@ Database::Database(const QString &path, OpenMode mode, int busyTimeoutMs)
         // SQLite reads the header lazily; make a bad file fail here, at open.
         exec(QStringLiteral("SELECT count(*) FROM sqlite_schema"));
         if (mode == OpenMode::ReadWrite && sqlite3_db_readonly(m_db, "main") == 1)
-            throw VbError(ErrorCatalog::ReadOnly, {path});
+            throw Error(ErrorCatalog::ReadOnly, {path});
         // A save that returned is on disk.
         exec(QStringLiteral("PRAGMA synchronous = FULL"));
     } catch (...) {
@@ -299,22 +299,22 @@ void Database::raise(int resultCode) const
     switch (resultCode & 0xFF) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
-        throw VbError(ErrorCatalog::Busy, {m_path});
+        throw Error(ErrorCatalog::Busy, {m_path});
     case SQLITE_READONLY:
     case SQLITE_PERM:
-        throw VbError(ErrorCatalog::ReadOnly, {m_path});
+        throw Error(ErrorCatalog::ReadOnly, {m_path});
     case SQLITE_NOTADB:
     case SQLITE_CORRUPT:
-        throw VbError(ErrorCatalog::NotADatabase, {m_path});
+        throw Error(ErrorCatalog::NotADatabase, {m_path});
     case SQLITE_CANTOPEN:
-        throw VbError(QFileInfo::exists(m_path) ? ErrorCatalog::ReadOnly : ErrorCatalog::FileNotFound, {m_path});
+        throw Error(QFileInfo::exists(m_path) ? ErrorCatalog::ReadOnly : ErrorCatalog::FileNotFound, {m_path});
     case SQLITE_FULL:
-        throw VbError(ErrorCatalog::DiskFull, {m_path});
+        throw Error(ErrorCatalog::DiskFull, {m_path});
     case SQLITE_IOERR:
-        throw VbError(ErrorCatalog::DiskError, {m_path});
+        throw Error(ErrorCatalog::DiskError, {m_path});
     default:
         // The engine's own message is English; the user gets its code.
-        throw VbError(ErrorCatalog::EngineError, {QString::number(resultCode)});
+        throw Error(ErrorCatalog::EngineError, {QString::number(resultCode)});
     }
 }
 

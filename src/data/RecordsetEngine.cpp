@@ -1,6 +1,6 @@
-#include "RecordsetEngine.h"
-#include "BookSchema.h"
-#include "VbError.h"
+#include "data/RecordsetEngine.h"
+#include "data/BookSchema.h"
+#include "core/Error.h"
 
 #include <QLocale>
 #include <QtEndian>
@@ -30,14 +30,14 @@ std::int32_t RecordsetEngine::position() const
 QByteArray RecordsetEngine::bookmark() const
 {
     if (m_state != State::Current)
-        throw VbError(ErrorCatalog::NoCurrentRecord);
+        throw Error(ErrorCatalog::NoCurrentRecord);
     return encodeKey(m_key);
 }
 
 QByteArray RecordsetEngine::lastModified() const
 {
     if (!m_lastModified)
-        throw VbError(ErrorCatalog::NoCurrentRecord);
+        throw Error(ErrorCatalog::NoCurrentRecord);
     return encodeKey(*m_lastModified);
 }
 
@@ -58,7 +58,7 @@ QString RecordsetEngine::displayText(const QVariant &value)
 QString RecordsetEngine::fieldText(int column) const
 {
     if (m_state != State::Current && m_state != State::New)
-        throw VbError(ErrorCatalog::NoCurrentRecord);
+        throw Error(ErrorCatalog::NoCurrentRecord);
     return column >= 0 && column < m_values.size() ? displayText(m_values.at(column)) : QString();
 }
 
@@ -92,7 +92,7 @@ bool RecordsetEngine::makeCurrent(std::optional<std::size_t> index)
         } else if (m_state == State::Current || m_state == State::Gap) {
             shift(m_index);
         }
-        throw VbError(ErrorCatalog::RecordDeleted);
+        throw Error(ErrorCatalog::RecordDeleted);
     }
     m_state = State::Current;
     m_index = *index;
@@ -137,16 +137,16 @@ bool RecordsetEngine::movePrevious()
     return moveLast(); // only when fewer rows remain than the place assumed
 }
 
-bool RecordsetEngine::goTo(const QByteArray &bookmark)
+bool RecordsetEngine::goToBookmark(const QByteArray &bookmark)
 {
     if (bookmark.size() != 8)
-        throw VbError(ErrorCatalog::InvalidBookmark);
+        throw Error(ErrorCatalog::InvalidBookmark);
     const std::int64_t key = qFromLittleEndian<qint64>(bookmark.constData());
     const std::ptrdiff_t index = m_keys.find(key);
     if (index < 0) {
         if (!m_table.exists(key))
-            throw VbError(ErrorCatalog::RecordDeleted);
-        throw VbError(ErrorCatalog::InvalidBookmark);
+            throw Error(ErrorCatalog::RecordDeleted);
+        throw Error(ErrorCatalog::InvalidBookmark);
     }
     return makeCurrent(std::size_t(index));
 }
@@ -161,7 +161,7 @@ void RecordsetEngine::addNew()
         m_values << QVariant();
 }
 
-void RecordsetEngine::deleteCurrent()
+void RecordsetEngine::deleteRecord()
 {
     if (m_state == State::New) {
         // The pending record was never stored: drop it, leaving a gap after where we were.
@@ -173,7 +173,7 @@ void RecordsetEngine::deleteCurrent()
         return;
     }
     if (m_state != State::Current)
-        throw VbError(ErrorCatalog::NoCurrentRecord);
+        throw Error(ErrorCatalog::NoCurrentRecord);
     {
         Database::Transaction tx(m_table.database());
         m_table.remove(m_key); // already gone through another connection: the same outcome
@@ -187,7 +187,7 @@ void RecordsetEngine::deleteCurrent()
 void RecordsetEngine::save(const std::vector<std::pair<int, QString>> &edits)
 {
     if (m_state != State::Current && m_state != State::New)
-        throw VbError(ErrorCatalog::NoCurrentRecord);
+        throw Error(ErrorCatalog::NoCurrentRecord);
     if (m_state == State::Current && edits.empty()) {
         m_lastModified = m_key;
         return;
@@ -203,8 +203,8 @@ void RecordsetEngine::save(const std::vector<std::pair<int, QString>> &edits)
             const QVariant expected = m_state == State::New ? QVariant() : m_values.value(column);
             if (!m_table.writeField(key, column, value, expected, bookNumber, text)) {
                 if (!m_table.exists(key))
-                    throw VbError(ErrorCatalog::RecordDeleted);
-                throw VbError(ErrorCatalog::ChangedByOtherUser, {BookSchema::columns().at(column)});
+                    throw Error(ErrorCatalog::RecordDeleted);
+                throw Error(ErrorCatalog::ChangedByOtherUser, {BookSchema::columns().at(column)});
             }
             if (column == 0)
                 bookNumber = value; // the later fields of this save find the row by its new number

@@ -1,6 +1,6 @@
 #pragma once
-#include "BookTable.h"
-#include "Keyset.h"
+#include "data/BookTable.h"
+#include "data/Keyset.h"
 
 #include <QByteArray>
 #include <QString>
@@ -14,7 +14,7 @@ namespace vantrel {
 
 // The record set without widgets: every row of the book table in rowid order, one record
 // current, a pending new record, saves of changed fields with lost-update detection.
-// Failures throw VbError; a failed operation leaves the set as it was.
+// Failures throw Error; a failed operation leaves the set as it was.
 class RecordsetEngine {
 public:
     RecordsetEngine(const QString &path, const QString &table, int busyTimeoutMs);
@@ -34,10 +34,10 @@ public:
     bool movePrevious();
     bool moveNext();
     bool moveLast();
-    bool goTo(const QByteArray &bookmark);
+    bool goToBookmark(const QByteArray &bookmark);
 
     void addNew();
-    void deleteCurrent();
+    void deleteRecord();
     // Writes the edited columns (column, text) of the current or new record in one
     // transaction; an empty text stores NULL. With no edits nothing is written, but the
     // record still counts as the last changed one.

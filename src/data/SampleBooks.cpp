@@ -1,7 +1,7 @@
-#include "SampleBooks.h"
-#include "BookSchema.h"
-#include "Database.h"
-#include "VbError.h"
+#include "data/SampleBooks.h"
+#include "data/BookSchema.h"
+#include "data/Database.h"
+#include "core/Error.h"
 
 #include <QDir>
 #include <QFile>
@@ -146,10 +146,10 @@ std::unique_ptr<Database> SampleBooks::createDatabase(const QString &path)
 {
     const QFileInfo info(path);
     if (info.exists() || info.isSymLink())
-        throw VbError(ErrorCatalog::InvalidCall,
+        throw Error(ErrorCatalog::InvalidCall,
                       QStringLiteral("文件“%1”已经存在，没有改动它。").arg(info.absoluteFilePath()), true);
     if (!QDir().mkpath(info.absolutePath()))
-        throw VbError(ErrorCatalog::ReadOnly, {info.absoluteFilePath()});
+        throw Error(ErrorCatalog::ReadOnly, {info.absoluteFilePath()});
     auto db = std::make_unique<Database>(path, Database::OpenMode::Create);
     db->exec(QStringLiteral("PRAGMA journal_mode = WAL"));
     BookSchema::create(*db);

@@ -1,7 +1,7 @@
-#include "DataReport1.h"
-#include "FormWindow.h"
-#include "ReportDocument.h"
-#include "ReportViewer.h"
+#include "report/DataReport1.h"
+#include "forms/FormWindow.h"
+#include "report/ReportDocument.h"
+#include "report/ReportViewer.h"
 
 namespace vantrel {
 

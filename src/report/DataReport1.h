@@ -1,6 +1,6 @@
 #pragma once
-#include "FormObject.h"
-#include "ReportDesign.h"
+#include "forms/FormObject.h"
+#include "report/ReportDesign.h"
 
 #include <functional>
 #include <memory>

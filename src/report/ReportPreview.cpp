@@ -1,8 +1,8 @@
-#include "ReportPreview.h"
-#include "ErrorReporter.h"
-#include "ReportDocument.h"
-#include "Twips.h"
-#include "VbError.h"
+#include "report/ReportPreview.h"
+#include "forms/ErrorReporter.h"
+#include "report/ReportDocument.h"
+#include "forms/Twips.h"
+#include "core/Error.h"
 
 #include <QPainter>
 #include <QPaintEvent>
@@ -178,10 +178,10 @@ void ReportPreview::paintEvent(QPaintEvent *event)
         painter.setClipRect(paper);
         painter.translate(paper.topLeft());
         painter.scale(scale(), scale());
-        std::optional<VbError> failure;
+        std::optional<Error> failure;
         try {
             m_document->paintPage(painter, *m_layout, k);
-        } catch (const VbError &e) {
+        } catch (const Error &e) {
             failure = e;
         }
         painter.restore();

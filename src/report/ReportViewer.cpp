@@ -1,8 +1,8 @@
-#include "ReportViewer.h"
-#include "ErrorReporter.h"
-#include "ReportDocument.h"
-#include "ReportPdfFile.h"
-#include "ReportPreview.h"
+#include "report/ReportViewer.h"
+#include "forms/ErrorReporter.h"
+#include "report/ReportDocument.h"
+#include "report/ReportPdfFile.h"
+#include "report/ReportPreview.h"
 
 #include <QAction>
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
-#include "Form1.h"
-#include "DataControl.h"
-#include "FormBuilder.h"
-#include "FormWindow.h"
+#include "windows/Form1.h"
+#include "navigator/RecordNavigator.h"
+#include "forms/FormBuilder.h"
+#include "forms/FormWindow.h"
 
 #include <vector>
 
@@ -82,7 +82,7 @@ const NavigatorDesign &Form1::data1Design()
     return data1;
 }
 
-DataControl *Form1::Data1() const
+RecordNavigator *Form1::Data1() const
 {
     return m_data1;
 }

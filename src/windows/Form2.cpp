@@ -1,10 +1,10 @@
-#include "Form2.h"
-#include "DataControl.h"
-#include "ErrorReporter.h"
-#include "FormBuilder.h"
-#include "FormWindow.h"
-#include "MessageBox.h"
-#include "MousePointer.h"
+#include "windows/Form2.h"
+#include "navigator/RecordNavigator.h"
+#include "forms/ErrorReporter.h"
+#include "forms/FormBuilder.h"
+#include "forms/FormWindow.h"
+#include "forms/MessageBox.h"
+#include "forms/MousePointer.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -107,7 +107,7 @@ QPushButton *Form2::cmdAdd() const { return m_cmdAdd; }
 QPushButton *Form2::cmdDelete() const { return m_cmdDelete; }
 QPushButton *Form2::cmdRefresh() const { return m_cmdRefresh; }
 QPushButton *Form2::cmdUpdate() const { return m_cmdUpdate; }
-DataControl *Form2::Data1() const { return m_data1; }
+RecordNavigator *Form2::Data1() const { return m_data1; }
 
 FormWindow *Form2::createWindow()
 {
@@ -179,7 +179,7 @@ void Form2::cmdUpdate_Click()
     Recordset &target = m_data1->recordset();
     Recordset &source = m_data1->recordset();
     const QByteArray bookmark = source.lastModified();
-    target.setBookmark(bookmark);
+    target.goToBookmark(bookmark);
 }
 
 void Form2::Data1_Error(std::int16_t &dataErr, std::int16_t &response)

@@ -1,10 +1,10 @@
 #include "TestRegistry.h"
 #include "TempData.h"
 
-#include "BookSchema.h"
-#include "Database.h"
-#include "RecordsetEngine.h"
-#include "VbError.h"
+#include "data/BookSchema.h"
+#include "data/Database.h"
+#include "data/RecordsetEngine.h"
+#include "core/Error.h"
 
 #include <QTest>
 
@@ -62,24 +62,24 @@ private slots:
         RecordsetEngine fresh(path, BookSchema::table(), 1000);
         fresh.moveFirst();
         QVERIFY(!fresh.keyset().complete());
-        QVERIFY(fresh.goTo(last)); // a bookmark beyond what is read yet
+        QVERIFY(fresh.goToBookmark(last)); // a bookmark beyond what is read yet
         QCOMPARE(fresh.position(), 499);
         fresh.moveFirst();
         fresh.moveNext();
         const QByteArray second = fresh.bookmark();
         fresh.moveLast();
-        fresh.goTo(second);
+        fresh.goToBookmark(second);
         QCOMPARE(fresh.position(), 1);
         // Add, then delete it again: positions follow.
         fresh.addNew();
         fresh.save({{0, QStringLiteral("501")}});
         QCOMPARE(fresh.position(), 500);
-        QVERIFY(fresh.goTo(fresh.lastModified()));
-        fresh.deleteCurrent();
+        QVERIFY(fresh.goToBookmark(fresh.lastModified()));
+        fresh.deleteRecord();
         QCOMPARE(fresh.position(), -1);
         fresh.moveNext();
         QCOMPARE(fresh.position(), 499);
-        QVERIFY_THROWS_EXCEPTION(VbError, fresh.goTo(fresh.lastModified()));
+        QVERIFY_THROWS_EXCEPTION(Error, fresh.goToBookmark(fresh.lastModified()));
     }
 
     void busyDatabaseFailsAfterTheTimeout()
@@ -93,7 +93,7 @@ private slots:
         try {
             rs.save({{1, QStringLiteral("新书名")}});
             QFAIL("saved through another connection's lock");
-        } catch (const VbError &e) {
+        } catch (const Error &e) {
             QCOMPARE(e.number(), int(ErrorCatalog::Busy));
         }
         other.exec("ROLLBACK");
@@ -113,7 +113,7 @@ private slots:
         try {
             rs.save({{1, QStringLiteral("新书名")}, {summary, QString(1 << 20, QChar(0x6587))}});
             QFAIL("saved beyond the disk's room");
-        } catch (const VbError &e) {
+        } catch (const Error &e) {
             QCOMPARE(e.number(), int(ErrorCatalog::DiskFull));
             QVERIFY2(e.text().contains(path) && !e.text().contains("full"), qPrintable(e.text()));
         }

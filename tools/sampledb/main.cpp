@@ -1,9 +1,9 @@
 // vantrel-sampledb [--rows N] [--path FILE]: writes a new book database with a dozen sample
 // books and N generated ones, at the program's fixed place unless --path names another.
-#include "FormsRuntime.h"
-#include "DatabasePath.h"
-#include "SampleBooks.h"
-#include "VbError.h"
+#include "core/CoreRuntime.h"
+#include "core/DatabasePath.h"
+#include "data/SampleBooks.h"
+#include "core/Error.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -12,7 +12,7 @@
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    vantrel::FormsRuntime::install();
+    vantrel::CoreRuntime::install();
     QTextStream err(stderr);
     QTextStream out(stdout);
     const QString usage = QStringLiteral("用法：vantrel-sampledb [--rows N] [--path 文件]");
@@ -48,7 +48,7 @@ int main(int argc, char *argv[])
 
     try {
         vantrel::SampleBooks::write(path, rows);
-    } catch (const vantrel::VbError &e) {
+    } catch (const vantrel::Error &e) {
         err << QStringLiteral("vantrel-sampledb：%1").arg(e.text()) << '\n';
         return 1;
     }
