@@ -9,6 +9,7 @@ int main(int argc, char *argv[])
     QApplication qtApp(argc, argv);
     vantrel::FormsRuntime::install();
     QGuiApplication::setQuitOnLastWindowClosed(false);
+    QGuiApplication::setDesktopFileName(QStringLiteral(VANTREL_DESKTOP_ID));
     if (qtApp.arguments().size() > 1)
         std::fputs("Vantrel 不接受命令行参数，已忽略。\n", stderr);
 
