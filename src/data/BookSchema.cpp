@@ -1,5 +1,5 @@
-#include "BookSchema.h"
-#include "Database.h"
+#include "data/BookSchema.h"
+#include "data/Database.h"
 
 namespace vantrel {
 

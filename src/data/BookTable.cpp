@@ -1,6 +1,6 @@
-#include "BookTable.h"
-#include "BookSchema.h"
-#include "VbError.h"
+#include "data/BookTable.h"
+#include "data/BookSchema.h"
+#include "core/Error.h"
 
 
 namespace vantrel {
@@ -25,11 +25,11 @@ std::unique_ptr<Database> openChecked(const QString &path, const QString &table,
 {
     auto db = Database::open(path, Database::OpenMode::ReadWrite, busyTimeoutMs);
     if (table != BookSchema::table() || !db->hasTable(table))
-        throw VbError(ErrorCatalog::TableMissing, {table, path});
+        throw Error(ErrorCatalog::TableMissing, {table, path});
     const QStringList present = db->columnsOf(table);
     for (const QString &c : BookSchema::columns()) {
         if (!present.contains(c))
-            throw VbError(ErrorCatalog::ColumnMissing, {c, table});
+            throw Error(ErrorCatalog::ColumnMissing, {c, table});
     }
     return db;
 }
@@ -112,10 +112,10 @@ bool BookTable::writeField(std::int64_t key, int column, const QVariant &value, 
     st.bind(1, qint64(key)).bind(2, value).bind(3, expected).bind(4, bookNumber);
     try {
         st.step();
-    } catch (const VbError &) {
+    } catch (const Error &) {
         st.reset();
         if (m_db->lastFailureRefusedValue())
-            throw VbError(ErrorCatalog::ValueRefused, {BookSchema::columns().at(column), text});
+            throw Error(ErrorCatalog::ValueRefused, {BookSchema::columns().at(column), text});
         throw;
     }
     const bool written = st.changes() == 1;

@@ -1,7 +1,7 @@
-#include "Command1.h"
-#include "BookSchema.h"
-#include "Connection1.h"
-#include "VbError.h"
+#include "data/Command1.h"
+#include "data/BookSchema.h"
+#include "data/Connection1.h"
+#include "core/Error.h"
 
 #include <limits>
 
@@ -44,11 +44,11 @@ void Command1::execute(const QStringList &boundFields)
     Database &database = db();
     const QString table = tableName();
     if (!database.hasTable(table))
-        throw VbError(ErrorCatalog::TableMissing, {table, database.path()});
+        throw Error(ErrorCatalog::TableMissing, {table, database.path()});
     m_fields = database.columnsOf(table);
     for (const QString &field : boundFields) {
         if (!m_fields.contains(field))
-            throw VbError(ErrorCatalog::ColumnMissing, {field, table});
+            throw Error(ErrorCatalog::ColumnMissing, {field, table});
     }
     if (table == BookSchema::table()) {
         m_count = BookSchema::rowCount(database);
@@ -71,7 +71,7 @@ QString Command1::selectList(const QStringList &fields) const
 Command1::Rows Command1::rsCommand1(const QStringList &fields)
 {
     if (!m_executed)
-        throw VbError(ErrorCatalog::ObjectNotSet);
+        throw Error(ErrorCatalog::ObjectNotSet);
     return Rows(db().prepare(QStringLiteral("SELECT %1 FROM %2 ORDER BY %3")
                                  .arg(selectList(fields), quoted(tableName()), db().sql().key)));
 }
@@ -159,7 +159,7 @@ void Command1::remember(qint64 position, qint64 rowid)
 QList<QStringList> Command1::fetch(qint64 position, int count, const QStringList &fields)
 {
     if (!m_executed)
-        throw VbError(ErrorCatalog::ObjectNotSet);
+        throw Error(ErrorCatalog::ObjectNotSet);
     QList<QStringList> rows;
     if (count <= 0)
         return rows;

@@ -1,6 +1,6 @@
-#include "Database.h"
-#include "PgDatabase.h"
-#include "SqliteDatabase.h"
+#include "data/Database.h"
+#include "data/PgDatabase.h"
+#include "data/SqliteDatabase.h"
 
 namespace vantrel {
 

@@ -1,6 +1,6 @@
 #pragma once
-#include "SqlDialect.h"
-#include "Statement.h"
+#include "data/SqlDialect.h"
+#include "data/Statement.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,7 +1,7 @@
-#include "DatabaseLocation.h"
-#include "Database.h"
-#include "DatabasePath.h"
-#include "PgDatabase.h"
+#include "data/DatabaseLocation.h"
+#include "data/Database.h"
+#include "core/DatabasePath.h"
+#include "data/PgDatabase.h"
 
 #include <QFileInfo>
 #include <QSettings>

@@ -1,6 +1,6 @@
-#include "PgDatabase.h"
-#include "PgStatement.h"
-#include "VbError.h"
+#include "data/PgDatabase.h"
+#include "data/PgStatement.h"
+#include "core/Error.h"
 
 #include <libpq-fe.h>
 
@@ -42,10 +42,10 @@ void PgDatabase::refusePassword(const QString &text, const QString &source)
     Options options{PQconninfoParse(text.trimmed().toUtf8().constData(), &error)};
     PQfreemem(error);
     if (!options.list)
-        throw VbError(ErrorCatalog::BadConnectionString, {source});
+        throw Error(ErrorCatalog::BadConnectionString, {source});
     for (PQconninfoOption *o = options.list; o->keyword; ++o) {
         if (qstrcmp(o->keyword, "password") == 0 && o->val && *o->val)
-            throw VbError(ErrorCatalog::PasswordInSetting, {source});
+            throw Error(ErrorCatalog::PasswordInSetting, {source});
     }
 }
 
@@ -83,7 +83,7 @@ PgDatabase::PgDatabase(const QString &connection, OpenMode mode, int busyTimeout
     if (!m_conn || PQstatus(m_conn) != CONNECTION_OK) {
         PQfinish(m_conn);
         m_conn = nullptr;
-        throw VbError(ErrorCatalog::ServerUnreachable, {connection});
+        throw Error(ErrorCatalog::ServerUnreachable, {connection});
     }
     // The server's notices (a cascade, an existing transaction) are English chatter on stderr.
     PQsetNoticeProcessor(m_conn, [](void *, const char *) {}, nullptr);
@@ -119,7 +119,7 @@ void PgDatabase::exec(const QString &sql)
     PQclear(result);
     if (rolledBack) {
         m_lastState = "40000";
-        throw VbError(ErrorCatalog::EngineError, {QStringLiteral("40000")});
+        throw Error(ErrorCatalog::EngineError, {QStringLiteral("40000")});
     }
 }
 
@@ -158,13 +158,13 @@ void PgDatabase::raise(const PGresult *result) const
     const char *state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
     m_lastState = state ? QByteArray(state) : QByteArray();
     if (PQstatus(m_conn) != CONNECTION_OK)
-        throw VbError(ErrorCatalog::ServerConnectionLost, {path()});
+        throw Error(ErrorCatalog::ServerConnectionLost, {path()});
     if (m_lastState == "55P03" || m_lastState == "57014")
-        throw VbError(ErrorCatalog::Busy, {path()});
+        throw Error(ErrorCatalog::Busy, {path()});
     if (m_lastState == "25006" || m_lastState == "42501")
-        throw VbError(ErrorCatalog::ReadOnly, {path()});
+        throw Error(ErrorCatalog::ReadOnly, {path()});
     // The server's own message is English; the user gets its SQLSTATE.
-    throw VbError(ErrorCatalog::EngineError, {m_lastState.isEmpty() ? QStringLiteral("?") : QString::fromLatin1(m_lastState)});
+    throw Error(ErrorCatalog::EngineError, {m_lastState.isEmpty() ? QStringLiteral("?") : QString::fromLatin1(m_lastState)});
 }
 
 } // namespace vantrel

@@ -1,5 +1,5 @@
-#include "PgStatement.h"
-#include "PgDatabase.h"
+#include "data/PgStatement.h"
+#include "data/PgDatabase.h"
 
 #include <QLocale>
 #include <libpq-fe.h>

@@ -1,5 +1,5 @@
 #pragma once
-#include "Statement.h"
+#include "data/Statement.h"
 
 #include <QByteArray>
 #include <optional>

@@ -1,6 +1,6 @@
 #pragma once
-#include "BookTable.h"
-#include "Keyset.h"
+#include "data/BookTable.h"
+#include "data/Keyset.h"
 
 #include <QByteArray>
 #include <QString>
@@ -14,7 +14,7 @@ namespace vantrel {
 
 // The record set without widgets: every row of the book table in rowid order, one record
 // current, a pending new record, saves of changed fields with lost-update detection.
-// Failures throw VbError; a failed operation leaves the set as it was.
+// Failures throw Error; a failed operation leaves the set as it was.
 class RecordsetEngine {
 public:
     RecordsetEngine(const QString &path, const QString &table, int busyTimeoutMs);
@@ -24,6 +24,8 @@ public:
     bool hasCurrent() const { return m_state == State::Current; }
     bool isNew() const { return m_state == State::New; }
     std::int32_t position() const; // -1 unless a stored record is current
+    // The 32-bit position of a zero-based index; throws PositionOutOfRange beyond 32 bits.
+    static std::int32_t positionOf(std::size_t index);
     QByteArray bookmark() const;
     QByteArray lastModified() const;
     QString fieldText(int column) const;
@@ -34,10 +36,10 @@ public:
     bool movePrevious();
     bool moveNext();
     bool moveLast();
-    bool goTo(const QByteArray &bookmark);
+    bool goToBookmark(const QByteArray &bookmark);
 
     void addNew();
-    void deleteCurrent();
+    void deleteRecord();
     // Writes the edited columns (column, text) of the current or new record in one
     // transaction; an empty text stores NULL. With no edits nothing is written, but the
     // record still counts as the last changed one.
@@ -58,6 +60,7 @@ private:
 
     Place base() const { return m_state == State::New ? m_before : Place{m_state, m_index}; }
     bool makeCurrent(std::optional<std::size_t> index);
+    void dropPending(); // a pending new record goes; a gap stays after where the set stood
 
     BookTable m_table;
     Keyset m_keys;

@@ -1,7 +1,7 @@
-#include "SampleBooks.h"
-#include "BookSchema.h"
-#include "Database.h"
-#include "VbError.h"
+#include "data/SampleBooks.h"
+#include "data/BookSchema.h"
+#include "data/Database.h"
+#include "core/Error.h"
 
 #include <QDir>
 #include <QFile>
@@ -148,16 +148,16 @@ std::unique_ptr<Database> SampleBooks::createDatabase(const QString &path)
         // The server's database is there already; what is made is the table, in one transaction.
         auto db = Database::open(path, Database::OpenMode::Create);
         if (db->hasTable(BookSchema::table()))
-            throw VbError(ErrorCatalog::BooksAlreadyThere, {path});
+            throw Error(ErrorCatalog::BooksAlreadyThere, {path});
         BookSchema::create(*db);
         return db;
     }
     const QFileInfo info(path);
     if (info.exists() || info.isSymLink())
-        throw VbError(ErrorCatalog::InvalidCall,
+        throw Error(ErrorCatalog::InvalidCall,
                       QStringLiteral("文件“%1”已经存在，没有改动它。").arg(info.absoluteFilePath()), true);
     if (!QDir().mkpath(info.absolutePath()))
-        throw VbError(ErrorCatalog::ReadOnly, {info.absoluteFilePath()});
+        throw Error(ErrorCatalog::ReadOnly, {info.absoluteFilePath()});
     auto db = Database::open(path, Database::OpenMode::Create);
     db->exec(QStringLiteral("PRAGMA journal_mode = WAL"));
     BookSchema::create(*db);
@@ -202,7 +202,7 @@ void SampleBooks::write(const QString &path, qint64 generatedRows)
         // The table and its rows in one transaction: a failure leaves the server as it was.
         auto db = Database::open(path, Database::OpenMode::Create);
         if (db->hasTable(BookSchema::table()))
-            throw VbError(ErrorCatalog::BooksAlreadyThere, {path});
+            throw Error(ErrorCatalog::BooksAlreadyThere, {path});
         Database::Transaction tx(*db);
         BookSchema::create(*db);
         insertSamples(*db, generatedRows);

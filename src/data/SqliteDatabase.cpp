@@ -1,6 +1,6 @@
-#include "SqliteDatabase.h"
-#include "SqliteStatement.h"
-#include "VbError.h"
+#include "data/SqliteDatabase.h"
+#include "data/SqliteStatement.h"
+#include "core/Error.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -24,14 +24,14 @@ SqliteDatabase::SqliteDatabase(const QString &path, OpenMode mode, int busyTimeo
     const QFileInfo info(path);
     if (mode != OpenMode::Create) {
         if (!info.exists())
-            throw VbError(ErrorCatalog::FileNotFound, {path});
+            throw Error(ErrorCatalog::FileNotFound, {path});
         if (!info.isFile() || info.size() == 0)
-            throw VbError(ErrorCatalog::NotADatabase, {path});
+            throw Error(ErrorCatalog::NotADatabase, {path});
         if (looksLikeJet(path))
-            throw VbError(ErrorCatalog::OldDesktopDatabase, {path});
+            throw Error(ErrorCatalog::OldDesktopDatabase, {path});
         // Refused before SQLite opens it, so that nothing (no journal) is made beside it.
         if (mode == OpenMode::ReadWrite && isReadOnly(path))
-            throw VbError(ErrorCatalog::ReadOnly, {path});
+            throw Error(ErrorCatalog::ReadOnly, {path});
     }
 
     int flags = SQLITE_OPEN_EXRESCODE;
@@ -46,8 +46,8 @@ SqliteDatabase::SqliteDatabase(const QString &path, OpenMode mode, int busyTimeo
         sqlite3_close_v2(m_db);
         m_db = nullptr;
         if ((code & 0xFF) == SQLITE_CANTOPEN)
-            throw VbError(info.exists() ? ErrorCatalog::ReadOnly : ErrorCatalog::FileNotFound, {path});
-        throw VbError(ErrorCatalog::EngineError, {QString::number(code)});
+            throw Error(info.exists() ? ErrorCatalog::ReadOnly : ErrorCatalog::FileNotFound, {path});
+        throw Error(ErrorCatalog::EngineError, {QString::number(code)});
     }
     sqlite3_extended_result_codes(m_db, 1);
     sqlite3_busy_timeout(m_db, busyTimeoutMs);
@@ -55,7 +55,7 @@ SqliteDatabase::SqliteDatabase(const QString &path, OpenMode mode, int busyTimeo
         // SQLite reads the header lazily; make a bad file fail here, at open.
         exec(QStringLiteral("SELECT count(*) FROM sqlite_schema"));
         if (mode == OpenMode::ReadWrite && sqlite3_db_readonly(m_db, "main") == 1)
-            throw VbError(ErrorCatalog::ReadOnly, {path});
+            throw Error(ErrorCatalog::ReadOnly, {path});
         // A save that returned is on disk.
         exec(QStringLiteral("PRAGMA synchronous = FULL"));
     } catch (...) {
@@ -129,22 +129,22 @@ void SqliteDatabase::raise(int resultCode) const
     switch (resultCode & 0xFF) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
-        throw VbError(ErrorCatalog::Busy, {file});
+        throw Error(ErrorCatalog::Busy, {file});
     case SQLITE_READONLY:
     case SQLITE_PERM:
-        throw VbError(ErrorCatalog::ReadOnly, {file});
+        throw Error(ErrorCatalog::ReadOnly, {file});
     case SQLITE_NOTADB:
     case SQLITE_CORRUPT:
-        throw VbError(ErrorCatalog::NotADatabase, {file});
+        throw Error(ErrorCatalog::NotADatabase, {file});
     case SQLITE_CANTOPEN:
-        throw VbError(QFileInfo::exists(file) ? ErrorCatalog::ReadOnly : ErrorCatalog::FileNotFound, {file});
+        throw Error(QFileInfo::exists(file) ? ErrorCatalog::ReadOnly : ErrorCatalog::FileNotFound, {file});
     case SQLITE_FULL:
-        throw VbError(ErrorCatalog::DiskFull, {file});
+        throw Error(ErrorCatalog::DiskFull, {file});
     case SQLITE_IOERR:
-        throw VbError(ErrorCatalog::DiskError, {file});
+        throw Error(ErrorCatalog::DiskError, {file});
     default:
         // The engine's own message is English; the user gets its code.
-        throw VbError(ErrorCatalog::EngineError, {QString::number(resultCode)});
+        throw Error(ErrorCatalog::EngineError, {QString::number(resultCode)});
     }
 }
 

@@ -1,5 +1,5 @@
-#include "SqliteStatement.h"
-#include "SqliteDatabase.h"
+#include "data/SqliteStatement.h"
+#include "data/SqliteDatabase.h"
 
 #include <sqlite3.h>
 

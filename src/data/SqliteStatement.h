@@ -1,5 +1,5 @@
 #pragma once
-#include "Statement.h"
+#include "data/Statement.h"
 
 struct sqlite3_stmt;
 

@@ -1,4 +1,4 @@
-#include "Statement.h"
+#include "data/Statement.h"
 
 namespace vantrel {
 

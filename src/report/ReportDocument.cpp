@@ -1,6 +1,6 @@
-#include "ReportDocument.h"
-#include "Database.h"
-#include "VbError.h"
+#include "report/ReportDocument.h"
+#include "data/Database.h"
+#include "core/Error.h"
 
 #include <QFile>
 #include <QPainter>
@@ -62,7 +62,7 @@ bool ReportDocument::paintPages(QPainter &painter, QPagedPaintDevice &device, co
     const int total = to - from + 1;
     for (int page = from; page <= to; ++page) {
         if (page > from && !device.newPage())
-            throw VbError(ErrorCatalog::InvalidCall, QStringLiteral("无法开始新的一页。"), true);
+            throw Error(ErrorCatalog::InvalidCall, QStringLiteral("无法开始新的一页。"), true);
         // Each page reads its own rows; nothing of the table accumulates.
         m_painter.paintPage(painter, layout, page,
                             m_environment.Command1().fetch(layout.firstRow(page), layout.rowsOn(page),
@@ -110,7 +110,7 @@ bool ReportDocument::printPages(QPrinter &printer, const Progress &progress)
     }
     QPainter painter;
     if (!painter.begin(&printer))
-        throw VbError(ErrorCatalog::InvalidCall, QStringLiteral("无法开始打印：打印机没有准备好。"), true);
+        throw Error(ErrorCatalog::InvalidCall, QStringLiteral("无法开始打印：打印机没有准备好。"), true);
     painter.scale(printer.resolution() / 1440.0, printer.resolution() / 1440.0);
     // Printing to a file and stopped half-way: the pages so far would look like the whole report.
     const QString file = printer.outputFormat() == QPrinter::PdfFormat ? printer.outputFileName() : QString();

@@ -1,5 +1,5 @@
-#include "ReportPainter.h"
-#include "VbColor.h"
+#include "report/ReportPainter.h"
+#include "forms/BgrColor.h"
 
 #include <QPainter>
 
@@ -26,7 +26,7 @@ ReportPainter::ReportPainter(const ReportDesign &design, const QString &title)
         for (const auto &c : section.controls) {
             if (c.font || c.foreColor)
                 m_own.append({c.name, {fontInTwips(c.font.value_or(design.defaultFont)),
-                                       c.foreColor ? VbColor::toQColor(*c.foreColor) : QColor(Qt::black)}});
+                                       c.foreColor ? BgrColor::toQColor(*c.foreColor) : QColor(Qt::black)}});
         }
     }
     const QStringList fields = design.boundFields();

@@ -1,11 +1,11 @@
 #include "TempData.h"
 
-#include "Database.h"
-#include "DatabaseLocation.h"
-#include "DatabasePath.h"
-#include "SampleBooks.h"
+#include "data/Database.h"
+#include "data/DatabaseLocation.h"
+#include "core/DatabasePath.h"
+#include "core/Error.h"
+#include "data/SampleBooks.h"
 #include "TestEngines.h"
-#include "VbError.h"
 
 #include <QCoreApplication>
 
@@ -45,7 +45,7 @@ TempData::~TempData()
         auto db = vantrel::Database::open(TestEngines::server(), vantrel::Database::OpenMode::ReadWrite, 2000);
         for (const QString &schema : std::as_const(m_schemas))
             db->exec(QStringLiteral("DROP SCHEMA %1 CASCADE").arg(vantrel::Database::quoteIdentifier(schema)));
-    } catch (const vantrel::VbError &) {
+    } catch (const vantrel::Error &) {
         // Still in use by a connection a failed test left open: the throwaway server goes anyway.
     }
 }

@@ -1,4 +1,5 @@
 #include "TestEngines.h"
+#include "PgTestServer.h"
 
 #include <QTest>
 
@@ -18,7 +19,7 @@ void TestEngines::select()
     QFETCH_GLOBAL(QString, engine);
     serverSelected = engine == QLatin1String("postgresql");
     if (serverSelected)
-        server(); // skips or fails here, before the test makes anything
+        server(); // fails here, before the test makes anything
 }
 
 void TestEngines::reset()
@@ -33,14 +34,11 @@ bool TestEngines::onServer()
 
 QString TestEngines::server()
 {
-    const QString server = qEnvironmentVariable(serverVariable);
-    if (!server.isEmpty())
-        return server;
-    // scripts/test always starts one; a run there or in CI without it is broken, not partial.
-    if (qEnvironmentVariableIsSet("VANTREL_TEST_REQUIRE_SERVER") || qEnvironmentVariableIsSet("CI"))
-        QTest::qFail("no PostgreSQL test server: VANTREL_TEST_SERVER is not set", __FILE__, __LINE__);
-    else
-        QTest::qSkip("PostgreSQL row skipped: VANTREL_TEST_SERVER is not set (scripts/test starts a server)",
-                     __FILE__, __LINE__);
-    return QString();
+    try {
+        return PgTestServer::shared();
+    } catch (const std::exception &e) {
+        // Never a silent skip: without its server the run is broken, not partial.
+        QTest::qFail(e.what(), __FILE__, __LINE__);
+        return QString();
+    }
 }

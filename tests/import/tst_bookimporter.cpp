@@ -1,6 +1,6 @@
 #include "BookImporter.h"
-#include "BookSchema.h"
-#include "SqliteDatabase.h"
+#include "data/BookSchema.h"
+#include "data/SqliteDatabase.h"
 #include "ImportError.h"
 #include "ImportTestData.h"
 #include "TestRegistry.h"

@@ -1,5 +1,5 @@
-#include "BookSchema.h"
-#include "SqliteDatabase.h"
+#include "data/BookSchema.h"
+#include "data/SqliteDatabase.h"
 #include "ImportTestData.h"
 #include "TempData.h"
 #include "TestRegistry.h"

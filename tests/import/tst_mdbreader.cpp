@@ -1,4 +1,4 @@
-#include "BookSchema.h"
+#include "data/BookSchema.h"
 #include "ImportError.h"
 #include "ImportTestData.h"
 #include "MdbReader.h"

@@ -1,12 +1,12 @@
 #include "TestRegistry.h"
 #include "TempData.h"
 
-#include "Command1.h"
-#include "Connection1.h"
-#include "ConnectionString.h"
-#include "DataEnvironment1.h"
-#include "SqliteDatabase.h"
-#include "VbError.h"
+#include "data/Command1.h"
+#include "data/Connection1.h"
+#include "data/ConnectionString.h"
+#include "data/DataEnvironment1.h"
+#include "data/SqliteDatabase.h"
+#include "core/Error.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -57,7 +57,7 @@ private slots:
         try {
             ConnectionString::parse(text);
             QFAIL("parsed");
-        } catch (const VbError &e) {
+        } catch (const Error &e) {
             QCOMPARE(e.number(), int(ErrorCatalog::InvalidCall));
             QVERIFY(e.text().contains(text));
         }
@@ -84,7 +84,7 @@ private slots:
         try {
             env.open();
             QFAIL("opened a missing file");
-        } catch (const VbError &e) {
+        } catch (const Error &e) {
             QCOMPARE(e.number(), int(ErrorCatalog::FileNotFound));
             QVERIFY(e.text().contains(data.databasePath()));
         }
@@ -100,7 +100,7 @@ private slots:
         try {
             env.open();
             QFAIL("no book table");
-        } catch (const VbError &e) {
+        } catch (const Error &e) {
             QCOMPARE(e.number(), int(ErrorCatalog::TableMissing));
             QVERIFY(e.text().contains(QStringLiteral("图书记录表")));
         }
@@ -119,7 +119,7 @@ private slots:
         try {
             env.open({QStringLiteral("图书号"), QStringLiteral("作者")});
             QFAIL("opened without the column");
-        } catch (const VbError &e) {
+        } catch (const Error &e) {
             QCOMPARE(e.number(), int(ErrorCatalog::ColumnMissing));
             QVERIFY(e.text().contains(QStringLiteral("作者")));
         }

@@ -2,11 +2,11 @@
 #include "ReportFixture.h"
 #include "TempData.h"
 
-#include "DataReport1.h"
-#include "ReportDocument.h"
-#include "ReportPainter.h"
-#include "ReportPdfFile.h"
-#include "VbError.h"
+#include "report/DataReport1.h"
+#include "report/ReportDocument.h"
+#include "report/ReportPainter.h"
+#include "report/ReportPdfFile.h"
+#include "core/Error.h"
 
 #include <QDir>
 #include <QImage>
@@ -206,13 +206,13 @@ private slots:
         old.close();
 
         // Failures: a folder that does not exist; a database that is gone.
-        QVERIFY_THROWS_EXCEPTION(VbError, ReportPdfFile::write(document, out.filePath(QStringLiteral("no/such.pdf"))));
+        QVERIFY_THROWS_EXCEPTION(Error, ReportPdfFile::write(document, out.filePath(QStringLiteral("no/such.pdf"))));
         QVERIFY(QFile::remove(data.databasePath()));
         ReportDocument gone(DataReport1::design(), title);
         try {
             ReportPdfFile::write(gone, out.filePath(QStringLiteral("gone.pdf")));
             QFAIL("wrote a report of a missing database");
-        } catch (const VbError &e) {
+        } catch (const Error &e) {
             QCOMPARE(e.number(), int(ErrorCatalog::FileNotFound));
         }
         QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("report.pdf")});

@@ -1,9 +1,9 @@
 #include "BookImporter.h"
-#include "BookSchema.h"
-#include "Database.h"
-#include "ErrorCatalog.h"
+#include "data/BookSchema.h"
+#include "data/Database.h"
+#include "core/ErrorCatalog.h"
 #include "ImportError.h"
-#include "VbError.h"
+#include "core/Error.h"
 
 #include <QDir>
 #include <QFile>
@@ -271,7 +271,7 @@ BookImporter::Result BookImporter::write(const SourceTable &source, const QStrin
                 insert.bind(c + 1, values[r][std::size_t(c)]);
             try {
                 insert.step();
-            } catch (const VbError &e) {
+            } catch (const Error &e) {
                 throw ImportError(QStringLiteral("%1无法存入新的图书表：%2")
                                       .arg(where(source, source.rows[r], int(r) + 1), e.text()));
             }
@@ -279,7 +279,7 @@ BookImporter::Result BookImporter::write(const SourceTable &source, const QStrin
         transaction.commit();
         // Everything into the main file before it moves: the log does not move with it.
         db.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
-    } catch (const VbError &e) {
+    } catch (const Error &e) {
         throw ImportError(QStringLiteral("无法写入新的图书数据库：%1").arg(e.text()));
     }
     if (QFileInfo(temporaryPath + QStringLiteral("-wal")).size() > 0)

@@ -1,7 +1,7 @@
 #include "ImportCommand.h"
 #include "BookImporter.h"
-#include "BookSchema.h"
-#include "DatabasePath.h"
+#include "data/BookSchema.h"
+#include "core/DatabasePath.h"
 #include "ImportError.h"
 #include "IsolatedReader.h"
 

@@ -1,10 +1,10 @@
 // vantrel-report --pdf FILE [--database PATH]: writes the book report to a PDF without a window.
-#include "FormsRuntime.h"
-#include "DataReport1.h"
-#include "DatabaseLocation.h"
-#include "ReportDocument.h"
-#include "ReportPdfFile.h"
-#include "VbError.h"
+#include "forms/FormsRuntime.h"
+#include "report/DataReport1.h"
+#include "data/DatabaseLocation.h"
+#include "report/ReportDocument.h"
+#include "report/ReportPdfFile.h"
+#include "core/Error.h"
 
 #include <QApplication>
 #include <QStringList>
@@ -74,7 +74,7 @@ int main(int argc, char *argv[])
             }
             return true;
         });
-    } catch (const vantrel::VbError &e) {
+    } catch (const vantrel::Error &e) {
         if (terminal && shown >= 0)
             std::fputc('\n', stderr);
         say(QStringLiteral("vantrel-report：%1").arg(e.text()));

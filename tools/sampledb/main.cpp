@@ -1,11 +1,11 @@
 // vantrel-sampledb [--rows N] [--path FILE|URI]: writes a new book database with a dozen sample
 // books and N generated ones, where the program finds its books unless --path names another
 // file or a PostgreSQL server (there it makes the table, in one transaction).
-#include "FormsRuntime.h"
-#include "DatabaseLocation.h"
-#include "DatabasePath.h"
-#include "SampleBooks.h"
-#include "VbError.h"
+#include "core/CoreRuntime.h"
+#include "core/DatabasePath.h"
+#include "data/DatabaseLocation.h"
+#include "data/SampleBooks.h"
+#include "core/Error.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -14,7 +14,7 @@
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    vantrel::FormsRuntime::install();
+    vantrel::CoreRuntime::install();
     QTextStream err(stderr);
     QTextStream out(stdout);
     const QString usage = QStringLiteral("用法：vantrel-sampledb [--rows N] [--path 文件或 postgresql://…]");
@@ -48,7 +48,7 @@ int main(int argc, char *argv[])
         path = path.isEmpty() ? vantrel::DatabaseLocation::resolve(QString::fromLatin1(vantrel::DatabasePath::designPath))
                               : vantrel::DatabaseLocation::fromArgument(path, QStringLiteral("--path"));
         vantrel::SampleBooks::write(path, rows);
-    } catch (const vantrel::VbError &e) {
+    } catch (const vantrel::Error &e) {
         err << QStringLiteral("vantrel-sampledb：%1").arg(e.text()) << '\n';
         return 1;
     }

@@ -1,0 +1,45 @@
+#include "core/ErrorCatalog.h"
+
+#include <QHash>
+
+namespace vantrel {
+
+QString ErrorCatalog::text(int number)
+{
+    static const QHash<int, QString> texts = {
+        {InvalidCall, QStringLiteral("无效的过程调用或参数。")},
+        {OutOfMemory, QStringLiteral("内存不足。")},
+        {ObjectNotSet, QStringLiteral("对象未设置：记录集没有打开。")},
+        {EngineError, QStringLiteral("数据库引擎出错（错误代码 %1）。")},
+        {NoCurrentRecord, QStringLiteral("没有当前记录。")},
+        {FileNotFound, QStringLiteral("找不到数据库文件“%1”。")},
+        {DiskFull, QStringLiteral("磁盘空间不足，无法写入数据库文件“%1”。没有保存任何更改。")},
+        {DiskError, QStringLiteral("读写数据库文件“%1”时发生磁盘错误。")},
+        {ReadOnly, QStringLiteral("无法写入数据库文件“%1”：文件是只读的，或其所在文件夹不可写。")},
+        {TableMissing, QStringLiteral("数据库“%2”中没有表“%1”。")},
+        {InvalidBookmark, QStringLiteral("书签无效：它不属于这个记录集。")},
+        {RecordDeleted, QStringLiteral("该记录已被其他用户删除。")},
+        {ChangedByOtherUser,
+         QStringLiteral("“%1”的数据已被其他用户更改，本次更改没有保存。请刷新以查看最新数据。")},
+        {Busy, QStringLiteral("数据库“%1”正被其他连接占用，等待超时。请稍后再试。")},
+        {ColumnMissing, QStringLiteral("表“%2”中没有列“%1”。")},
+        {NotADatabase, QStringLiteral("文件“%1”不是可识别的数据库文件，或已损坏。")},
+        {ValueRefused, QStringLiteral("列“%1”不接受值“%2”。")},
+        {PasswordInSetting,
+         QStringLiteral("%1 中的数据库连接写有密码。Vantrel 不保存密码：请把密码写入 ~/.pgpass"
+                        "（或 PGPASSFILE 指定的文件）、服务文件 pg_service.conf，或在服务器上使用对等认证（peer），"
+                        "然后从连接字符串中去掉密码。")},
+        {ServerUnreachable, QStringLiteral("无法连接数据库服务器“%1”。")},
+        {ServerConnectionLost, QStringLiteral("与数据库服务器“%1”的连接已中断。")},
+        {BadConnectionString, QStringLiteral("%1 中的数据库连接字符串格式不正确。")},
+        {BooksAlreadyThere, QStringLiteral("“%1”中已经有图书记录表，没有改动它。")},
+        {InternalError, QStringLiteral("程序内部出错，操作没有完成（%1）。程序可以继续使用。")},
+        {PositionOutOfRange, QStringLiteral("第 %1 条记录的位置超出了 32 位整数的范围。")},
+        {OldDesktopDatabase,
+         QStringLiteral("文件“%1”是旧版桌面数据库（.mdb）文件，不能直接打开。"
+                        "请用命令 vantrel-import 把它导入为新的图书数据库。")},
+    };
+    return texts.value(number, QStringLiteral("应用程序定义的错误或对象定义的错误（%1）。").arg(number));
+}
+
+} // namespace vantrel

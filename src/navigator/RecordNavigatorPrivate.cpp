@@ -1,0 +1,155 @@
+#include "navigator/RecordNavigatorPrivate.h"
+#include "data/DatabaseLocation.h"
+#include "core/Error.h"
+#include "data/RecordsetEngine.h"
+#include "forms/ErrorReporter.h"
+#include "forms/MessageBox.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+namespace vantrel {
+
+RecordNavigatorPrivate::RecordNavigatorPrivate(RecordNavigator &navigator) : q(navigator), recordset(*this) {}
+
+RecordNavigatorPrivate::~RecordNavigatorPrivate() = default;
+
+RecordsetEngine &RecordNavigatorPrivate::open() const
+{
+    if (!engine)
+        throw Error(ErrorCatalog::ObjectNotSet);
+    return *engine;
+}
+
+bool RecordNavigatorPrivate::showsRecord() const
+{
+    return engine && (engine->hasCurrent() || engine->isNew());
+}
+
+QString RecordNavigatorPrivate::boxText(QWidget *box)
+{
+    if (auto *line = qobject_cast<QLineEdit *>(box))
+        return line->text();
+    if (auto *plain = qobject_cast<QPlainTextEdit *>(box))
+        return plain->toPlainText();
+    return QString();
+}
+
+void RecordNavigatorPrivate::setBoxText(QWidget *box, const QString &text)
+{
+    if (auto *line = qobject_cast<QLineEdit *>(box)) {
+        line->setText(text);
+        line->setCursorPosition(0); // a value wider than its box shows from its start
+    } else if (auto *plain = qobject_cast<QPlainTextEdit *>(box))
+        plain->setPlainText(text);
+}
+
+RecordNavigatorPrivate::Edits RecordNavigatorPrivate::edits() const
+{
+    Edits out;
+    if (!showsRecord())
+        return out;
+    for (const Binding &b : bindings) {
+        if (!b.box || !b.dirty)
+            continue;
+        const QString text = boxText(b.box);
+        if (text != engine->fieldText(b.column))
+            out.emplace_back(b.column, text);
+    }
+    return out;
+}
+
+void RecordNavigatorPrivate::fillBoxes()
+{
+    const bool has = showsRecord();
+    filling = true;
+    for (Binding &b : bindings) {
+        if (b.box)
+            setBoxText(b.box, has ? engine->fieldText(b.column) : QString());
+        b.dirty = false;
+    }
+    filling = false;
+}
+
+void RecordNavigatorPrivate::errorNotice(const Error &error)
+{
+    lastErrorNumber = error.number();
+    lastErrorText = error.text();
+    std::int16_t number = std::int16_t(error.number());
+    std::int16_t response = RecordNavigator::ResponseShowMessage;
+    if (q.onError)
+        ErrorReporter::guard([&] { q.onError(number, response); });
+    if (response != 0)
+        MessageBox::show(error.text());
+}
+
+void RecordNavigatorPrivate::currentNotice()
+{
+    if (q.onReposition)
+        ErrorReporter::guard([&] { q.onReposition(); });
+}
+
+std::int16_t RecordNavigatorPrivate::validateNotice(RecordNavigator::Action action, const Edits &changes)
+{
+    std::int16_t code = action;
+    std::int16_t saveFlag = changes.empty() ? 0 : RecordNavigator::SaveEdits;
+    if (q.onValidate)
+        ErrorReporter::guard([&] { q.onValidate(code, saveFlag); });
+    return saveFlag;
+}
+
+void RecordNavigatorPrivate::save(RecordsetEngine &e, const Edits &changes)
+{
+    const bool wasNew = e.isNew();
+    e.save(changes);
+    fillBoxes();
+    if (wasNew)
+        currentNotice(); // the stored record is current now, with a position
+}
+
+void RecordNavigatorPrivate::leave(RecordsetEngine &e, RecordNavigator::Action action)
+{
+    if (!e.hasCurrent() && !e.isNew())
+        return;
+    const auto changes = edits();
+    if (validateNotice(action, changes) != 0 && action != RecordNavigator::ActionDelete)
+        save(e, changes);
+}
+
+void RecordNavigatorPrivate::move(RecordNavigator::Action action, const std::function<bool(RecordsetEngine &)> &step)
+{
+    RecordsetEngine &e = open();
+    leave(e, action);
+    bool became = false;
+    try {
+        became = step(e);
+    } catch (const Error &) {
+        if (!e.hasCurrent() && !e.isNew())
+            fillBoxes(); // the record shown has gone: its values do not stay on view
+        throw;
+    }
+    fillBoxes();
+    if (became)
+        currentNotice();
+}
+
+void RecordNavigatorPrivate::openOnFirstRecord(const RecordNavigator::Settings &settings)
+{
+    engine = std::make_unique<RecordsetEngine>(DatabaseLocation::resolve(settings.databaseName), settings.recordSource,
+                                               RecordNavigator::busyTimeoutMs);
+    const bool became = engine->moveFirst();
+    fillBoxes();
+    if (became)
+        currentNotice();
+}
+
+void RecordNavigatorPrivate::own(const std::function<void()> &work)
+{
+    try {
+        work();
+    } catch (const Error &error) {
+        errorNotice(error);
+    }
+}
+
+} // namespace vantrel
