@@ -8,6 +8,7 @@ QString ErrorCatalog::text(int number)
 {
     static const QHash<int, QString> texts = {
         {InvalidCall, QStringLiteral("无效的过程调用或参数。")},
+        {OutOfMemory, QStringLiteral("内存不足。")},
         {ObjectNotSet, QStringLiteral("对象未设置：记录集没有打开。")},
         {EngineError, QStringLiteral("数据库引擎出错（错误代码 %1）。")},
         {NoCurrentRecord, QStringLiteral("没有当前记录。")},
@@ -35,6 +36,8 @@ QString ErrorCatalog::text(int number)
                         "请先把它们和原来的数据库文件一起移走。没有写入任何文件。")},
         {OutputIsDatabase, QStringLiteral("不能写入“%1”：它是图书数据库“%2”本身或其附属文件，写入会毁掉数据库。")},
         {UnsavedAtClose, QStringLiteral("关闭窗口前没能保存对当前记录的更改：\n\n%1\n\n要重试保存，还是放弃这些更改？")},
+        {InternalError, QStringLiteral("程序内部出错，操作没有完成（%1）。程序可以继续使用。")},
+        {PositionOutOfRange, QStringLiteral("第 %1 条记录的位置超出了 32 位整数的范围。")},
         {OldDesktopDatabase,
          QStringLiteral("文件“%1”是旧版桌面数据库（.mdb）文件，不能直接打开。"
                         "请用命令 vantrel-import 把它导入为新的图书数据库。")},

@@ -9,6 +9,7 @@ class ErrorCatalog {
 public:
     enum Number : int {
         InvalidCall = 5,              // 无效的过程调用或参数
+        OutOfMemory = 7,
         ObjectNotSet = 91,            // 对象未设置（例如记录集未打开）
         EngineError = 3000,           // %1 the engine's result code
         NoCurrentRecord = 3021,       // 没有当前记录
@@ -31,6 +32,8 @@ public:
         CompanionFiles = 3604,        // %1 path, %2 the companion files found beside it
         OutputIsDatabase = 3605,      // %1 the output path, %2 the database
         UnsavedAtClose = 3606,        // %1 why the save failed
+        InternalError = 3750,         // %1 what went wrong, as the program's own code words it
+        PositionOutOfRange = 3751,    // %1 the record's number
         OldDesktopDatabase = 3800,    // %1 path
     };
 

@@ -4,6 +4,7 @@
 #include "data/BookSchema.h"
 #include "data/RecordsetEngine.h"
 #include "forms/MessageBox.h"
+#include "forms/ErrorReporter.h"
 #include "navigator/RecordNavigatorPrivate.h"
 
 #include <QEvent>
@@ -38,7 +39,7 @@ RecordNavigator::RecordNavigator(QWidget *parent, const Settings &settings)
         b->setText(text);
         b->setFocusPolicy(Qt::NoFocus);
         b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
-        connect(b, &QToolButton::clicked, this, [this, step] {
+        ErrorReporter::connect(b, &QToolButton::clicked, this, [this, step] {
             d->own([&] { (d->recordset.*step)(); });
         });
         layout->addWidget(b);
@@ -148,7 +149,7 @@ void RecordNavigator::updateRecord()
 bool RecordNavigator::event(QEvent *event)
 {
     if (event->type() == QEvent::WindowActivate && d->engine)
-        QTimer::singleShot(0, this, [this] { d->checkFile(); }); // not from inside the activation
+        QTimer::singleShot(0, this, [this] { ErrorReporter::guard([this] { d->checkFile(); }); }); // after the activation
     return QWidget::event(event);
 }
 

@@ -109,9 +109,9 @@ QPushButton *Form2::cmdRefresh() const { return m_cmdRefresh; }
 QPushButton *Form2::cmdUpdate() const { return m_cmdUpdate; }
 RecordNavigator *Form2::Data1() const { return m_data1; }
 
-FormWindow *Form2::createWindow()
+std::unique_ptr<FormWindow> Form2::createWindow()
 {
-    auto *window = new FormWindow;
+    auto window = std::make_unique<FormWindow>();
     window->setWindowTitle(QStringLiteral("图书管理-数据窗体 Kestrow 2007.1."));
     FormBuilder builder(window->clientArea());
     builder.build(design());
@@ -127,7 +127,7 @@ FormWindow *Form2::createWindow()
     m_data1 = data1Design().create(*window, builder, design());
 
     auto click = [this](QPushButton *button, void (Form2::*handler)()) {
-        connect(button, &QPushButton::clicked, this, [this, handler] { ErrorReporter::guard([&] { (this->*handler)(); }); });
+        ErrorReporter::connect(button, &QPushButton::clicked, this, handler);
     };
     click(m_cmdAdd, &Form2::cmdAdd_Click);
     click(m_cmdDelete, &Form2::cmdDelete_Click);
