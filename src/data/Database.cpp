@@ -52,7 +52,7 @@ QStringList Database::columnsOf(const QString &table)
 Database::Transaction::Transaction(Database &db)
     : m_db(db)
 {
-    m_db.exec(m_db.sql().beginWrite);
+    m_db.beginWrite();
 }
 
 Database::Transaction::~Transaction()
@@ -63,7 +63,7 @@ Database::Transaction::~Transaction()
 
 void Database::Transaction::commit()
 {
-    m_db.exec(QStringLiteral("COMMIT"));
+    m_db.commitWrite();
     m_done = true;
 }
 

@@ -42,6 +42,10 @@ public:
     // True when the last failure was a value the table refused (a check or the column's type).
     virtual bool lastFailureRefusedValue() const = 0;
 
+    // True while the connection still reaches the database it opened (a file can be moved,
+    // deleted or replaced under it; a server's database cannot).
+    virtual bool stillAtPath() const { return true; }
+
     bool hasTable(const QString &table);
     QStringList columnsOf(const QString &table); // the table's own columns; never the engine's key
 
@@ -63,6 +67,9 @@ public:
 
 protected:
     Database(const QString &path, Engine engine);
+    // What a Transaction does on each engine.
+    virtual void beginWrite() = 0;
+    virtual void commitWrite() = 0;
     virtual void rollbackQuietly() = 0;
 
 private:

@@ -114,8 +114,20 @@ void PgDatabase::exec(const QString &sql)
 {
     PGresult *result = PQexec(m_conn, sql.toUtf8().constData());
     check(result, false);
+    PQclear(result);
+}
+
+void PgDatabase::beginWrite()
+{
+    exec(QStringLiteral("BEGIN"));
+}
+
+void PgDatabase::commitWrite()
+{
+    PGresult *result = PQexec(m_conn, "COMMIT");
+    check(result, false);
     // A COMMIT of a transaction the server had already aborted answers ROLLBACK, not an error.
-    const bool rolledBack = qstrcmp(PQcmdStatus(result), "ROLLBACK") == 0 && sql.trimmed() == QLatin1String("COMMIT");
+    const bool rolledBack = qstrcmp(PQcmdStatus(result), "ROLLBACK") == 0;
     PQclear(result);
     if (rolledBack) {
         m_lastState = "40000";

@@ -38,6 +38,8 @@ public:
     pg_conn *handle() const { return m_conn; }
 
 protected:
+    void beginWrite() override;
+    void commitWrite() override;
     void rollbackQuietly() override;
 
 private:

@@ -8,8 +8,6 @@ const SqlDialect &SqlDialect::of(Engine engine)
         Engine::Sqlite,
         QStringLiteral("rowid"),
         QStringLiteral("IS"),
-        // Takes the write lock at once: a save never fails half-way on a lock upgrade.
-        QStringLiteral("BEGIN IMMEDIATE"),
         QStringLiteral("SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = ?1"),
         QStringLiteral("SELECT name FROM pragma_table_info(?1) ORDER BY cid"),
         QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE type = 'trigger' AND tbl_name = ?1 "
@@ -19,7 +17,6 @@ const SqlDialect &SqlDialect::of(Engine engine)
         Engine::Postgres,
         QStringLiteral(R"("记录号")"),
         QStringLiteral("IS NOT DISTINCT FROM"),
-        QStringLiteral("BEGIN"),
         // Names resolve along the connection's search path, as unqualified names in statements do.
         QStringLiteral("SELECT 1 FROM pg_catalog.pg_class WHERE oid = to_regclass(quote_ident(?1)) "
                        "AND relkind IN ('r', 'p')"),

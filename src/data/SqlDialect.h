@@ -11,7 +11,6 @@ struct SqlDialect {
     Engine engine;
     QString key;           // the book table's row key, ascending in insertion order, never reused
     QString same;          // null-safe equality between a column and a parameter
-    QString beginWrite;    // starts a transaction that will write
     QString hasTable;      // ?1 table name; yields a row when it is a table
     QString columnsOf;     // ?1 table name; the user's columns in order, the key not among them
     QString countersKept;  // ?1 table, ?2 ?3 trigger names; yields how many of the two exist
