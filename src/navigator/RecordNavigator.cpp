@@ -91,7 +91,7 @@ void RecordNavigator::close()
     if (!d->engine)
         return;
     d->own([this] { d->leave(*d->engine, ActionClose); });
-    d->engine.reset();
+    d->closeRecordset();
     d->fillBoxes();
 }
 
@@ -110,7 +110,7 @@ void RecordNavigator::refresh()
 {
     if (d->engine)
         d->leave(*d->engine, ActionClose);
-    d->engine.reset();
+    d->closeRecordset();
     d->fillBoxes();
     d->openOnFirstRecord(m_settings);
 }

@@ -1,4 +1,5 @@
 #include "navigator/RecordNavigatorPrivate.h"
+#include "navigator/ChangeFollower.h"
 #include "core/DatabasePath.h"
 #include "core/Error.h"
 #include "data/RecordsetEngine.h"
@@ -7,12 +8,19 @@
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <algorithm>
 
 namespace vantrel {
 
-RecordNavigatorPrivate::RecordNavigatorPrivate(RecordNavigator &navigator) : q(navigator), recordset(*this) {}
+RecordNavigatorPrivate::RecordNavigatorPrivate(RecordNavigator &navigator)
+    : q(navigator), recordset(*this), follower(std::make_unique<ChangeFollower>(*this))
+{
+}
 
-RecordNavigatorPrivate::~RecordNavigatorPrivate() = default;
+RecordNavigatorPrivate::~RecordNavigatorPrivate()
+{
+    follower->stop();
+}
 
 RecordsetEngine &RecordNavigatorPrivate::open() const
 {
@@ -137,6 +145,8 @@ void RecordNavigatorPrivate::openOnFirstRecord(const RecordNavigator::Settings &
 {
     engine = std::make_unique<RecordsetEngine>(DatabasePath::map(settings.databaseName), settings.recordSource,
                                                RecordNavigator::busyTimeoutMs);
+    othersPending = false;
+    follower->start();
     const bool became = engine->moveFirst();
     fillBoxes();
     if (became)
@@ -149,6 +159,32 @@ void RecordNavigatorPrivate::own(const std::function<void()> &work)
         work();
     } catch (const Error &error) {
         errorNotice(error);
+    }
+}
+
+void RecordNavigatorPrivate::closeRecordset()
+{
+    follower->stop();
+    engine.reset();
+}
+
+bool RecordNavigatorPrivate::followOthers()
+{
+    if (!engine)
+        return true;
+    try {
+        othersPending = engine->othersChanged() || othersPending;
+        const bool edited = std::any_of(bindings.begin(), bindings.end(), [](const Binding &b) { return b.dirty; });
+        if (!othersPending || edited || engine->isNew())
+            return true;
+        othersPending = false;
+        if (engine->rereadCurrent())
+            fillBoxes();
+        return true;
+    } catch (const Error &) {
+        // Nobody asked for this check; what the user does next meets the same failure and
+        // is told of it there.
+        return false;
     }
 }
 
