@@ -25,6 +25,8 @@ public:
     bool hasCurrent() const { return m_state == State::Current; }
     bool isNew() const { return m_state == State::New; }
     std::int32_t position() const; // -1 unless a stored record is current
+    // The 32-bit position of a zero-based index; throws PositionOutOfRange beyond 32 bits.
+    static std::int32_t positionOf(std::size_t index);
     QByteArray bookmark() const;
     QByteArray lastModified() const;
     QString fieldText(int column) const;
@@ -51,6 +53,10 @@ public:
     // Reads the current record again as the table holds it now; true when that changed what
     // it shows. A record deleted meanwhile leaves no record current, as a delete here would.
     bool rereadCurrent();
+    // After reconnecting to what the path holds now: stands where `old` stood, on the same
+    // key, keeping the values as `old` read them, so a save is guarded against what the user
+    // saw (another book under that key refuses it) and a pending new record stays pending.
+    void takePlaceOf(const RecordsetEngine &old);
 
     Keyset &keyset() { return m_keys; }
     BookTable &table() { return m_table; }
@@ -67,6 +73,7 @@ private:
 
     Place base() const { return m_state == State::New ? m_before : Place{m_state, m_index}; }
     bool makeCurrent(std::optional<std::size_t> index);
+    void dropPending(); // a pending new record goes; a gap stays after where the set stood
 
     BookTable m_table;
     Keyset m_keys;

@@ -44,6 +44,7 @@ void FirstBookProbe::report(QWidget *browseWindow)
     line(QStringLiteral("window"), browseWindow->windowTitle());
     line(QStringLiteral("visible"), browseWindow->isVisible() ? QStringLiteral("1") : QStringLiteral("0"));
     line(QStringLiteral("desktop"), QGuiApplication::desktopFileName());
+    line(QStringLiteral("icon"), browseWindow->windowIcon().isNull() ? QStringLiteral("0") : QStringLiteral("1"));
     for (int i = 1; i <= 7; ++i) {
         const QString name = QStringLiteral("Text%1").arg(i);
         auto *box = browseWindow->findChild<QLineEdit *>(name);
