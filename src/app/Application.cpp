@@ -78,7 +78,7 @@ void Application::addMenuBar(FormObject &form)
     auto entry = [this](QWidget *parent, const QString &name, const QString &caption, auto command) {
         auto *action = new QAction(caption, parent);
         action->setObjectName(name);
-        connect(action, &QAction::triggered, this, [command]() { ErrorReporter::guard(command); });
+        ErrorReporter::connect(action, &QAction::triggered, this, command);
         return action;
     };
     menu->addAction(entry(menu, QStringLiteral("DataCtrl"), QStringLiteral("数据控件"), [this] { DataCtrl(); }));

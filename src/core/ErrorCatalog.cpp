@@ -8,6 +8,7 @@ QString ErrorCatalog::text(int number)
 {
     static const QHash<int, QString> texts = {
         {InvalidCall, QStringLiteral("无效的过程调用或参数。")},
+        {OutOfMemory, QStringLiteral("内存不足。")},
         {ObjectNotSet, QStringLiteral("对象未设置：记录集没有打开。")},
         {EngineError, QStringLiteral("数据库引擎出错（错误代码 %1）。")},
         {NoCurrentRecord, QStringLiteral("没有当前记录。")},
@@ -24,6 +25,7 @@ QString ErrorCatalog::text(int number)
         {ColumnMissing, QStringLiteral("表“%2”中没有列“%1”。")},
         {NotADatabase, QStringLiteral("文件“%1”不是可识别的数据库文件，或已损坏。")},
         {ValueRefused, QStringLiteral("列“%1”不接受值“%2”。")},
+        {InternalError, QStringLiteral("程序内部出错，操作没有完成（%1）。程序可以继续使用。")},
         {OldDesktopDatabase,
          QStringLiteral("文件“%1”是旧版桌面数据库（.mdb）文件，不能直接打开。"
                         "请用命令 vantrel-import 把它导入为新的图书数据库。")},

@@ -9,6 +9,7 @@ class ErrorCatalog {
 public:
     enum Number : int {
         InvalidCall = 5,              // 无效的过程调用或参数
+        OutOfMemory = 7,
         ObjectNotSet = 91,            // 对象未设置（例如记录集未打开）
         EngineError = 3000,           // %1 the engine's result code
         NoCurrentRecord = 3021,       // 没有当前记录
@@ -24,6 +25,7 @@ public:
         ColumnMissing = 3265,         // %1 column, %2 table
         NotADatabase = 3343,          // %1 path
         ValueRefused = 3421,          // %1 column, %2 value
+        InternalError = 3750,         // %1 what went wrong, as the program's own code words it
         OldDesktopDatabase = 3800,    // %1 path
     };
 

@@ -76,7 +76,12 @@ void FormObject::unload()
     if (!m_window || m_unloading)
         return;
     m_unloading = true;
-    windowUnloading();
+    try {
+        windowUnloading();
+    } catch (...) {
+        m_unloading = false; // the window stays; a later close tries again
+        throw;
+    }
     FormWindow *window = m_window;
     m_window = nullptr;
     window->hide();

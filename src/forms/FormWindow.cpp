@@ -1,4 +1,5 @@
 #include "forms/FormWindow.h"
+#include "forms/ErrorReporter.h"
 
 #include <QCloseEvent>
 #include <QResizeEvent>
@@ -16,8 +17,11 @@ FormWindow::FormWindow(QWidget *parent)
 
 void FormWindow::closeEvent(QCloseEvent *event)
 {
-    event->accept();
-    emit closeRequested();
+    // A close that failed keeps the window, and with it whatever it holds.
+    if (ErrorReporter::guard([this] { emit closeRequested(); }))
+        event->accept();
+    else
+        event->ignore();
 }
 
 bool FormWindow::eventFilter(QObject *watched, QEvent *event)

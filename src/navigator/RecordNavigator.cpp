@@ -3,6 +3,7 @@
 #include "core/Error.h"
 #include "data/BookSchema.h"
 #include "data/RecordsetEngine.h"
+#include "forms/ErrorReporter.h"
 #include "navigator/RecordNavigatorPrivate.h"
 
 #include <QHBoxLayout>
@@ -34,7 +35,7 @@ RecordNavigator::RecordNavigator(QWidget *parent, const Settings &settings)
         b->setText(text);
         b->setFocusPolicy(Qt::NoFocus);
         b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
-        connect(b, &QToolButton::clicked, this, [this, step] {
+        ErrorReporter::connect(b, &QToolButton::clicked, this, [this, step] {
             d->own([&] { (d->recordset.*step)(); });
         });
         layout->addWidget(b);

@@ -61,7 +61,8 @@ public:
     void move(RecordNavigator::Action action, const std::function<bool(RecordsetEngine &)> &step);
     void openOnFirstRecord(const RecordNavigator::Settings &settings); // throws
 
-    // Work the navigator starts itself reports failures as error notices.
+    // Work the navigator starts itself reports our errors as error notices; anything else
+    // goes on to the caller's boundary.
     void own(const std::function<void()> &work);
 };
 

@@ -64,7 +64,7 @@ ReportViewer::ReportViewer(ReportDocument &document, QWidget *parent)
     m_pageBox->setToolTip(QStringLiteral("输入页码后按回车键"));
     go->setBuddy(m_pageBox);
     bar->addWidget(m_pageBox);
-    connect(m_pageBox, &QLineEdit::returnPressed, this, &ReportViewer::jumpToTypedPage);
+    ErrorReporter::connect(m_pageBox, &QLineEdit::returnPressed, this, &ReportViewer::jumpToTypedPage);
     bar->addSeparator();
     bar->addAction(addCommand(QStringLiteral("zoomIn"), QStringLiteral("放大"),
                               {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)},
@@ -79,10 +79,10 @@ ReportViewer::ReportViewer(ReportDocument &document, QWidget *parent)
     bar->addAction(addCommand(QStringLiteral("exportPdf"), QStringLiteral("导出 PDF…"), {}, &ReportViewer::exportPdf));
 
     auto action = [this](const char *name) { return findChild<QAction *>(QLatin1String(name)); };
-    connect(action("zoomIn"), &QAction::triggered, m_preview, &ReportPreview::zoomIn);
-    connect(action("zoomOut"), &QAction::triggered, m_preview, &ReportPreview::zoomOut);
-    connect(action("fitWidth"), &QAction::triggered, m_preview, &ReportPreview::fitWidth);
-    connect(action("wholePage"), &QAction::triggered, m_preview, &ReportPreview::wholePage);
+    ErrorReporter::connect(action("zoomIn"), &QAction::triggered, m_preview, &ReportPreview::zoomIn);
+    ErrorReporter::connect(action("zoomOut"), &QAction::triggered, m_preview, &ReportPreview::zoomOut);
+    ErrorReporter::connect(action("fitWidth"), &QAction::triggered, m_preview, &ReportPreview::fitWidth);
+    ErrorReporter::connect(action("wholePage"), &QAction::triggered, m_preview, &ReportPreview::wholePage);
     connect(m_preview, &ReportPreview::currentPageChanged, this, &ReportViewer::showPosition);
 
     auto *layout = new QVBoxLayout(this);
@@ -105,7 +105,7 @@ QAction *ReportViewer::addCommand(const QString &name, const QString &text, cons
     action->setShortcuts(keys);
     action->setShortcutContext(Qt::WindowShortcut);
     if (handler)
-        connect(action, &QAction::triggered, this, handler);
+        ErrorReporter::connect(action, &QAction::triggered, this, handler);
     return action;
 }
 

@@ -127,7 +127,7 @@ FormWindow *Form2::createWindow()
     m_data1 = data1Design().create(*window, builder, design());
 
     auto click = [this](QPushButton *button, void (Form2::*handler)()) {
-        connect(button, &QPushButton::clicked, this, [this, handler] { ErrorReporter::guard([&] { (this->*handler)(); }); });
+        ErrorReporter::connect(button, &QPushButton::clicked, this, handler);
     };
     click(m_cmdAdd, &Form2::cmdAdd_Click);
     click(m_cmdDelete, &Form2::cmdDelete_Click);

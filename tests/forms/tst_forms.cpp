@@ -3,18 +3,65 @@
 
 #include "forms/ErrorReporter.h"
 #include "forms/FontDesign.h"
+#include "forms/FormObject.h"
+#include "forms/FormWindow.h"
 #include "forms/MessageBox.h"
 #include "forms/MousePointer.h"
 #include "forms/Twips.h"
 #include "forms/BgrColor.h"
 #include "core/Error.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QFontInfo>
 #include <QMenu>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 using namespace vantrel;
+
+namespace {
+
+// Something other than our Error, as a fault in our code or in a library would throw.
+struct Fault {
+    int calls = 0;
+    bool on = true;
+    void operator()()
+    {
+        ++calls;
+        if (on)
+            throw std::logic_error("not our error");
+    }
+};
+
+// A window object whose unloading fails while its fault is on.
+class FaultyForm : public FormObject {
+public:
+    explicit FaultyForm(Fault &fault) : FormObject(QStringLiteral("FaultyForm")), m_fault(fault) {}
+
+protected:
+    FormWindow *createWindow() override { return new FormWindow; }
+    QSize clientSizeTwips() const override { return {3000, 2000}; }
+    void windowUnloading() override { m_fault(); }
+
+private:
+    Fault &m_fault;
+};
+
+// A widget whose painting fails, guarded as a paint event must be.
+class FaultyPainting : public QWidget {
+public:
+    explicit FaultyPainting(Fault &fault) : m_fault(fault) {}
+
+protected:
+    void paintEvent(QPaintEvent *) override { ErrorReporter::guardDeferred([this] { m_fault(); }); }
+
+private:
+    Fault &m_fault;
+};
+
+} // namespace
 
 class FormsLayerTest : public QObject {
     Q_OBJECT
@@ -152,6 +199,90 @@ private slots:
         QCOMPARE(watcher.boxes().size(), 1);
         ErrorReporter::guard([] { throw std::runtime_error("plain"); });
         QCOMPARE(watcher.boxes().size(), 2);
+    }
+
+    void whateverIsThrownIsReported_data()
+    {
+        QTest::addColumn<std::function<void()>>("thrower");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("our error") << std::function<void()>([] { throw Error(ErrorCatalog::NoCurrentRecord); })
+                                   << QStringLiteral("运行时错误 3021：\n\n没有当前记录。");
+        QTest::newRow("no memory") << std::function<void()>([] { throw std::bad_alloc(); })
+                                   << QStringLiteral("运行时错误 7：\n\n内存不足。");
+        QTest::newRow("standard exception")
+            << std::function<void()>([] { throw std::out_of_range("index 9"); })
+            << QStringLiteral("运行时错误 3750：\n\n程序内部出错，操作没有完成（index 9）。程序可以继续使用。");
+        QTest::newRow("not an exception class")
+            << std::function<void()>([] { throw 42; })
+            << QStringLiteral("运行时错误 3750：\n\n程序内部出错，操作没有完成（未知的异常）。程序可以继续使用。");
+    }
+    void whateverIsThrownIsReported()
+    {
+        QFETCH(std::function<void()>, thrower);
+        QFETCH(QString, expected);
+        ModalWatcher watcher;
+        QVERIFY(!ErrorReporter::guard(thrower));
+        QCOMPARE(watcher.boxes().size(), 1);
+        QCOMPARE(watcher.boxes()[0].title, QStringLiteral("Vantrel"));
+        QCOMPARE(watcher.boxes()[0].text, expected);
+    }
+
+    // Each kind of place where Qt calls our code: a fault there shows the box and the next
+    // event is handled as usual.
+    void everyEntryPointCatchesAnyException_data()
+    {
+        QTest::addColumn<QString>("place");
+        for (const char *place : {"menu command", "button", "timer", "window closed from its frame", "paint event"})
+            QTest::newRow(place) << QString::fromLatin1(place);
+    }
+    void everyEntryPointCatchesAnyException()
+    {
+        QFETCH(QString, place);
+        ModalWatcher watcher;
+        Fault fault;
+        QAction action;
+        QPushButton button;
+        QTimer timer;
+        FaultyForm form(fault);
+        FaultyPainting painting(fault);
+        std::function<void()> fire;
+        if (place == QLatin1String("menu command")) {
+            ErrorReporter::connect(&action, &QAction::triggered, &action, std::ref(fault));
+            fire = [&] { action.trigger(); };
+        } else if (place == QLatin1String("button")) {
+            ErrorReporter::connect(&button, &QPushButton::clicked, &button, std::ref(fault));
+            fire = [&] { button.click(); };
+        } else if (place == QLatin1String("timer")) {
+            timer.setSingleShot(true);
+            ErrorReporter::connect(&timer, &QTimer::timeout, &timer, std::ref(fault));
+            fire = [&] { timer.start(0); QTRY_VERIFY(!timer.isActive()); };
+        } else if (place == QLatin1String("window closed from its frame")) {
+            form.show();
+            fire = [&] { QVERIFY(!form.window()->close()); };
+        } else {
+            fault.on = false;
+            painting.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&painting));
+            QTest::qWait(20);
+            fault.on = true;
+            fault.calls = 0;
+            fire = [&] { painting.repaint(); };
+        }
+        for (int round = 1; round <= 2; ++round) {
+            fire();
+            QCOMPARE(fault.calls, round);
+            QTRY_COMPARE(watcher.boxes().size(), round);
+            QCOMPARE(watcher.boxes().last().title, QStringLiteral("Vantrel"));
+            QVERIFY2(watcher.boxes().last().text.contains(QStringLiteral("not our error")),
+                     qPrintable(watcher.boxes().last().text));
+        }
+        if (place == QLatin1String("window closed from its frame")) {
+            // The failed close kept the window; once unloading works the frame closes it.
+            QVERIFY(form.isVisible());
+            fault.on = false;
+            QVERIFY(form.window()->close());
+            QVERIFY(!form.isLoaded());
+        }
     }
 };
 
