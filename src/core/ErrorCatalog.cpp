@@ -26,6 +26,7 @@ QString ErrorCatalog::text(int number)
         {NotADatabase, QStringLiteral("文件“%1”不是可识别的数据库文件，或已损坏。")},
         {ValueRefused, QStringLiteral("列“%1”不接受值“%2”。")},
         {InternalError, QStringLiteral("程序内部出错，操作没有完成（%1）。程序可以继续使用。")},
+        {PositionOutOfRange, QStringLiteral("第 %1 条记录的位置超出了 32 位整数的范围。")},
         {OldDesktopDatabase,
          QStringLiteral("文件“%1”是旧版桌面数据库（.mdb）文件，不能直接打开。"
                         "请用命令 vantrel-import 把它导入为新的图书数据库。")},

@@ -26,6 +26,7 @@ public:
         NotADatabase = 3343,          // %1 path
         ValueRefused = 3421,          // %1 column, %2 value
         InternalError = 3750,         // %1 what went wrong, as the program's own code words it
+        PositionOutOfRange = 3751,    // %1 the record's number
         OldDesktopDatabase = 3800,    // %1 path
     };
 

@@ -4,6 +4,7 @@
 
 #include <QLocale>
 #include <QtEndian>
+#include <limits>
 
 namespace vantrel {
 
@@ -24,7 +25,14 @@ QByteArray RecordsetEngine::encodeKey(std::int64_t key)
 
 std::int32_t RecordsetEngine::position() const
 {
-    return m_state == State::Current ? std::int32_t(m_index) : -1;
+    return m_state == State::Current ? positionOf(m_index) : -1;
+}
+
+std::int32_t RecordsetEngine::positionOf(std::size_t index)
+{
+    if (index > std::size_t(std::numeric_limits<std::int32_t>::max()))
+        throw Error(ErrorCatalog::PositionOutOfRange, {QString::number(index + 1)});
+    return std::int32_t(index);
 }
 
 QByteArray RecordsetEngine::bookmark() const
@@ -164,12 +172,7 @@ void RecordsetEngine::addNew()
 void RecordsetEngine::deleteRecord()
 {
     if (m_state == State::New) {
-        // The pending record was never stored: drop it, leaving a gap after where we were.
-        if (m_before.state == State::Current)
-            m_before = Place{State::Gap, m_before.index + 1};
-        m_state = m_before.state;
-        m_index = m_before.index;
-        m_values.clear();
+        dropPending(); // never stored
         return;
     }
     if (m_state != State::Current)
@@ -181,6 +184,15 @@ void RecordsetEngine::deleteRecord()
     }
     m_keys.removeAt(m_index);
     m_state = State::Gap;
+    m_values.clear();
+}
+
+void RecordsetEngine::dropPending()
+{
+    if (m_before.state == State::Current)
+        m_before = Place{State::Gap, m_before.index + 1};
+    m_state = m_before.state;
+    m_index = m_before.index;
     m_values.clear();
 }
 
@@ -212,15 +224,24 @@ void RecordsetEngine::save(const std::vector<std::pair<int, QString>> &edits)
         tx.commit();
     }
     m_lastModified = key;
+    QVariantList values;
+    const bool stillThere = m_table.read(key, values);
     if (m_state == State::New) {
         m_keys.insert(key);
         const std::ptrdiff_t index = m_keys.find(key);
+        if (index < 0 || !stillThere) {
+            // Deleted through another connection right after it was stored: it is not
+            // current anywhere, and no other record takes its place.
+            if (index >= 0)
+                m_keys.removeAt(std::size_t(index));
+            dropPending();
+            return;
+        }
         m_state = State::Current;
-        m_index = std::size_t(std::max<std::ptrdiff_t>(index, 0));
+        m_index = std::size_t(index);
         m_key = key;
     }
-    QVariantList values;
-    if (m_table.read(key, values))
+    if (stillThere)
         m_values = values;
 }
 

@@ -24,6 +24,8 @@ public:
     bool hasCurrent() const { return m_state == State::Current; }
     bool isNew() const { return m_state == State::New; }
     std::int32_t position() const; // -1 unless a stored record is current
+    // The 32-bit position of a zero-based index; throws PositionOutOfRange beyond 32 bits.
+    static std::int32_t positionOf(std::size_t index);
     QByteArray bookmark() const;
     QByteArray lastModified() const;
     QString fieldText(int column) const;
@@ -58,6 +60,7 @@ private:
 
     Place base() const { return m_state == State::New ? m_before : Place{m_state, m_index}; }
     bool makeCurrent(std::optional<std::size_t> index);
+    void dropPending(); // a pending new record goes; a gap stays after where the set stood
 
     BookTable m_table;
     Keyset m_keys;

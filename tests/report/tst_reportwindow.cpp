@@ -17,6 +17,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -50,6 +51,30 @@ private:
 
 private slots:
     void cleanup() { stopProgram(); }
+
+    // A report object that goes while its window is still on its way out (deleted later):
+    // the window's viewer still reaches the document it shows, now closed with its window.
+    // (Before, the document went first: the address sanitizer run catches the stale read.)
+    void windowOutlivesItsReport()
+    {
+        start(200);
+        auto report = std::make_unique<DataReport1>();
+        report->DataReport_Initialize([&]() -> DataReport1 & { return *report; });
+        report->show();
+        QPointer<ReportViewer> shown = report->viewer();
+        QVERIFY(shown);
+        const int pages = shown->preview()->pageCount();
+        QCOMPARE(pages, 5);
+        report->unload();
+        report.reset();
+        QVERIFY(shown);
+        shown->reload();
+        QCOMPARE(shown->preview()->pageCount(), 1);
+        QCOMPARE(shown->findChild<QLabel *>(QStringLiteral("position"))->text(), QStringLiteral("第 1 页 / 共 1 页"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!shown);
+        QVERIFY(watcher->boxes().isEmpty());
+    }
 
     void pagesAndKeys()
     {
