@@ -159,6 +159,24 @@ bool RecordsetEngine::goToBookmark(const QByteArray &bookmark)
     return makeCurrent(std::size_t(index));
 }
 
+void RecordsetEngine::takePlaceOf(const RecordsetEngine &old)
+{
+    m_lastModified = old.m_lastModified;
+    if (old.m_state == State::New) {
+        m_before = Place{};
+        m_state = State::New;
+        m_values = old.m_values;
+        return;
+    }
+    if (old.m_state != State::Current)
+        return;
+    // A key the new file lacks stays current: its save then finds the book gone.
+    m_index = std::size_t(std::max<std::ptrdiff_t>(m_keys.find(old.m_key), 0));
+    m_state = State::Current;
+    m_key = old.m_key;
+    m_values = old.m_values;
+}
+
 void RecordsetEngine::addNew()
 {
     if (m_state != State::New)

@@ -45,6 +45,11 @@ public:
     // record still counts as the last changed one.
     void save(const std::vector<std::pair<int, QString>> &edits);
 
+    // After reconnecting to what the path holds now: stands where `old` stood, on the same
+    // key, keeping the values as `old` read them, so a save is guarded against what the user
+    // saw (another book under that key refuses it) and a pending new record stays pending.
+    void takePlaceOf(const RecordsetEngine &old);
+
     Keyset &keyset() { return m_keys; }
     BookTable &table() { return m_table; }
 
