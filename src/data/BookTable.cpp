@@ -1,5 +1,6 @@
 #include "data/BookTable.h"
 #include "data/BookSchema.h"
+#include "data/SqliteChangeWatch.h"
 #include "core/Error.h"
 
 
@@ -142,6 +143,45 @@ bool BookTable::remove(std::int64_t key)
     const bool removed = m_remove.changes() == 1;
     m_remove.reset();
     return removed;
+}
+
+namespace {
+
+// On a server until the table notifies: the current row's version (xmin) moves with every
+// committed update, and the row is gone after a delete. One small read per check.
+class RowVersionWatch : public ChangeWatch {
+public:
+    RowVersionWatch(Database &db, const QString &table)
+        : m_version(db.prepare(QStringLiteral("SELECT xmin::text FROM %1 WHERE %2 = ?1")
+                                   .arg(Database::quoteIdentifier(table), db.sql().key)))
+    {
+    }
+
+    bool changed(std::int64_t key) override
+    {
+        m_version.reset();
+        m_version.bind(1, qint64(key));
+        const QString now = m_version.step() ? m_version.text(0) : QString();
+        m_version.reset();
+        const bool moved = key == m_key && now != m_last;
+        m_key = key;
+        m_last = now;
+        return moved;
+    }
+
+private:
+    Statement m_version;
+    std::int64_t m_key = -1;
+    QString m_last;
+};
+
+} // namespace
+
+std::unique_ptr<ChangeWatch> BookTable::watchChanges()
+{
+    if (m_db->engine() == Engine::Postgres)
+        return std::make_unique<RowVersionWatch>(*m_db, m_table);
+    return std::make_unique<SqliteChangeWatch>(*m_db);
 }
 
 } // namespace vantrel

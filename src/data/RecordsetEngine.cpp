@@ -12,7 +12,8 @@ RecordsetEngine::RecordsetEngine(const QString &path, const QString &table, int 
     : m_table(path, table, busyTimeoutMs),
       m_keys([this](std::int64_t after, std::size_t limit,
                     std::vector<std::int64_t> &out) { return m_table.keysAfter(after, limit, out); },
-             [this](std::int64_t after, std::vector<std::int64_t> &out) { m_table.allKeysAfter(after, out); })
+             [this](std::int64_t after, std::vector<std::int64_t> &out) { m_table.allKeysAfter(after, out); }),
+      m_watch(m_table.watchChanges())
 {
 }
 
@@ -261,6 +262,28 @@ void RecordsetEngine::save(const std::vector<std::pair<int, QString>> &edits)
     }
     if (stillThere)
         m_values = values;
+}
+
+bool RecordsetEngine::othersChanged()
+{
+    return m_watch->changed(m_state == State::Current ? m_key : -1);
+}
+
+bool RecordsetEngine::rereadCurrent()
+{
+    if (m_state != State::Current)
+        return false;
+    QVariantList values;
+    if (!m_table.read(m_key, values)) {
+        m_keys.removeAt(m_index);
+        m_state = State::Gap;
+        m_values.clear();
+        return true;
+    }
+    if (values == m_values)
+        return false;
+    m_values = values;
+    return true;
 }
 
 } // namespace vantrel
