@@ -320,10 +320,10 @@ void Database::raise(int resultCode) const
 
 // ---- Transaction ----
 
-Database::Transaction::Transaction(Database &db)
+Database::Transaction::Transaction(Database &db, Kind kind)
     : m_db(db)
 {
-    m_db.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    m_db.exec(kind == Kind::Write ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN DEFERRED"));
 }
 
 Database::Transaction::~Transaction()
