@@ -1,5 +1,6 @@
 #include "data/BookTable.h"
 #include "data/BookSchema.h"
+#include "data/SqliteChangeWatch.h"
 #include "core/Error.h"
 
 #include <sqlite3.h>
@@ -130,6 +131,11 @@ bool BookTable::remove(std::int64_t key)
     m_remove.step();
     m_remove.reset();
     return m_db->changes() == 1;
+}
+
+std::unique_ptr<ChangeWatch> BookTable::watchChanges()
+{
+    return std::make_unique<SqliteChangeWatch>(*m_db);
 }
 
 } // namespace vantrel

@@ -12,7 +12,8 @@ RecordsetEngine::RecordsetEngine(const QString &path, const QString &table, int 
     : m_table(path, table, busyTimeoutMs),
       m_keys([this](std::int64_t after, std::size_t limit,
                     std::vector<std::int64_t> &out) { return m_table.keysAfter(after, limit, out); },
-             [this](std::int64_t after, std::vector<std::int64_t> &out) { m_table.allKeysAfter(after, out); })
+             [this](std::int64_t after, std::vector<std::int64_t> &out) { m_table.allKeysAfter(after, out); }),
+      m_watch(m_table.watchChanges())
 {
 }
 
@@ -145,6 +146,24 @@ bool RecordsetEngine::goToBookmark(const QByteArray &bookmark)
     return makeCurrent(std::size_t(index));
 }
 
+void RecordsetEngine::takePlaceOf(const RecordsetEngine &old)
+{
+    m_lastModified = old.m_lastModified;
+    if (old.m_state == State::New) {
+        m_before = Place{};
+        m_state = State::New;
+        m_values = old.m_values;
+        return;
+    }
+    if (old.m_state != State::Current)
+        return;
+    // A key the new file lacks stays current: its save then finds the book gone.
+    m_index = std::size_t(std::max<std::ptrdiff_t>(m_keys.find(old.m_key), 0));
+    m_state = State::Current;
+    m_key = old.m_key;
+    m_values = old.m_values;
+}
+
 void RecordsetEngine::addNew()
 {
     if (m_state != State::New)
@@ -229,6 +248,28 @@ void RecordsetEngine::save(const std::vector<std::pair<int, QString>> &edits)
     }
     if (stillThere)
         m_values = values;
+}
+
+bool RecordsetEngine::othersChanged()
+{
+    return m_watch->changed(m_state == State::Current ? m_key : -1);
+}
+
+bool RecordsetEngine::rereadCurrent()
+{
+    if (m_state != State::Current)
+        return false;
+    QVariantList values;
+    if (!m_table.read(m_key, values)) {
+        m_keys.removeAt(m_index);
+        m_state = State::Gap;
+        m_values.clear();
+        return true;
+    }
+    if (values == m_values)
+        return false;
+    m_values = values;
+    return true;
 }
 
 } // namespace vantrel

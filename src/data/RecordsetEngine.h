@@ -6,6 +6,7 @@
 #include <QString>
 #include <QVariantList>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -44,6 +45,18 @@ public:
     // record still counts as the last changed one.
     void save(const std::vector<std::pair<int, QString>> &edits);
 
+    // True when another connection may have changed the current record since the last call;
+    // cheap when nothing has. A descriptor to watch for that, or -1 when only polling tells.
+    bool othersChanged();
+    int changeSocket() const { return m_watch->socket(); }
+    // Reads the current record again as the table holds it now; true when that changed what
+    // it shows. A record deleted meanwhile leaves no record current, as a delete here would.
+    bool rereadCurrent();
+    // After reconnecting to what the path holds now: stands where `old` stood, on the same
+    // key, keeping the values as `old` read them, so a save is guarded against what the user
+    // saw (another book under that key refuses it) and a pending new record stays pending.
+    void takePlaceOf(const RecordsetEngine &old);
+
     Keyset &keyset() { return m_keys; }
     BookTable &table() { return m_table; }
 
@@ -69,6 +82,7 @@ private:
     std::int64_t m_key = 0;
     QVariantList m_values;
     std::optional<std::int64_t> m_lastModified;
+    std::unique_ptr<ChangeWatch> m_watch;
 };
 
 } // namespace vantrel

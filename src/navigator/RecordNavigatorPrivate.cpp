@@ -1,4 +1,5 @@
 #include "navigator/RecordNavigatorPrivate.h"
+#include "navigator/ChangeFollower.h"
 #include "core/DatabasePath.h"
 #include "core/Error.h"
 #include "data/RecordsetEngine.h"
@@ -7,18 +8,54 @@
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <algorithm>
 
 namespace vantrel {
 
-RecordNavigatorPrivate::RecordNavigatorPrivate(RecordNavigator &navigator) : q(navigator), recordset(*this) {}
+RecordNavigatorPrivate::RecordNavigatorPrivate(RecordNavigator &navigator)
+    : q(navigator), recordset(*this), follower(std::make_unique<ChangeFollower>(*this))
+{
+}
 
-RecordNavigatorPrivate::~RecordNavigatorPrivate() = default;
+RecordNavigatorPrivate::~RecordNavigatorPrivate()
+{
+    follower->stop();
+}
 
 RecordsetEngine &RecordNavigatorPrivate::open() const
 {
     if (!engine)
         throw Error(ErrorCatalog::ObjectNotSet);
     return *engine;
+}
+
+RecordsetEngine &RecordNavigatorPrivate::forAction()
+{
+    RecordsetEngine &e = open();
+    if (e.table().database().stillAtPath()) {
+        stale = false;
+        return e;
+    }
+    if (!stale) {
+        stale = true;
+        throw Error(ErrorCatalog::FileReplaced, {e.table().database().path()});
+    }
+    const RecordNavigator::Settings &settings = q.settings();
+    auto fresh = std::make_unique<RecordsetEngine>(DatabasePath::map(settings.databaseName), settings.recordSource,
+                                                   RecordNavigator::busyTimeoutMs);
+    fresh->takePlaceOf(e);
+    engine = std::move(fresh);
+    follower->start();
+    stale = false;
+    return *engine;
+}
+
+void RecordNavigatorPrivate::checkFile()
+{
+    if (!engine || stale || engine->table().database().stillAtPath())
+        return;
+    stale = true;
+    errorNotice(Error(ErrorCatalog::FileReplaced, {engine->table().database().path()}));
 }
 
 bool RecordNavigatorPrivate::showsRecord() const
@@ -101,7 +138,13 @@ std::int16_t RecordNavigatorPrivate::validateNotice(RecordNavigator::Action acti
 void RecordNavigatorPrivate::save(RecordsetEngine &e, const Edits &changes)
 {
     const bool wasNew = e.isNew();
-    e.save(changes);
+    try {
+        e.save(changes);
+    } catch (const Error &error) {
+        if (error.number() == ErrorCatalog::FileReplaced)
+            stale = true; // found under the write lock: the message is this one
+        throw;
+    }
     fillBoxes();
     if (wasNew)
         currentNotice(); // the stored record is current now, with a position
@@ -118,7 +161,7 @@ void RecordNavigatorPrivate::leave(RecordsetEngine &e, RecordNavigator::Action a
 
 void RecordNavigatorPrivate::move(RecordNavigator::Action action, const std::function<bool(RecordsetEngine &)> &step)
 {
-    RecordsetEngine &e = open();
+    RecordsetEngine &e = forAction();
     leave(e, action);
     bool became = false;
     try {
@@ -137,6 +180,8 @@ void RecordNavigatorPrivate::openOnFirstRecord(const RecordNavigator::Settings &
 {
     engine = std::make_unique<RecordsetEngine>(DatabasePath::map(settings.databaseName), settings.recordSource,
                                                RecordNavigator::busyTimeoutMs);
+    othersPending = false;
+    follower->start();
     const bool became = engine->moveFirst();
     fillBoxes();
     if (became)
@@ -149,6 +194,32 @@ void RecordNavigatorPrivate::own(const std::function<void()> &work)
         work();
     } catch (const Error &error) {
         errorNotice(error);
+    }
+}
+
+void RecordNavigatorPrivate::closeRecordset()
+{
+    follower->stop();
+    engine.reset();
+}
+
+bool RecordNavigatorPrivate::followOthers()
+{
+    if (!engine || stale)
+        return true;
+    try {
+        othersPending = engine->othersChanged() || othersPending;
+        const bool edited = std::any_of(bindings.begin(), bindings.end(), [](const Binding &b) { return b.dirty; });
+        if (!othersPending || edited || engine->isNew())
+            return true;
+        othersPending = false;
+        if (engine->rereadCurrent())
+            fillBoxes();
+        return true;
+    } catch (const Error &) {
+        // Nobody asked for this check; what the user does next meets the same failure and
+        // is told of it there.
+        return false;
     }
 }
 

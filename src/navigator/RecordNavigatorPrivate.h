@@ -13,6 +13,7 @@ class QLabel;
 
 namespace vantrel {
 
+class ChangeFollower;
 class Error;
 class RecordsetEngine;
 
@@ -36,10 +37,21 @@ public:
     std::unique_ptr<RecordsetEngine> engine;
     std::vector<Binding> bindings;
     bool filling = false;
+    // The file at the path is no longer the one the record set has open, and the user has
+    // been told: the next action reconnects.
+    bool stale = false;
     int lastErrorNumber = 0;
     QString lastErrorText;
+    std::unique_ptr<ChangeFollower> follower;
+    bool othersPending = false; // others committed while the boxes held edits
 
     RecordsetEngine &open() const; // throws ObjectNotSet when closed
+    // The record set for an action that may write: still the file at the path, or, once the
+    // user has been told it is not (FileReplaced), one reconnected to what the path holds now,
+    // on the same record with the values as the user saw them and the boxes untouched.
+    RecordsetEngine &forAction();
+    // When the window becomes active: tells the user once when the file has left the path.
+    void checkFile();
     bool showsRecord() const;      // a stored or a pending new record is current
 
     static QString boxText(QWidget *box);
@@ -60,6 +72,12 @@ public:
     // Leaves the current record, then takes the step; the boxes follow what became current.
     void move(RecordNavigator::Action action, const std::function<bool(RecordsetEngine &)> &step);
     void openOnFirstRecord(const RecordNavigator::Settings &settings); // throws
+    void closeRecordset(); // the open set goes, saving nothing
+
+    // Shows what other connections committed to the record on screen, unless its boxes hold
+    // edits: the user's typing stays, and their save then meets the guard. False when the
+    // check itself failed.
+    bool followOthers();
 
     // Work the navigator starts itself reports our errors as error notices; anything else
     // goes on to the caller's boundary.

@@ -179,11 +179,19 @@ private slots:
     {
         start(3);
         const QString path = data->databasePath();
+        // The browse window, active again, also says its file has gone: only the report's boxes count here.
+        const auto reportBoxes = [&] {
+            QList<ModalWatcher::Box> found;
+            for (const ModalWatcher::Box &b : watcher->boxes())
+                if (b.text.contains(QStringLiteral("找不到")))
+                    found << b;
+            return found;
+        };
         QVERIFY(QFile::rename(path, path + QStringLiteral(".away")));
         bookRep();
-        QTRY_COMPARE(watcher->boxes().size(), 1);
-        QCOMPARE(watcher->boxes()[0].title, QStringLiteral("Vantrel"));
-        QVERIFY(watcher->boxes()[0].text.contains(path));
+        QTRY_COMPARE(reportBoxes().size(), 1);
+        QCOMPARE(reportBoxes()[0].title, QStringLiteral("Vantrel"));
+        QVERIFY(reportBoxes()[0].text.contains(path));
         QVERIFY(!app->dataReport1().isLoaded());
         QVERIFY(app->form1().isVisible());
 
@@ -192,10 +200,10 @@ private slots:
         QVERIFY(QFile::rename(path + QStringLiteral(".away"), path));
         bookRep();
         QVERIFY(app->dataReport1().isVisible());
-        QCOMPARE(watcher->boxes().size(), 1);
+        QCOMPARE(reportBoxes().size(), 1);
         QVERIFY(QFile::rename(path, path + QStringLiteral(".away")));
         bookRep();
-        QTRY_COMPARE(watcher->boxes().size(), 2);
+        QTRY_COMPARE(reportBoxes().size(), 2);
         QVERIFY(!app->dataReport1().isLoaded());
         QVERIFY(app->form1().isVisible());
         QVERIFY(!app->hasEnded());
