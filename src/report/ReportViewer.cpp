@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
@@ -170,13 +171,26 @@ void ReportViewer::jumpToTypedPage()
     m_preview->setFocus();
 }
 
+QString ReportViewer::suggestedFile()
+{
+    // A home without a Documents folder (no desktop session made one) gets the file at its top.
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QDir::homePath();
+    return QDir(folder).filePath(QStringLiteral("图书报表.pdf"));
+}
+
 void ReportViewer::print()
 {
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageSize(QPageSize(QPageSize::A4));
     printer.setPageOrientation(QPageLayout::Portrait);
     printer.setDocName(m_document->title());
+    // The dialog takes its print-to-file name from the printer when it is made; cleared again
+    // at once, so a real printer stays the one chosen first.
+    printer.setOutputFileName(suggestedFile());
     QPrintDialog dialog(&printer, this);
+    printer.setOutputFileName(QString());
     dialog.setWindowTitle(QStringLiteral("打印报表"));
     dialog.setOption(QAbstractPrintDialog::PrintPageRange);
     dialog.setMinMax(1, std::max(1, m_preview->pageCount()));
@@ -194,9 +208,7 @@ bool ReportViewer::printTo(QPrinter &printer)
 
 void ReportViewer::exportPdf()
 {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    QFileDialog dialog(this, QStringLiteral("导出为 PDF"), QDir(folder).filePath(QStringLiteral("图书报表.pdf")),
-                       QStringLiteral("PDF 文件 (*.pdf)"));
+    QFileDialog dialog(this, QStringLiteral("导出为 PDF"), suggestedFile(), QStringLiteral("PDF 文件 (*.pdf)"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     // The dialog adds the suffix itself, so it asks before replacing the file actually written.
     dialog.setDefaultSuffix(QStringLiteral("pdf"));
