@@ -37,6 +37,7 @@ public:
         ServerConnectionLost = 3652,  // %1 connection string
         BadConnectionString = 3653,   // %1 where it came from
         BooksAlreadyThere = 3654,     // %1 database
+        RowCountMismatch = 3655,      // %1 rows written, %2 rows the table counts
         InternalError = 3750,         // %1 what went wrong, as the program's own code words it
         PositionOutOfRange = 3751,    // %1 the record's number
         OldDesktopDatabase = 3800,    // %1 path

@@ -8,17 +8,12 @@ namespace vantrel {
 
 namespace {
 
-QString quoted(const QString &name)
-{
-    return Database::quoteIdentifier(name);
-}
-
 // Statement texts are built from the schema's own names, never from anything typed.
 QString selectList()
 {
     QStringList names;
     for (const QString &c : BookSchema::columns())
-        names << quoted(c);
+        names << Database::quoteIdentifier(c);
     return names.join(QLatin1String(", "));
 }
 
@@ -45,18 +40,18 @@ QString BookTable::key() const
 BookTable::BookTable(const QString &path, const QString &table, int busyTimeoutMs)
     : m_db(openChecked(path, table, busyTimeoutMs)), m_table(table),
       m_keysAfter(m_db->prepare(QStringLiteral("SELECT %2 FROM %1 WHERE %2 > ?1 ORDER BY %2 LIMIT ?2")
-                                    .arg(quoted(table), key()))),
+                                    .arg(Database::quoteIdentifier(table), key()))),
       // No order asked: SQLite may walk its smallest index, far cheaper than the wide rows.
-      m_allKeys(m_db->prepare(QStringLiteral("SELECT %2 FROM %1 WHERE %2 > ?1").arg(quoted(table), key()))),
-      m_read(m_db->prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?1").arg(selectList(), quoted(table), key()))),
-      m_exists(m_db->prepare(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?1").arg(quoted(table), key()))),
-      m_insert(m_db->prepare(QStringLiteral("INSERT INTO %1 DEFAULT VALUES RETURNING %2").arg(quoted(table), key()))),
-      m_remove(m_db->prepare(QStringLiteral("DELETE FROM %1 WHERE %2 = ?1").arg(quoted(table), key())))
+      m_allKeys(m_db->prepare(QStringLiteral("SELECT %2 FROM %1 WHERE %2 > ?1").arg(Database::quoteIdentifier(table), key()))),
+      m_read(m_db->prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?1").arg(selectList(), Database::quoteIdentifier(table), key()))),
+      m_exists(m_db->prepare(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?1").arg(Database::quoteIdentifier(table), key()))),
+      m_insert(m_db->prepare(QStringLiteral("INSERT INTO %1 DEFAULT VALUES RETURNING %2").arg(Database::quoteIdentifier(table), key()))),
+      m_remove(m_db->prepare(QStringLiteral("DELETE FROM %1 WHERE %2 = ?1").arg(Database::quoteIdentifier(table), key())))
 {
     for (const QString &c : BookSchema::columns()) {
         m_write.push_back(m_db->prepare(
             QStringLiteral("UPDATE %1 SET %2 = ?2 WHERE %5 = ?1 AND %2 %4 ?3 AND %3 %4 ?4")
-                .arg(quoted(table), quoted(c), quoted(BookSchema::columns().at(0)), m_db->sql().same, key())));
+                .arg(Database::quoteIdentifier(table), Database::quoteIdentifier(c), Database::quoteIdentifier(BookSchema::columns().at(0)), m_db->sql().same, key())));
     }
 }
 

@@ -7,15 +7,6 @@
 
 namespace vantrel {
 
-namespace {
-
-QString quoted(const QString &name)
-{
-    return Database::quoteIdentifier(name);
-}
-
-} // namespace
-
 Command1::Command1(vantrel::Connection1 &connection)
     : m_connection(connection)
 {
@@ -53,7 +44,7 @@ void Command1::execute(const QStringList &boundFields)
     if (table == BookSchema::table()) {
         m_count = BookSchema::rowCount(database);
     } else {
-        Statement count = database.prepare(QStringLiteral("SELECT count(*) FROM ") + quoted(table));
+        Statement count = database.prepare(QStringLiteral("SELECT count(*) FROM ") + Database::quoteIdentifier(table));
         count.step();
         m_count = count.int64(0);
     }
@@ -64,7 +55,7 @@ QString Command1::selectList(const QStringList &fields) const
 {
     QStringList parts;
     for (const QString &field : fields.isEmpty() ? m_fields : fields)
-        parts << quoted(field);
+        parts << Database::quoteIdentifier(field);
     return parts.join(QLatin1String(", "));
 }
 
@@ -73,22 +64,12 @@ Command1::Rows Command1::rsCommand1(const QStringList &fields)
     if (!m_executed)
         throw Error(ErrorCatalog::ObjectNotSet);
     return Rows(db().prepare(QStringLiteral("SELECT %1 FROM %2 ORDER BY %3")
-                                 .arg(selectList(fields), quoted(tableName()), db().sql().key)));
-}
-
-QString Command1::textOf(const QVariant &value)
-{
-    if (!value.isValid() || value.isNull())
-        return QString();
-    if (value.typeId() == QMetaType::QByteArray)
-        return QString::fromUtf8(value.toByteArray());
-    // Integers print plainly (45) and reals in their shortest form (45.5).
-    return value.toString();
+                                 .arg(selectList(fields), Database::quoteIdentifier(tableName()), db().sql().key)));
 }
 
 QString Command1::Rows::text(int field) const
 {
-    return textOf(m_statement.value(field));
+    return BookSchema::text(m_statement.value(field));
 }
 
 std::optional<qint64> Command1::rowidAt(qint64 position)
@@ -112,7 +93,7 @@ std::optional<qint64> Command1::rowidAt(qint64 position)
         belowRowid = prev->second;
     }
 
-    const QString table = quoted(tableName());
+    const QString table = Database::quoteIdentifier(tableName());
     const QString &key = db().sql().key;
     Statement *seek;
     qint64 offset;
@@ -168,7 +149,7 @@ QList<QStringList> Command1::fetch(qint64 position, int count, const QStringList
         return rows;
     if (!m_fetch || m_fetchFields != fields) {
         m_fetch = db().prepare(QStringLiteral("SELECT %3, %1 FROM %2 WHERE %3 >= ?1 ORDER BY %3 LIMIT ?2")
-                                   .arg(selectList(fields), quoted(tableName()), db().sql().key));
+                                   .arg(selectList(fields), Database::quoteIdentifier(tableName()), db().sql().key));
         m_fetchFields = fields;
     }
     Statement &st = *m_fetch;
@@ -184,7 +165,7 @@ QList<QStringList> Command1::fetch(qint64 position, int count, const QStringList
         QStringList row;
         row.reserve(width);
         for (int c = 1; c <= width; ++c)
-            row << textOf(st.value(c));
+            row << BookSchema::text(st.value(c));
         rows.append(std::move(row));
     }
     st.reset();

@@ -49,10 +49,10 @@ QStringList Database::columnsOf(const QString &table)
 
 // ---- Transaction ----
 
-Database::Transaction::Transaction(Database &db)
-    : m_db(db)
+Database::Transaction::Transaction(Database &db, Kind kind)
+    : m_db(db), m_kind(kind)
 {
-    m_db.beginWrite();
+    m_db.begin(kind);
 }
 
 Database::Transaction::~Transaction()
@@ -63,7 +63,7 @@ Database::Transaction::~Transaction()
 
 void Database::Transaction::commit()
 {
-    m_db.commitWrite();
+    m_db.commit(m_kind);
     m_done = true;
 }
 

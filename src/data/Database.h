@@ -53,23 +53,31 @@ public:
     // Only names from the schema go through here, never anything typed.
     static QString quoteIdentifier(const QString &name);
 
-    // One transaction; rolls back unless committed.
+    // The one way to hold a transaction: rolls back unless committed. The first error wins: a
+    // rollback that fails as well never hides the failure that caused it.
     class Transaction {
     public:
-        explicit Transaction(Database &db);
+        enum class Kind {
+            Write, // takes the write lock at once, so a save waits for the lock, not half-way
+            Read   // one consistent read while others write
+        };
+        explicit Transaction(Database &db, Kind kind = Kind::Write);
         ~Transaction();
+        Transaction(const Transaction &) = delete;
+        Transaction &operator=(const Transaction &) = delete;
         void commit();
 
     private:
         Database &m_db;
+        Kind m_kind;
         bool m_done = false;
     };
 
 protected:
     Database(const QString &path, Engine engine);
     // What a Transaction does on each engine.
-    virtual void beginWrite() = 0;
-    virtual void commitWrite() = 0;
+    virtual void begin(Transaction::Kind kind) = 0;
+    virtual void commit(Transaction::Kind kind) = 0;
     virtual void rollbackQuietly() = 0;
 
 private:

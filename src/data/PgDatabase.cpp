@@ -117,12 +117,14 @@ void PgDatabase::exec(const QString &sql)
     PQclear(result);
 }
 
-void PgDatabase::beginWrite()
+void PgDatabase::begin(Transaction::Kind kind)
 {
-    exec(QStringLiteral("BEGIN"));
+    // A read sees one snapshot throughout, as SQLite's read transaction does.
+    exec(kind == Transaction::Kind::Read ? QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY")
+                                         : QStringLiteral("BEGIN"));
 }
 
-void PgDatabase::commitWrite()
+void PgDatabase::commit(Transaction::Kind)
 {
     PGresult *result = PQexec(m_conn, "COMMIT");
     check(result, false);

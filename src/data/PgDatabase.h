@@ -38,8 +38,8 @@ public:
     pg_conn *handle() const { return m_conn; }
 
 protected:
-    void beginWrite() override;
-    void commitWrite() override;
+    void begin(Transaction::Kind kind) override;
+    void commit(Transaction::Kind kind) override;
     void rollbackQuietly() override;
 
 private:

@@ -1,5 +1,6 @@
 #include "data/SampleBooks.h"
 #include "data/BookSchema.h"
+#include "data/BookWriter.h"
 #include "data/Database.h"
 #include "core/Error.h"
 
@@ -145,11 +146,11 @@ SampleBooks::Book SampleBooks::generated(qint64 n)
 std::unique_ptr<Database> SampleBooks::createDatabase(const QString &path)
 {
     if (Database::isServer(path)) {
-        // The server's database is there already; what is made is the table, in one transaction.
+        // The server's database is there already; what is made is the table.
         auto db = Database::open(path, Database::OpenMode::Create);
         if (db->hasTable(BookSchema::table()))
             throw Error(ErrorCatalog::BooksAlreadyThere, {path});
-        BookSchema::create(*db);
+        BookWriter::createSchema(*db);
         return db;
     }
     const QFileInfo info(path);
@@ -159,41 +160,34 @@ std::unique_ptr<Database> SampleBooks::createDatabase(const QString &path)
     if (!QDir().mkpath(info.absolutePath()))
         throw Error(ErrorCatalog::ReadOnly, {info.absoluteFilePath()});
     auto db = Database::open(path, Database::OpenMode::Create);
-    db->exec(QStringLiteral("PRAGMA journal_mode = WAL"));
-    BookSchema::create(*db);
+    BookWriter::createSchema(*db);
     return db;
 }
 
 namespace {
 
-void insertRows(Database &db, qint64 count, const std::function<SampleBooks::Book(qint64)> &book)
+void insertBooks(BookWriter &writer, qint64 count, const std::function<SampleBooks::Book(qint64)> &book)
 {
-    Statement st = db.prepare(QStringLiteral(
-        "INSERT INTO \"图书记录表\" (\"图书号\", \"图书名称\", \"图书封面\", \"作者\", \"出版社\", \"图书定价\", "
-        "\"图书数量\", \"图书类别\", \"内容简介\") VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)"));
     for (qint64 i = 1; i <= count; ++i) {
         const SampleBooks::Book b = book(i);
-        st.reset();
-        st.bind(1, b.number).bind(2, b.title).bind(3, b.cover).bind(4, b.author).bind(5, b.publisher);
-        st.bind(6, b.price).bind(7, b.copies).bind(8, b.category).bind(9, b.summary);
-        st.step();
+        writer.insert({b.number, b.title, b.cover, b.author, b.publisher, b.price, b.copies, b.category, b.summary});
     }
 }
 
-void insertSamples(Database &db, qint64 generatedRows)
+void insertSamples(BookWriter &writer, qint64 generatedRows)
 {
     const auto &books = SampleBooks::samples();
-    insertRows(db, qint64(books.size()), [&](qint64 i) { return books[std::size_t(i - 1)]; });
-    insertRows(db, generatedRows, &SampleBooks::generated);
+    insertBooks(writer, qint64(books.size()), [&](qint64 i) { return books[std::size_t(i - 1)]; });
+    insertBooks(writer, generatedRows, &SampleBooks::generated);
 }
 
 } // namespace
 
 void SampleBooks::insert(Database &db, qint64 count, const std::function<Book(qint64)> &book)
 {
-    Database::Transaction tx(db);
-    insertRows(db, count, book);
-    tx.commit();
+    BookWriter writer(db);
+    insertBooks(writer, count, book);
+    writer.commit();
 }
 
 void SampleBooks::write(const QString &path, qint64 generatedRows)
@@ -203,17 +197,16 @@ void SampleBooks::write(const QString &path, qint64 generatedRows)
         auto db = Database::open(path, Database::OpenMode::Create);
         if (db->hasTable(BookSchema::table()))
             throw Error(ErrorCatalog::BooksAlreadyThere, {path});
-        Database::Transaction tx(*db);
-        BookSchema::create(*db);
-        insertSamples(*db, generatedRows);
-        tx.commit();
+        BookWriter writer(*db, BookWriter::Table::Create);
+        insertSamples(writer, generatedRows);
+        writer.commit();
         return;
     }
     auto db = createDatabase(path);
     try {
-        Database::Transaction tx(*db);
-        insertSamples(*db, generatedRows);
-        tx.commit();
+        BookWriter writer(*db);
+        insertSamples(writer, generatedRows);
+        writer.commit();
     } catch (...) {
         // A half-written sample is no sample: leave nothing of ours behind.
         db.reset();

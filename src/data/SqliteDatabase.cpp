@@ -199,8 +199,12 @@ void SqliteDatabase::foldLog()
     sqlite3_busy_timeout(m_db, m_busyTimeoutMs);
 }
 
-void SqliteDatabase::beginWrite()
+void SqliteDatabase::begin(Transaction::Kind kind)
 {
+    if (kind == Transaction::Kind::Read) {
+        exec(QStringLiteral("BEGIN DEFERRED"));
+        return;
+    }
     checkStillAtPath();
     // Takes the write lock at once: a save never fails half-way on a lock upgrade.
     exec(QStringLiteral("BEGIN IMMEDIATE"));
@@ -212,9 +216,11 @@ void SqliteDatabase::beginWrite()
     }
 }
 
-void SqliteDatabase::commitWrite()
+void SqliteDatabase::commit(Transaction::Kind kind)
 {
     exec(QStringLiteral("COMMIT"));
+    if (kind == Transaction::Kind::Read)
+        return;
     // An empty log between saves: should another file be renamed over the path, whoever opens
     // it finds no pages of this one under its name to apply.
     foldLog();

@@ -47,8 +47,8 @@ public:
     sqlite3 *handle() const { return m_db; }
 
 protected:
-    void beginWrite() override;
-    void commitWrite() override;
+    void begin(Transaction::Kind kind) override;
+    void commit(Transaction::Kind kind) override;
     void rollbackQuietly() override;
 
 private:

@@ -5,7 +5,7 @@
 
 #include "TestEngines.h"
 #include "data/Database.h"
-#include "data/RecordsetEngine.h"
+#include "data/BookSchema.h"
 #include "core/Error.h"
 
 #include <QTest>
@@ -34,7 +34,7 @@ QString stored(const QString &path, const QString &column, const QString &number
     auto db = Database::open(path, Database::OpenMode::ReadOnly);
     auto st = db->prepare(QStringLiteral("SELECT \"%1\" FROM \"图书记录表\" WHERE \"图书号\" = ?1").arg(column));
     st.bind(1, number);
-    return st.step() ? RecordsetEngine::displayText(st.value(0)) : QStringLiteral("<no row>");
+    return st.step() ? BookSchema::text(st.value(0)) : QStringLiteral("<no row>");
 }
 
 } // namespace
