@@ -24,7 +24,7 @@ QString ErrorCatalog::text(int number)
         {Busy, QStringLiteral("数据库“%1”正被其他连接占用，等待超时。请稍后再试。")},
         {ColumnMissing, QStringLiteral("表“%2”中没有列“%1”。")},
         {NotADatabase, QStringLiteral("文件“%1”不是可识别的数据库文件，或已损坏。")},
-        {ValueRefused, QStringLiteral("列“%1”不接受值“%2”。")},
+        {ValueRefused, QStringLiteral("列“%1”不接受值“%2”。%3请改正后再保存。")},
         {FileReplaced,
          QStringLiteral("数据库文件“%1”已被移走、删除或换成了另一个文件，本次更改没有保存，仍留在框中。"
                         "下一步操作会重新连接此位置上现在的文件。")},

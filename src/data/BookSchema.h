@@ -13,6 +13,8 @@ public:
     static QString table() { return QStringLiteral("图书记录表"); }
     static const QStringList &columns();
     static bool isNumeric(const QString &column);
+    // What a column takes, in a sentence for the message that refuses a value; empty for text.
+    static QString wanted(const QString &column);
 
     // Creates the table (its index and its row counter) in an empty database. Only the tools call this.
     static void create(Database &db);
