@@ -3,27 +3,26 @@
 namespace vantrel {
 
 namespace {
-
-// The catalogue's text with %1, %2 … replaced in one pass, so a value that itself holds "%2"
-// (a path, a typed value) stays as it is.
+// One pass over the template: a value that itself holds "%2" (the user may type anything) is
+// put in as it is, never filled in again by a later argument.
 QString fill(int number, const QStringList &args)
 {
-    const QString pattern = ErrorCatalog::text(number);
-    QString text;
-    text.reserve(pattern.size());
-    for (qsizetype i = 0; i < pattern.size(); ++i) {
-        const QChar c = pattern.at(i);
-        if (c == QLatin1Char('%') && i + 1 < pattern.size() && pattern.at(i + 1).isDigit()) {
-            const int n = pattern.at(i + 1).digitValue();
+    const QString text = ErrorCatalog::text(number);
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('%') && i + 1 < text.size() && text.at(i + 1).isDigit()) {
+            const int n = text.at(i + 1).digitValue();
             if (n >= 1 && n <= args.size()) {
-                text += args.at(n - 1);
+                out += args.at(n - 1);
                 ++i;
                 continue;
             }
         }
-        text += c;
+        out += c;
     }
-    return text;
+    return out;
 }
 
 } // namespace

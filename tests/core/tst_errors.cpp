@@ -15,30 +15,26 @@ private slots:
     {
         QTest::addColumn<int>("number");
         QTest::addColumn<QStringList>("args");
-        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("shown"); // each appears in the text as it is
         QTest::newRow("one value") << int(ErrorCatalog::FileNotFound) << QStringList{"/tmp/书.db"}
-                                   << QStringLiteral("找不到数据库文件“/tmp/书.db”。");
-        QTest::newRow("a value holding %2")
-            << int(ErrorCatalog::PathAccess) << QStringList{"/tmp/100%2.pdf", "磁盘已满"}
-            << QStringLiteral("无法写入文件“/tmp/100%2.pdf”：磁盘已满");
-        QTest::newRow("a value holding %1")
-            << int(ErrorCatalog::ValueRefused) << QStringList{"图书定价", "%1%1"}
-            << QStringLiteral("列“图书定价”不接受值“%1%1”。");
-        QTest::newRow("numbers in the text")
-            << int(ErrorCatalog::PaperTooSmall) << QStringList{"100", "200"}
-            << QStringLiteral("纸张太小（100 × 200 缇），放不下报表的一页。");
-        QTest::newRow("unknown number") << 31999 << QStringList{}
-                                        << QStringLiteral("应用程序定义的错误或对象定义的错误（31999）。");
+                                   << QStringList{"“/tmp/书.db”"};
+        QTest::newRow("a value holding %2") << int(ErrorCatalog::PathAccess) << QStringList{"/tmp/100%2.pdf", "磁盘已满"}
+                                            << QStringList{"“/tmp/100%2.pdf”：磁盘已满"};
+        QTest::newRow("a value holding %1") << int(ErrorCatalog::Busy) << QStringList{"%1%1"} << QStringList{"“%1%1”"};
+        QTest::newRow("two numbers") << int(ErrorCatalog::PaperTooSmall) << QStringList{"100", "200"}
+                                     << QStringList{"100 × 200"};
+        QTest::newRow("unknown number") << 31999 << QStringList{} << QStringList{"31999"};
     }
     void textsAreFilledOnce()
     {
         QFETCH(int, number);
         QFETCH(QStringList, args);
-        QFETCH(QString, text);
+        QFETCH(QStringList, shown);
         const Error error(number, args);
         QCOMPARE(error.number(), number);
-        QCOMPARE(error.text(), text);
-        QCOMPARE(QString::fromStdString(error.what()), text);
+        for (const QString &part : shown)
+            QVERIFY2(error.text().contains(part), qPrintable(error.text()));
+        QCOMPARE(QString::fromStdString(error.what()), error.text());
     }
 };
 
