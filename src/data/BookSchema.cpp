@@ -34,6 +34,16 @@ bool BookSchema::isNumeric(const QString &column)
     return column == QStringLiteral("图书定价") || column == QStringLiteral("图书数量");
 }
 
+QString BookSchema::wanted(const QString &column)
+{
+    if (column == QStringLiteral("图书定价"))
+        return QStringLiteral("“图书定价”要填一个数，例如 45 或 32.5。");
+    if (column == QStringLiteral("图书数量"))
+        return QStringLiteral("“图书数量”要填一个整数，例如 120。");
+    return QString();
+}
+
+
 namespace {
 
 // The same table on a server: the nine columns and their rules, plus the key the record set

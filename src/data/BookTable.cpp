@@ -111,7 +111,8 @@ bool BookTable::writeField(std::int64_t key, int column, const QVariant &value, 
     } catch (const Error &) {
         st.reset();
         if (m_db->lastFailureRefusedValue())
-            throw Error(ErrorCatalog::ValueRefused, {BookSchema::columns().at(column), text});
+            throw Error(ErrorCatalog::ValueRefused, {BookSchema::columns().at(column), text,
+                                                     BookSchema::wanted(BookSchema::columns().at(column))});
         throw;
     }
     const bool written = st.changes() == 1;
