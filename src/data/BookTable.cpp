@@ -4,6 +4,8 @@
 
 #include <sqlite3.h>
 
+#include <limits>
+
 namespace vantrel {
 
 namespace {
@@ -41,8 +43,12 @@ BookTable::BookTable(const QString &path, const QString &table, int busyTimeoutM
     : m_db(openChecked(path, table, busyTimeoutMs)), m_table(table),
       m_keysAfter(m_db->prepare(QStringLiteral("SELECT rowid FROM %1 WHERE rowid > ?1 ORDER BY rowid LIMIT ?2")
                                     .arg(quoted(table)))),
-      // No order asked: SQLite may walk its smallest index, far cheaper than the wide rows.
-      m_allKeys(m_db->prepare(QStringLiteral("SELECT rowid FROM %1").arg(quoted(table)))),
+      m_keysBefore(m_db->prepare(QStringLiteral("SELECT rowid FROM %1 WHERE rowid < ?1 ORDER BY rowid DESC LIMIT ?2")
+                                     .arg(quoted(table)))),
+      m_countBetween(m_db->prepare(
+          QStringLiteral("SELECT count(*) FROM %1 WHERE rowid > ?1 AND rowid < ?2").arg(quoted(table)))),
+      // "+rowid" is no search term: SQLite counts through its smallest index, not the wide rows.
+      m_countBelow(m_db->prepare(QStringLiteral("SELECT count(*) FROM %1 WHERE +rowid < ?1").arg(quoted(table)))),
       m_read(m_db->prepare(QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?1").arg(selectList(), quoted(table)))),
       m_exists(m_db->prepare(QStringLiteral("SELECT 1 FROM %1 WHERE rowid = ?1").arg(quoted(table)))),
       m_insert(m_db->prepare(QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoted(table)))),
@@ -55,32 +61,71 @@ BookTable::BookTable(const QString &path, const QString &table, int busyTimeoutM
     }
 }
 
-std::size_t BookTable::keysAfter(std::int64_t after, std::size_t limit, std::vector<std::int64_t> &out)
+namespace {
+
+std::size_t readKeys(Statement &st, std::int64_t from, std::size_t limit, std::vector<std::int64_t> &out)
 {
-    m_keysAfter.reset();
-    m_keysAfter.bind(1, qint64(after)).bind(2, qint64(limit));
+    st.reset();
+    st.bind(1, qint64(from)).bind(2, qint64(limit));
     std::size_t n = 0;
-    while (m_keysAfter.step()) {
-        out.push_back(m_keysAfter.int64(0));
+    while (st.step()) {
+        out.push_back(st.int64(0));
         ++n;
     }
-    m_keysAfter.reset();
+    st.reset();
     return n;
 }
 
-void BookTable::allKeysAfter(std::int64_t after, std::vector<std::int64_t> &out)
+std::int64_t readCount(Statement &st, std::int64_t a, std::int64_t b)
 {
-    m_allKeys.reset();
-    sqlite3_stmt *st = m_allKeys.handle();
-    int rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-        const std::int64_t key = sqlite3_column_int64(st, 0);
-        if (key > after)
-            out.push_back(key);
+    st.reset();
+    st.bind(1, qint64(a)).bind(2, qint64(b));
+    st.step();
+    const std::int64_t n = st.int64(0);
+    st.reset();
+    return n;
+}
+
+} // namespace
+
+std::size_t BookTable::keysAfter(std::int64_t after, std::size_t limit, std::vector<std::int64_t> &out)
+{
+    return readKeys(m_keysAfter, after, limit, out);
+}
+
+std::size_t BookTable::keysBefore(std::int64_t before, std::size_t limit, std::vector<std::int64_t> &out)
+{
+    return readKeys(m_keysBefore, before, limit, out);
+}
+
+std::int64_t BookTable::lastKeys(std::size_t limit, std::vector<std::int64_t> &out)
+{
+    // One read transaction: the count and the keys agree even while others write.
+    m_db->exec(QStringLiteral("BEGIN"));
+    try {
+        const std::int64_t count = BookSchema::rowCount(*m_db);
+        readKeys(m_keysBefore, std::numeric_limits<std::int64_t>::max(), limit, out);
+        m_db->exec(QStringLiteral("COMMIT"));
+        return count;
+    } catch (...) {
+        m_db->exec(QStringLiteral("ROLLBACK"));
+        throw;
     }
-    m_allKeys.reset();
-    if (rc != SQLITE_DONE)
-        m_db->raise(rc);
+}
+
+std::int64_t BookTable::countBetween(std::int64_t low, std::int64_t high)
+{
+    return readCount(m_countBetween, low, high);
+}
+
+std::int64_t BookTable::countBelow(std::int64_t key)
+{
+    m_countBelow.reset();
+    m_countBelow.bind(1, qint64(key));
+    m_countBelow.step();
+    const std::int64_t n = m_countBelow.int64(0);
+    m_countBelow.reset();
+    return n;
 }
 
 bool BookTable::read(std::int64_t key, QVariantList &values)

@@ -8,10 +8,7 @@
 namespace vantrel {
 
 RecordsetEngine::RecordsetEngine(const QString &path, const QString &table, int busyTimeoutMs)
-    : m_table(path, table, busyTimeoutMs),
-      m_keys([this](std::int64_t after, std::size_t limit,
-                    std::vector<std::int64_t> &out) { return m_table.keysAfter(after, limit, out); },
-             [this](std::int64_t after, std::vector<std::int64_t> &out) { m_table.allKeysAfter(after, out); })
+    : m_table(path, table, busyTimeoutMs), m_keys(m_table)
 {
 }
 
@@ -24,7 +21,7 @@ QByteArray RecordsetEngine::encodeKey(std::int64_t key)
 
 std::int32_t RecordsetEngine::position() const
 {
-    return m_state == State::Current ? std::int32_t(m_index) : -1;
+    return m_state == State::Current ? std::int32_t(m_keys.positionOf(m_key)) : -1;
 }
 
 QByteArray RecordsetEngine::bookmark() const
@@ -62,66 +59,57 @@ QString RecordsetEngine::fieldText(int column) const
     return column >= 0 && column < m_values.size() ? displayText(m_values.at(column)) : QString();
 }
 
-bool RecordsetEngine::makeCurrent(std::optional<std::size_t> index)
+bool RecordsetEngine::makeCurrent(std::optional<std::int64_t> key)
 {
-    if (!index) {
+    if (!key) {
         // No rows: a pending new record left untouched goes without a trace.
         if (m_state == State::New) {
             m_state = m_before.state == State::Current ? State::None : m_before.state;
+            m_key = m_before.key;
+            m_afterKey = m_before.afterKey;
             m_values.clear();
         }
         if (m_state == State::Gap)
             m_state = State::None;
         return false;
     }
-    const std::int64_t key = m_keys.at(*index);
     QVariantList values;
-    if (!m_table.read(key, values)) {
-        // Deleted through another connection: forget it and stay where we were.
-        m_keys.removeAt(*index);
-        auto shift = [&](std::size_t &at) {
-            if (*index < at)
-                --at;
-        };
-        if (m_state == State::New) {
-            shift(m_before.index);
-        } else if (m_state == State::Current && *index == m_index) {
-            // It was the current record itself: what followed it now stands in its place.
+    if (!m_table.read(*key, values)) {
+        // Deleted through another connection: forget it and stay where we were. When it was
+        // the current record itself, what followed it now stands in its place.
+        m_keys.remove(*key);
+        if (m_state == State::New && m_before.state == State::Current && m_before.key == *key)
+            m_before = Place{State::Gap, *key, false};
+        if (m_state == State::Current && m_key == *key) {
             m_state = State::Gap;
+            m_afterKey = false;
             m_values.clear();
-        } else if (m_state == State::Current || m_state == State::Gap) {
-            shift(m_index);
         }
         throw Error(ErrorCatalog::RecordDeleted);
     }
     m_state = State::Current;
-    m_index = *index;
-    m_key = key;
+    m_key = *key;
+    m_afterKey = false;
     m_values = values;
     return true;
 }
 
 bool RecordsetEngine::moveFirst()
 {
-    return makeCurrent(m_keys.has(0) ? std::optional<std::size_t>(0) : std::nullopt);
+    return makeCurrent(m_keys.first());
 }
 
 bool RecordsetEngine::moveLast()
 {
-    const std::ptrdiff_t last = m_keys.lastIndex();
-    return makeCurrent(last >= 0 ? std::optional<std::size_t>(std::size_t(last)) : std::nullopt);
+    return makeCurrent(m_keys.last());
 }
 
 bool RecordsetEngine::moveNext()
 {
     const Place at = base();
-    std::size_t target = 0;
-    if (at.state == State::Current)
-        target = at.index + 1;
-    else if (at.state == State::Gap)
-        target = at.index;
-    if (m_keys.has(target))
-        return makeCurrent(target);
+    const std::optional<std::int64_t> next = at.state == State::None ? m_keys.first() : m_keys.after(at.key);
+    if (next)
+        return makeCurrent(next);
     // Past the end the last record stays (or becomes) current.
     return moveLast();
 }
@@ -129,12 +117,13 @@ bool RecordsetEngine::moveNext()
 bool RecordsetEngine::movePrevious()
 {
     const Place at = base();
-    std::size_t target = 0;
-    if ((at.state == State::Current || at.state == State::Gap) && at.index > 0)
-        target = at.index - 1;
-    if (m_keys.has(target))
-        return makeCurrent(target);
-    return moveLast(); // only when fewer rows remain than the place assumed
+    std::optional<std::int64_t> previous;
+    if (at.state == State::Gap && at.afterKey && m_keys.contains(at.key))
+        previous = at.key;
+    else if (at.state != State::None)
+        previous = m_keys.before(at.key);
+    // Before the start the first record stays (or becomes) current.
+    return makeCurrent(previous ? previous : m_keys.first());
 }
 
 bool RecordsetEngine::goToBookmark(const QByteArray &bookmark)
@@ -142,19 +131,18 @@ bool RecordsetEngine::goToBookmark(const QByteArray &bookmark)
     if (bookmark.size() != 8)
         throw Error(ErrorCatalog::InvalidBookmark);
     const std::int64_t key = qFromLittleEndian<qint64>(bookmark.constData());
-    const std::ptrdiff_t index = m_keys.find(key);
-    if (index < 0) {
+    if (!m_keys.locate(key)) {
         if (!m_table.exists(key))
             throw Error(ErrorCatalog::RecordDeleted);
         throw Error(ErrorCatalog::InvalidBookmark);
     }
-    return makeCurrent(std::size_t(index));
+    return makeCurrent(key);
 }
 
 void RecordsetEngine::addNew()
 {
     if (m_state != State::New)
-        m_before = Place{m_state, m_index};
+        m_before = Place{m_state, m_key, m_afterKey};
     m_state = State::New;
     m_values.clear();
     for (int i = 0; i < BookSchema::columns().size(); ++i)
@@ -164,12 +152,7 @@ void RecordsetEngine::addNew()
 void RecordsetEngine::deleteRecord()
 {
     if (m_state == State::New) {
-        // The pending record was never stored: drop it, leaving a gap after where we were.
-        if (m_before.state == State::Current)
-            m_before = Place{State::Gap, m_before.index + 1};
-        m_state = m_before.state;
-        m_index = m_before.index;
-        m_values.clear();
+        dropPending(); // never stored
         return;
     }
     if (m_state != State::Current)
@@ -179,8 +162,20 @@ void RecordsetEngine::deleteRecord()
         m_table.remove(m_key); // already gone through another connection: the same outcome
         tx.commit();
     }
-    m_keys.removeAt(m_index);
+    m_keys.remove(m_key);
     m_state = State::Gap;
+    m_afterKey = false;
+    m_values.clear();
+}
+
+void RecordsetEngine::dropPending()
+{
+    // A gap is left just after where the set stood.
+    if (m_before.state == State::Current)
+        m_before = Place{State::Gap, m_before.key, true};
+    m_state = m_before.state;
+    m_key = m_before.key;
+    m_afterKey = m_before.afterKey;
     m_values.clear();
 }
 
@@ -213,11 +208,14 @@ void RecordsetEngine::save(const std::vector<std::pair<int, QString>> &edits)
     }
     m_lastModified = key;
     if (m_state == State::New) {
-        m_keys.insert(key);
-        const std::ptrdiff_t index = m_keys.find(key);
+        if (!m_keys.insert(key)) {
+            // Deleted through another connection as soon as it was stored.
+            dropPending();
+            return;
+        }
         m_state = State::Current;
-        m_index = std::size_t(std::max<std::ptrdiff_t>(index, 0));
         m_key = key;
+        m_afterKey = false;
     }
     QVariantList values;
     if (m_table.read(key, values))
