@@ -63,9 +63,9 @@ void BM_PreviewFirstPage(benchmark::State &state)
     const QString path = books(int(state.range(0)));
     QImage image(792, 573, QImage::Format_RGB32);
     for (auto _ : state) {
-        ReportDocument document(DataReport1::design(), QStringLiteral("网络书店图书报表"));
-        document.environment().Connection1().setFilePath(path);
-        document.read();
+        auto document = std::make_shared<ReportDocument>(DataReport1::design(), QStringLiteral("网络书店图书报表"));
+        document->environment().Connection1().setFilePath(path);
+        document->read();
         ReportViewer viewer(document);
         viewer.resize(image.size());
         viewer.render(&image);
@@ -105,15 +105,15 @@ BENCHMARK(BM_ShowReport)->Arg(12)->Arg(1000000)->Unit(benchmark::kMillisecond)->
 void BM_PreviewLastPage(benchmark::State &state)
 {
     const QString path = books(int(state.range(0)));
-    ReportDocument document(DataReport1::design(), QStringLiteral("网络书店图书报表"));
-    document.environment().Connection1().setFilePath(path);
-    document.read();
+    auto document = std::make_shared<ReportDocument>(DataReport1::design(), QStringLiteral("网络书店图书报表"));
+    document->environment().Connection1().setFilePath(path);
+    document->read();
     QImage image(792, 573, QImage::Format_RGB32);
     for (auto _ : state) {
         state.PauseTiming();
         ReportViewer viewer(document); // a fresh viewer: no page cached
         viewer.resize(image.size());
-        document.read();
+        document->read();
         state.ResumeTiming();
         viewer.lastPage();
         viewer.render(&image);

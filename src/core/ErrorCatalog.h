@@ -25,12 +25,24 @@ public:
         ColumnMissing = 3265,         // %1 column, %2 table
         NotADatabase = 3343,          // %1 path
         ValueRefused = 3421,          // %1 column, %2 value
+        FileReplaced = 3600,          // %1 path: moved, deleted or replaced under the open connection
+        IsAFolder = 3601,             // %1 path
+        LinkLoop = 3602,              // %1 path
+        DiskFullAtOpen = 3603,        // %1 path
+        CompanionFiles = 3604,        // %1 path, %2 the companion files found beside it
+        OutputIsDatabase = 3605,      // %1 the output path, %2 the database
+        UnsavedAtClose = 3606,        // %1 why the save failed
         InternalError = 3750,         // %1 what went wrong, as the program's own code words it
+        PositionOutOfRange = 3751,    // %1 the record's number
         OldDesktopDatabase = 3800,    // %1 path
     };
 
     // The message template for a number; unknown numbers get a generic text naming the number.
     static QString text(int number);
+
+    // A value as a message quotes it: whole when short, else its start, "…" and its length,
+    // so a megabyte pasted into a box does not make a megabyte message.
+    static QString shortened(const QString &value);
 };
 
 } // namespace vantrel

@@ -70,6 +70,9 @@ public:
     // How long a statement waits for another connection's lock before failing as busy.
     void setBusyTimeout(int milliseconds);
 
+    // Copies the log (-wal) into the file and empties it, unless that would mean waiting.
+    void foldLog();
+
     qint64 lastInsertRowid() const;
     int changes() const;
 
@@ -88,8 +91,22 @@ public:
     // Only names from the schema go through here, never anything typed.
     static QString quoteIdentifier(const QString &name);
 
-    // True when the file starts like an Access/Jet database.
-    static bool looksLikeJet(const QString &path);
+    // The file at a path as the system names it: device and inode.
+    struct FileId {
+        quint64 device = 0;
+        quint64 inode = 0;
+        bool valid = false;
+    };
+    static FileId fileIdOf(const QString &path);
+    // The companion files SQLite keeps beside a database, and those present beside `path`.
+    static constexpr const char *companionSuffixes[] = {"-wal", "-shm", "-journal"};
+    static QStringList companionsOf(const QString &path);
+
+    // True while the path still names the file this connection has open (not moved, deleted
+    // or replaced); checkStillAtPath throws FileReplaced when not. Every write transaction
+    // checks it once it holds the write lock.
+    bool stillAtPath() const;
+    void checkStillAtPath() const;
 
     // One transaction; rolls back unless committed.
     class Transaction {
@@ -106,7 +123,14 @@ public:
     sqlite3 *handle() const { return m_db; }
 
 private:
+    // What stands at the path before SQLite opens it: only by name and status, never by
+    // opening it (a Jet file is recognised once SQLite has refused it, through its own handle).
+    static void checkAtPath(const QString &path);
+    void removeEmptyNewCompanions(const QStringList &before) const;
+
     QString m_path;
+    FileId m_id;
+    int m_busyTimeoutMs = 0;
     sqlite3 *m_db = nullptr;
     mutable int m_lastError = 0;
 };

@@ -295,12 +295,12 @@ bool Keyset::locate(std::int64_t key)
     if (next == m_runs.begin() || next == m_runs.end())
         return false; // beyond the table's ends as just read: not a row of this table
     const auto prev = std::prev(next);
-    // Counting a stretch of keys walks its rows; counting from the start walks the small index
-    // once. Whichever is shorter.
+    // Counting a stretch of keys walks its (wide) rows; counting from the start walks the small
+    // index once, about a twelfth of the cost a row. Whichever is cheaper.
     const double fromPrev = double(key) - double(prev->keys.back());
     const double toNext = double(next->keys.front()) - double(key);
     const double total = double(m_runs.back().end());
-    if (std::min(fromPrev, toNext) * 4 > total) {
+    if (std::min(fromPrev, toNext) * 12 > total) {
         placeAlone(key, m_table.countBelow(key));
     } else if (fromPrev <= toNext) {
         const std::int64_t between = m_table.countBetween(prev->keys.back(), key);

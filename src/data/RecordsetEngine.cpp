@@ -4,6 +4,7 @@
 
 #include <QLocale>
 #include <QtEndian>
+#include <limits>
 
 namespace vantrel {
 
@@ -21,7 +22,17 @@ QByteArray RecordsetEngine::encodeKey(std::int64_t key)
 
 std::int32_t RecordsetEngine::position() const
 {
-    return m_state == State::Current ? std::int32_t(m_keys.positionOf(m_key)) : -1;
+    if (m_state != State::Current)
+        return -1;
+    const std::int64_t position = m_keys.positionOf(m_key);
+    return position < 0 ? -1 : positionOf(std::size_t(position)); // -1: a key the file lacks
+}
+
+std::int32_t RecordsetEngine::positionOf(std::size_t index)
+{
+    if (index > std::size_t(std::numeric_limits<std::int32_t>::max()))
+        throw Error(ErrorCatalog::PositionOutOfRange, {QString::number(index + 1)});
+    return std::int32_t(index);
 }
 
 QByteArray RecordsetEngine::bookmark() const
@@ -139,6 +150,24 @@ bool RecordsetEngine::goToBookmark(const QByteArray &bookmark)
     return makeCurrent(key);
 }
 
+void RecordsetEngine::takePlaceOf(const RecordsetEngine &old)
+{
+    m_lastModified = old.m_lastModified;
+    if (old.m_state == State::New) {
+        m_before = Place{};
+        m_state = State::New;
+        m_values = old.m_values;
+        return;
+    }
+    if (old.m_state != State::Current)
+        return;
+    // A key the new file lacks stays current: its save then finds the book gone.
+    m_keys.locate(old.m_key);
+    m_state = State::Current;
+    m_key = old.m_key;
+    m_values = old.m_values;
+}
+
 void RecordsetEngine::addNew()
 {
     if (m_state != State::New)
@@ -179,6 +208,7 @@ void RecordsetEngine::dropPending()
     m_values.clear();
 }
 
+
 void RecordsetEngine::save(const std::vector<std::pair<int, QString>> &edits)
 {
     if (m_state != State::Current && m_state != State::New)
@@ -207,9 +237,13 @@ void RecordsetEngine::save(const std::vector<std::pair<int, QString>> &edits)
         tx.commit();
     }
     m_lastModified = key;
+    QVariantList values;
+    const bool stillThere = m_table.read(key, values);
     if (m_state == State::New) {
-        if (!m_keys.insert(key)) {
-            // Deleted through another connection as soon as it was stored.
+        if (!stillThere || !m_keys.insert(key)) {
+            // Deleted through another connection right after it was stored: it is not
+            // current anywhere, and no other record takes its place.
+            m_keys.remove(key);
             dropPending();
             return;
         }
@@ -217,8 +251,7 @@ void RecordsetEngine::save(const std::vector<std::pair<int, QString>> &edits)
         m_key = key;
         m_afterKey = false;
     }
-    QVariantList values;
-    if (m_table.read(key, values))
+    if (stillThere)
         m_values = values;
 }
 

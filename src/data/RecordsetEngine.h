@@ -24,6 +24,8 @@ public:
     bool hasCurrent() const { return m_state == State::Current; }
     bool isNew() const { return m_state == State::New; }
     std::int32_t position() const; // -1 unless a stored record is current
+    // The 32-bit position of a zero-based index; throws PositionOutOfRange beyond 32 bits.
+    static std::int32_t positionOf(std::size_t index);
     QByteArray bookmark() const;
     QByteArray lastModified() const;
     QString fieldText(int column) const;
@@ -43,6 +45,11 @@ public:
     // record still counts as the last changed one.
     void save(const std::vector<std::pair<int, QString>> &edits);
 
+    // After reconnecting to what the path holds now: stands where `old` stood, on the same
+    // key, keeping the values as `old` read them, so a save is guarded against what the user
+    // saw (another book under that key refuses it) and a pending new record stays pending.
+    void takePlaceOf(const RecordsetEngine &old);
+
     Keyset &keyset() { return m_keys; }
     BookTable &table() { return m_table; }
 
@@ -61,7 +68,7 @@ private:
 
     Place base() const { return m_state == State::New ? m_before : Place{m_state, m_key, m_afterKey}; }
     bool makeCurrent(std::optional<std::int64_t> key);
-    void dropPending();
+    void dropPending(); // a pending new record goes; a gap stays after where the set stood
 
     BookTable m_table;
     Keyset m_keys;

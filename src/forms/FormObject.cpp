@@ -22,9 +22,20 @@ void FormObject::load()
     if (m_window)
         return;
     beforeLoad();
-    FormWindow *window = createWindow();
+    std::unique_ptr<FormWindow> window = createWindow();
     window->setObjectName(m_name);
-    m_window = window;
+    m_window = window.get();
+    try {
+        finishLoad(window.get());
+    } catch (...) {
+        m_window = nullptr; // no half-built window stays behind
+        throw;
+    }
+    window.release(); // from here on unload() deletes it
+}
+
+void FormObject::finishLoad(FormWindow *window)
+{
     connect(window, &FormWindow::closeRequested, this, &FormObject::unload);
     emit loaded(this);
 
@@ -39,14 +50,7 @@ void FormObject::load()
         window->resize(window->size() + shortBy);
     if (auto pos = positionTwips())
         window->move(Twips::toPixels(pos->x()), Twips::toPixels(pos->y()));
-    try {
-        windowLoaded();
-    } catch (...) {
-        // No half-built window stays behind.
-        m_window = nullptr;
-        delete window;
-        throw;
-    }
+    windowLoaded();
 }
 
 void FormObject::show()

@@ -4,6 +4,7 @@
 #include <QPoint>
 #include <QSize>
 #include <QString>
+#include <memory>
 #include <optional>
 
 namespace vantrel {
@@ -39,8 +40,8 @@ signals:
 protected:
     // Runs before the window is built; a failure here leaves no window behind.
     virtual void beforeLoad() {}
-    // Builds the window and its controls from the design.
-    virtual FormWindow *createWindow() = 0;
+    // Builds the window and its controls from the design; a failure part-way leaves nothing.
+    virtual std::unique_ptr<FormWindow> createWindow() = 0;
     // Called once the window is complete (for example: open the record navigator).
     virtual void windowLoaded() {}
     // Called each time show() has made the window visible (for example: put the focus).
@@ -53,6 +54,8 @@ protected:
     virtual std::optional<QPoint> positionTwips() const { return std::nullopt; }
 
 private:
+    void finishLoad(FormWindow *window); // sizes and places the window, then windowLoaded()
+
     QString m_name;
     QPointer<FormWindow> m_window;
     bool m_unloading = false;

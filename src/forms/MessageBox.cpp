@@ -21,4 +21,16 @@ void MessageBox::show(const QString &text, int /*buttons: only 0, OK, is used*/,
     box.exec();
 }
 
+bool MessageBox::askRetry(const QString &text)
+{
+    QMessageBox box(QMessageBox::Warning, applicationTitle(), text, QMessageBox::NoButton, QApplication::activeWindow());
+    box.setObjectName(QStringLiteral("VantrelMessageBox"));
+    box.setWindowModality(Qt::ApplicationModal);
+    QPushButton *retry = box.addButton(QStringLiteral("重试"), QMessageBox::AcceptRole);
+    box.addButton(QStringLiteral("放弃更改"), QMessageBox::DestructiveRole);
+    box.setDefaultButton(retry);
+    box.exec();
+    return box.clickedButton() == retry;
+}
+
 } // namespace vantrel

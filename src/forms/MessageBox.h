@@ -10,6 +10,9 @@ class MessageBox {
 public:
     static void show(const QString &text, int buttons = 0, const QString &title = QString());
     static QString applicationTitle();
+    // Text with 重试 (the default button: Enter retries) and 放弃更改; true for retry. Escape
+    // chooses neither, so an edit is never dropped by a stray key.
+    static bool askRetry(const QString &text);
 };
 
 } // namespace vantrel

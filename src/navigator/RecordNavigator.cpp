@@ -3,8 +3,12 @@
 #include "core/Error.h"
 #include "data/BookSchema.h"
 #include "data/RecordsetEngine.h"
+#include "forms/MessageBox.h"
 #include "forms/ErrorReporter.h"
 #include "navigator/RecordNavigatorPrivate.h"
+
+#include <QEvent>
+#include <QTimer>
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -90,8 +94,21 @@ void RecordNavigator::close()
 {
     if (!d->engine)
         return;
-    d->own([this] { d->leave(*d->engine, ActionClose); });
+    // An edit goes only by the user's choice: a save that fails here is offered again until
+    // it is stored or the user discards it.
+    for (;;) {
+        try {
+            d->leave(d->forAction(), ActionClose);
+            break;
+        } catch (const Error &error) {
+            if (d->edits().empty())
+                break;
+            if (!MessageBox::askRetry(ErrorCatalog::text(ErrorCatalog::UnsavedAtClose).arg(error.text())))
+                break;
+        }
+    }
     d->engine.reset();
+    d->stale = false;
     d->fillBoxes();
 }
 
@@ -109,15 +126,16 @@ Recordset &RecordNavigator::recordset()
 void RecordNavigator::refresh()
 {
     if (d->engine)
-        d->leave(*d->engine, ActionClose);
+        d->leave(d->forAction(), ActionClose);
     d->engine.reset();
+    d->stale = false;
     d->fillBoxes();
     d->openOnFirstRecord(m_settings);
 }
 
 void RecordNavigator::updateRecord()
 {
-    RecordsetEngine &e = d->open();
+    RecordsetEngine &e = d->forAction();
     if (!e.hasCurrent() && !e.isNew())
         throw Error(ErrorCatalog::NoCurrentRecord);
     const auto changes = d->edits();
@@ -126,6 +144,13 @@ void RecordNavigator::updateRecord()
         return;
     }
     d->save(e, changes);
+}
+
+bool RecordNavigator::event(QEvent *event)
+{
+    if (event->type() == QEvent::WindowActivate && d->engine)
+        QTimer::singleShot(0, this, [this] { ErrorReporter::guard([this] { d->checkFile(); }); }); // after the activation
+    return QWidget::event(event);
 }
 
 QString RecordNavigator::caption() const

@@ -89,6 +89,10 @@ public:
     // How long a navigator waits for a lock held by another connection.
     static constexpr int busyTimeoutMs = 5000;
 
+protected:
+    // When its window becomes active it checks that the path still names its file.
+    bool event(QEvent *event) override;
+
 private:
     std::unique_ptr<RecordNavigatorPrivate> d;
     Settings m_settings;

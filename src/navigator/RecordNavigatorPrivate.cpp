@@ -21,6 +21,34 @@ RecordsetEngine &RecordNavigatorPrivate::open() const
     return *engine;
 }
 
+RecordsetEngine &RecordNavigatorPrivate::forAction()
+{
+    RecordsetEngine &e = open();
+    if (e.table().database().stillAtPath()) {
+        stale = false;
+        return e;
+    }
+    if (!stale) {
+        stale = true;
+        throw Error(ErrorCatalog::FileReplaced, {e.table().database().path()});
+    }
+    const RecordNavigator::Settings &settings = q.settings();
+    auto fresh = std::make_unique<RecordsetEngine>(DatabasePath::map(settings.databaseName), settings.recordSource,
+                                                   RecordNavigator::busyTimeoutMs);
+    fresh->takePlaceOf(e);
+    engine = std::move(fresh);
+    stale = false;
+    return *engine;
+}
+
+void RecordNavigatorPrivate::checkFile()
+{
+    if (!engine || stale || engine->table().database().stillAtPath())
+        return;
+    stale = true;
+    errorNotice(Error(ErrorCatalog::FileReplaced, {engine->table().database().path()}));
+}
+
 bool RecordNavigatorPrivate::showsRecord() const
 {
     return engine && (engine->hasCurrent() || engine->isNew());
@@ -101,7 +129,13 @@ std::int16_t RecordNavigatorPrivate::validateNotice(RecordNavigator::Action acti
 void RecordNavigatorPrivate::save(RecordsetEngine &e, const Edits &changes)
 {
     const bool wasNew = e.isNew();
-    e.save(changes);
+    try {
+        e.save(changes);
+    } catch (const Error &error) {
+        if (error.number() == ErrorCatalog::FileReplaced)
+            stale = true; // found under the write lock: the message is this one
+        throw;
+    }
     fillBoxes();
     if (wasNew)
         currentNotice(); // the stored record is current now, with a position
@@ -118,7 +152,7 @@ void RecordNavigatorPrivate::leave(RecordsetEngine &e, RecordNavigator::Action a
 
 void RecordNavigatorPrivate::move(RecordNavigator::Action action, const std::function<bool(RecordsetEngine &)> &step)
 {
-    RecordsetEngine &e = open();
+    RecordsetEngine &e = forAction();
     leave(e, action);
     bool became = false;
     try {

@@ -36,10 +36,19 @@ public:
     std::unique_ptr<RecordsetEngine> engine;
     std::vector<Binding> bindings;
     bool filling = false;
+    // The file at the path is no longer the one the record set has open, and the user has
+    // been told: the next action reconnects.
+    bool stale = false;
     int lastErrorNumber = 0;
     QString lastErrorText;
 
     RecordsetEngine &open() const; // throws ObjectNotSet when closed
+    // The record set for an action that may write: still the file at the path, or, once the
+    // user has been told it is not (FileReplaced), one reconnected to what the path holds now,
+    // on the same record with the values as the user saw them and the boxes untouched.
+    RecordsetEngine &forAction();
+    // When the window becomes active: tells the user once when the file has left the path.
+    void checkFile();
     bool showsRecord() const;      // a stored or a pending new record is current
 
     static QString boxText(QWidget *box);

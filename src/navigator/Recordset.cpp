@@ -10,7 +10,7 @@ namespace vantrel {
 
 void Recordset::addNew()
 {
-    RecordsetEngine &e = d.open();
+    RecordsetEngine &e = d.forAction();
     d.leave(e, RecordNavigator::ActionAddNew);
     e.addNew();
     d.fillBoxes();
@@ -19,7 +19,7 @@ void Recordset::addNew()
 
 void Recordset::deleteRecord()
 {
-    RecordsetEngine &e = d.open();
+    RecordsetEngine &e = d.forAction();
     if (!e.hasCurrent() && !e.isNew())
         throw Error(ErrorCatalog::NoCurrentRecord);
     d.leave(e, RecordNavigator::ActionDelete);

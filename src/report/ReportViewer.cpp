@@ -33,8 +33,8 @@ std::unique_ptr<ReportDocument> jobFor(ReportDocument &shown)
 
 } // namespace
 
-ReportViewer::ReportViewer(ReportDocument &document, QWidget *parent)
-    : QWidget(parent), m_document(document)
+ReportViewer::ReportViewer(std::shared_ptr<ReportDocument> document, QWidget *parent)
+    : QWidget(parent), m_document(std::move(document))
 {
     auto *bar = new QToolBar(this);
     bar->setObjectName(QStringLiteral("toolBar"));
@@ -90,7 +90,7 @@ ReportViewer::ReportViewer(ReportDocument &document, QWidget *parent)
     layout->addWidget(bar);
     layout->addWidget(m_preview, 1);
 
-    m_preview->setDocument(&m_document);
+    m_preview->setDocument(m_document.get());
     m_preview->fitWidth();
     showPosition();
     m_preview->setFocus();
@@ -111,7 +111,7 @@ QAction *ReportViewer::addCommand(const QString &name, const QString &text, cons
 void ReportViewer::reload()
 {
     const int page = m_preview->currentPage();
-    m_preview->setDocument(&m_document);
+    m_preview->setDocument(m_document.get());
     m_preview->goToPage(page);
     showPosition();
 }
@@ -157,7 +157,7 @@ void ReportViewer::print()
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageSize(QPageSize(QPageSize::A4));
     printer.setPageOrientation(QPageLayout::Portrait);
-    printer.setDocName(m_document.title());
+    printer.setDocName(m_document->title());
     QPrintDialog dialog(&printer, this);
     dialog.setWindowTitle(QStringLiteral("打印报表"));
     dialog.setOption(QAbstractPrintDialog::PrintPageRange);
@@ -173,7 +173,7 @@ bool ReportViewer::printTo(QPrinter &printer)
     progress.setWindowTitle(QStringLiteral("Vantrel"));
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(500);
-    auto job = jobFor(m_document);
+    auto job = jobFor(*m_document);
     return job->print(printer, [&](int done, int total) {
         progress.setMaximum(total);
         progress.setLabelText(QStringLiteral("正在打印第 %1 页，共 %2 页…").arg(done).arg(total));
@@ -203,7 +203,7 @@ bool ReportViewer::exportPdfTo(const QString &path)
     progress.setWindowTitle(QStringLiteral("Vantrel"));
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(500);
-    auto job = jobFor(m_document);
+    auto job = jobFor(*m_document);
     return ReportPdfFile::write(*job, path, [&](int done, int total) {
         progress.setMaximum(total);
         progress.setLabelText(QStringLiteral("正在导出第 %1 页，共 %2 页…").arg(done).arg(total));

@@ -87,9 +87,9 @@ RecordNavigator *Form1::Data1() const
     return m_data1;
 }
 
-FormWindow *Form1::createWindow()
+std::unique_ptr<FormWindow> Form1::createWindow()
 {
-    auto *window = new FormWindow;
+    auto window = std::make_unique<FormWindow>();
     window->setWindowTitle(QStringLiteral("图书管理-数据控件 Kestrow 2007.1."));
     FormBuilder builder(window->clientArea());
     builder.build(design());

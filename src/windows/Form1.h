@@ -23,7 +23,7 @@ public:
     RecordNavigator *Data1() const;
 
 protected:
-    FormWindow *createWindow() override;
+    std::unique_ptr<FormWindow> createWindow() override;
     void windowLoaded() override;
     void windowShown() override;
     void windowUnloading() override;

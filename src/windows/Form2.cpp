@@ -109,9 +109,9 @@ QPushButton *Form2::cmdRefresh() const { return m_cmdRefresh; }
 QPushButton *Form2::cmdUpdate() const { return m_cmdUpdate; }
 RecordNavigator *Form2::Data1() const { return m_data1; }
 
-FormWindow *Form2::createWindow()
+std::unique_ptr<FormWindow> Form2::createWindow()
 {
-    auto *window = new FormWindow;
+    auto window = std::make_unique<FormWindow>();
     window->setWindowTitle(QStringLiteral("图书管理-数据窗体 Kestrow 2007.1."));
     FormBuilder builder(window->clientArea());
     builder.build(design());

@@ -44,7 +44,7 @@ public:
     void Data1_Validate(std::int16_t &action, std::int16_t &save);
 
 protected:
-    FormWindow *createWindow() override;
+    std::unique_ptr<FormWindow> createWindow() override;
     void windowLoaded() override;
     void windowShown() override;
     void windowUnloading() override;

@@ -1,5 +1,6 @@
 #include "TestRegistry.h"
 #include "TempData.h"
+#include "ThrownError.h"
 
 #include "data/BookSchema.h"
 #include "data/Database.h"
@@ -7,6 +8,7 @@
 #include "core/Error.h"
 
 #include <QTest>
+#include <limits>
 
 using namespace vantrel;
 
@@ -80,6 +82,61 @@ private slots:
         fresh.moveNext();
         QCOMPARE(fresh.position(), 499);
         QVERIFY_THROWS_EXCEPTION(Error, fresh.goToBookmark(fresh.lastModified()));
+    }
+
+    // A new record that is gone again before the set can place it (here a trigger deletes it as
+    // another connection could) is not current anywhere; the set stands after where it stood.
+    void newRecordGoneOnceStoredIsNotCurrent_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<bool>("readAll");
+        QTest::newRow("keys read in part") << 700 << false;
+        QTest::newRow("every key read") << 12 << true;
+    }
+    void newRecordGoneOnceStoredIsNotCurrent()
+    {
+        QFETCH(int, rows);
+        QFETCH(bool, readAll);
+        TempData temp;
+        const QString path = temp.makeBookDatabase(rows);
+        Database(path, Database::OpenMode::ReadWrite)
+            .exec("CREATE TRIGGER vanish AFTER INSERT ON \"图书记录表\" BEGIN "
+                  "DELETE FROM \"图书记录表\" WHERE rowid = NEW.rowid; END");
+        RecordsetEngine rs(path, BookSchema::table(), 1000);
+        if (readAll)
+            rs.moveLast();
+        rs.moveFirst();
+        QCOMPARE(rs.keyset().loaded() == std::size_t(rows), readAll);
+        rs.addNew();
+        rs.save({});
+        QVERIFY(!rs.hasCurrent());
+        QVERIFY(!rs.isNew());
+        QCOMPARE(rs.position(), -1);
+        QVERIFY(rs.moveNext());
+        QCOMPARE(rs.position(), 1);
+        QCOMPARE(rs.fieldText(0), QStringLiteral("02"));
+        QCOMPARE(thrownNumber([&] { rs.goToBookmark(rs.lastModified()); }), int(ErrorCatalog::RecordDeleted));
+    }
+
+    void positionsBeyond32BitsAreRefused_data()
+    {
+        QTest::addColumn<quint64>("index");
+        QTest::addColumn<int>("position"); // -1: refused
+        constexpr quint64 max = std::numeric_limits<std::int32_t>::max();
+        QTest::newRow("first") << quint64(0) << 0;
+        QTest::newRow("largest") << max << int(max);
+        QTest::newRow("one beyond") << max + 1 << -1;
+        QTest::newRow("far beyond") << quint64(std::numeric_limits<std::size_t>::max()) << -1;
+    }
+    void positionsBeyond32BitsAreRefused()
+    {
+        QFETCH(quint64, index);
+        QFETCH(int, position);
+        if (position >= 0)
+            QCOMPARE(RecordsetEngine::positionOf(std::size_t(index)), position);
+        else
+            QCOMPARE(thrownNumber([&] { RecordsetEngine::positionOf(std::size_t(index)); }),
+                     int(ErrorCatalog::PositionOutOfRange));
     }
 
     void busyDatabaseFailsAfterTheTimeout()

@@ -34,18 +34,39 @@ struct Fault {
     }
 };
 
-// A window object whose unloading fails while its fault is on.
+// A window object whose unloading fails while its fault is on; where else it fails is chosen.
 class FaultyForm : public FormObject {
 public:
-    explicit FaultyForm(Fault &fault) : FormObject(QStringLiteral("FaultyForm")), m_fault(fault) {}
+    enum class Step { Unloading, Building, Loaded };
+    explicit FaultyForm(Fault &fault, Step step = Step::Unloading)
+        : FormObject(QStringLiteral("FaultyForm")), m_fault(fault), m_step(step)
+    {
+    }
 
 protected:
-    FormWindow *createWindow() override { return new FormWindow; }
+    std::unique_ptr<FormWindow> createWindow() override
+    {
+        auto window = std::make_unique<FormWindow>();
+        new QPushButton(window->clientArea());
+        if (m_step == Step::Building)
+            m_fault(); // as a binding that fails half-way through the controls
+        return window;
+    }
     QSize clientSizeTwips() const override { return {3000, 2000}; }
-    void windowUnloading() override { m_fault(); }
+    void windowLoaded() override
+    {
+        if (m_step == Step::Loaded)
+            m_fault();
+    }
+    void windowUnloading() override
+    {
+        if (m_step == Step::Unloading)
+            m_fault();
+    }
 
 private:
     Fault &m_fault;
+    Step m_step;
 };
 
 // A widget whose painting fails, guarded as a paint event must be.
@@ -210,6 +231,35 @@ private slots:
         QCOMPARE(watcher.boxes().size(), 1);
         QCOMPARE(watcher.boxes()[0].title, QStringLiteral("Vantrel"));
         QCOMPARE(watcher.boxes()[0].text, expected);
+    }
+
+    // A load that fails part-way leaves neither a window nor a loaded object; the next load works.
+    void failedLoadLeavesNoWindow_data()
+    {
+        QTest::addColumn<int>("step");
+        QTest::newRow("building the controls") << int(FaultyForm::Step::Building);
+        QTest::newRow("after the window is built") << int(FaultyForm::Step::Loaded);
+    }
+    void failedLoadLeavesNoWindow()
+    {
+        QFETCH(int, step);
+        auto windows = [] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            int n = 0;
+            for (QWidget *w : QApplication::topLevelWidgets())
+                n += qobject_cast<FormWindow *>(w) != nullptr;
+            return n;
+        };
+        const int before = windows();
+        Fault fault;
+        FaultyForm form(fault, FaultyForm::Step(step));
+        QVERIFY_THROWS_EXCEPTION(std::logic_error, form.load());
+        QVERIFY(!form.isLoaded());
+        QCOMPARE(windows(), before);
+        fault.on = false;
+        form.load();
+        QVERIFY(form.isLoaded());
+        QCOMPARE(windows(), before + 1);
     }
 
     // Each kind of place where Qt calls our code: a fault there shows the box and the next

@@ -17,6 +17,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 
@@ -47,6 +48,30 @@ private:
 
 private slots:
     void cleanup() { stopProgram(); }
+
+    // A report object that goes while its window is still on its way out (deleted later):
+    // the window's viewer still reaches the document it shows, now closed with its window.
+    // (Before, the document went first: the address sanitizer run catches the stale read.)
+    void windowOutlivesItsReport()
+    {
+        start(200);
+        auto report = std::make_unique<DataReport1>();
+        report->DataReport_Initialize([&]() -> DataReport1 & { return *report; });
+        report->show();
+        QPointer<ReportViewer> shown = report->viewer();
+        QVERIFY(shown);
+        const int pages = shown->preview()->pageCount();
+        QCOMPARE(pages, 5);
+        report->unload();
+        report.reset();
+        QVERIFY(shown);
+        shown->reload();
+        QCOMPARE(shown->preview()->pageCount(), 1);
+        QCOMPARE(shown->findChild<QLabel *>(QStringLiteral("position"))->text(), QStringLiteral("第 1 页 / 共 1 页"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!shown);
+        QVERIFY(watcher->boxes().isEmpty());
+    }
 
     void pagesAndKeys()
     {
@@ -154,11 +179,19 @@ private slots:
     {
         start(3);
         const QString path = data->databasePath();
+        // The browse window, active again, also says its file has gone: only the report's boxes count here.
+        const auto reportBoxes = [&] {
+            QList<ModalWatcher::Box> found;
+            for (const ModalWatcher::Box &b : watcher->boxes())
+                if (b.text.contains(QStringLiteral("找不到")))
+                    found << b;
+            return found;
+        };
         QVERIFY(QFile::rename(path, path + QStringLiteral(".away")));
         bookRep();
-        QTRY_COMPARE(watcher->boxes().size(), 1);
-        QCOMPARE(watcher->boxes()[0].title, QStringLiteral("Vantrel"));
-        QVERIFY(watcher->boxes()[0].text.contains(path));
+        QTRY_COMPARE(reportBoxes().size(), 1);
+        QCOMPARE(reportBoxes()[0].title, QStringLiteral("Vantrel"));
+        QVERIFY(reportBoxes()[0].text.contains(path));
         QVERIFY(!app->dataReport1().isLoaded());
         QVERIFY(app->form1().isVisible());
 
@@ -167,10 +200,10 @@ private slots:
         QVERIFY(QFile::rename(path + QStringLiteral(".away"), path));
         bookRep();
         QVERIFY(app->dataReport1().isVisible());
-        QCOMPARE(watcher->boxes().size(), 1);
+        QCOMPARE(reportBoxes().size(), 1);
         QVERIFY(QFile::rename(path, path + QStringLiteral(".away")));
         bookRep();
-        QTRY_COMPARE(watcher->boxes().size(), 2);
+        QTRY_COMPARE(reportBoxes().size(), 2);
         QVERIFY(!app->dataReport1().isLoaded());
         QVERIFY(app->form1().isVisible());
         QVERIFY(!app->hasEnded());
