@@ -1,5 +1,6 @@
 #include "data/BookTable.h"
 #include "data/BookSchema.h"
+#include "data/SqliteChangeWatch.h"
 #include "core/Error.h"
 
 #include <sqlite3.h>
@@ -10,17 +11,12 @@ namespace vantrel {
 
 namespace {
 
-QString quoted(const QString &name)
-{
-    return Database::quoteIdentifier(name);
-}
-
 // Statement texts are built from the schema's own names, never from anything typed.
 QString selectList()
 {
     QStringList names;
     for (const QString &c : BookSchema::columns())
-        names << quoted(c);
+        names << Database::quoteIdentifier(c);
     return names.join(QLatin1String(", "));
 }
 
@@ -42,22 +38,23 @@ std::unique_ptr<Database> openChecked(const QString &path, const QString &table,
 BookTable::BookTable(const QString &path, const QString &table, int busyTimeoutMs)
     : m_db(openChecked(path, table, busyTimeoutMs)), m_table(table),
       m_keysAfter(m_db->prepare(QStringLiteral("SELECT rowid FROM %1 WHERE rowid > ?1 ORDER BY rowid LIMIT ?2")
-                                    .arg(quoted(table)))),
+                                    .arg(Database::quoteIdentifier(table)))),
       m_keysBefore(m_db->prepare(QStringLiteral("SELECT rowid FROM %1 WHERE rowid < ?1 ORDER BY rowid DESC LIMIT ?2")
-                                     .arg(quoted(table)))),
-      m_countBetween(m_db->prepare(
-          QStringLiteral("SELECT count(*) FROM %1 WHERE rowid > ?1 AND rowid < ?2").arg(quoted(table)))),
+                                     .arg(Database::quoteIdentifier(table)))),
+      m_countBetween(m_db->prepare(QStringLiteral("SELECT count(*) FROM %1 WHERE rowid > ?1 AND rowid < ?2")
+                                       .arg(Database::quoteIdentifier(table)))),
       // "+rowid" is no search term: SQLite counts through its smallest index, not the wide rows.
-      m_countBelow(m_db->prepare(QStringLiteral("SELECT count(*) FROM %1 WHERE +rowid < ?1").arg(quoted(table)))),
-      m_read(m_db->prepare(QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?1").arg(selectList(), quoted(table)))),
-      m_exists(m_db->prepare(QStringLiteral("SELECT 1 FROM %1 WHERE rowid = ?1").arg(quoted(table)))),
-      m_insert(m_db->prepare(QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoted(table)))),
-      m_remove(m_db->prepare(QStringLiteral("DELETE FROM %1 WHERE rowid = ?1").arg(quoted(table))))
+      m_countBelow(m_db->prepare(
+          QStringLiteral("SELECT count(*) FROM %1 WHERE +rowid < ?1").arg(Database::quoteIdentifier(table)))),
+      m_read(m_db->prepare(QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?1").arg(selectList(), Database::quoteIdentifier(table)))),
+      m_exists(m_db->prepare(QStringLiteral("SELECT 1 FROM %1 WHERE rowid = ?1").arg(Database::quoteIdentifier(table)))),
+      m_insert(m_db->prepare(QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(Database::quoteIdentifier(table)))),
+      m_remove(m_db->prepare(QStringLiteral("DELETE FROM %1 WHERE rowid = ?1").arg(Database::quoteIdentifier(table))))
 {
     for (const QString &c : BookSchema::columns()) {
         m_write.push_back(m_db->prepare(
             QStringLiteral("UPDATE %1 SET %2 = ?2 WHERE rowid = ?1 AND %2 IS ?3 AND %3 IS ?4")
-                .arg(quoted(table), quoted(c), quoted(BookSchema::columns().at(0)))));
+                .arg(Database::quoteIdentifier(table), Database::quoteIdentifier(c), Database::quoteIdentifier(BookSchema::columns().at(0)))));
     }
 }
 
@@ -101,16 +98,11 @@ std::size_t BookTable::keysBefore(std::int64_t before, std::size_t limit, std::v
 std::int64_t BookTable::lastKeys(std::size_t limit, std::vector<std::int64_t> &out)
 {
     // One read transaction: the count and the keys agree even while others write.
-    m_db->exec(QStringLiteral("BEGIN"));
-    try {
-        const std::int64_t count = BookSchema::rowCount(*m_db);
-        readKeys(m_keysBefore, std::numeric_limits<std::int64_t>::max(), limit, out);
-        m_db->exec(QStringLiteral("COMMIT"));
-        return count;
-    } catch (...) {
-        m_db->exec(QStringLiteral("ROLLBACK"));
-        throw;
-    }
+    Database::Transaction snapshot(*m_db, Database::Transaction::Kind::Read);
+    const std::int64_t count = BookSchema::rowCount(*m_db);
+    readKeys(m_keysBefore, std::numeric_limits<std::int64_t>::max(), limit, out);
+    snapshot.commit();
+    return count;
 }
 
 std::int64_t BookTable::countBetween(std::int64_t low, std::int64_t high)
@@ -184,6 +176,11 @@ bool BookTable::remove(std::int64_t key)
     m_remove.step();
     m_remove.reset();
     return m_db->changes() == 1;
+}
+
+std::unique_ptr<ChangeWatch> BookTable::watchChanges()
+{
+    return std::make_unique<SqliteChangeWatch>(*m_db);
 }
 
 } // namespace vantrel

@@ -9,7 +9,7 @@
 namespace vantrel {
 
 RecordsetEngine::RecordsetEngine(const QString &path, const QString &table, int busyTimeoutMs)
-    : m_table(path, table, busyTimeoutMs), m_keys(m_table)
+    : m_table(path, table, busyTimeoutMs), m_keys(m_table), m_watch(m_table.watchChanges())
 {
 }
 
@@ -49,25 +49,11 @@ QByteArray RecordsetEngine::lastModified() const
     return encodeKey(*m_lastModified);
 }
 
-QString RecordsetEngine::displayText(const QVariant &value)
-{
-    switch (value.typeId()) {
-    case QMetaType::LongLong:
-        return QString::number(value.toLongLong());
-    case QMetaType::Double:
-        return QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
-    case QMetaType::QByteArray:
-        return QString::fromUtf8(value.toByteArray());
-    default:
-        return value.toString(); // NULL: empty
-    }
-}
-
 QString RecordsetEngine::fieldText(int column) const
 {
     if (m_state != State::Current && m_state != State::New)
         throw Error(ErrorCatalog::NoCurrentRecord);
-    return column >= 0 && column < m_values.size() ? displayText(m_values.at(column)) : QString();
+    return column >= 0 && column < m_values.size() ? BookSchema::text(m_values.at(column)) : QString();
 }
 
 bool RecordsetEngine::makeCurrent(std::optional<std::int64_t> key)
@@ -253,6 +239,29 @@ void RecordsetEngine::save(const std::vector<std::pair<int, QString>> &edits)
     }
     if (stillThere)
         m_values = values;
+}
+
+bool RecordsetEngine::othersChanged()
+{
+    return m_watch->changed(m_state == State::Current ? m_key : -1);
+}
+
+bool RecordsetEngine::rereadCurrent()
+{
+    if (m_state != State::Current)
+        return false;
+    QVariantList values;
+    if (!m_table.read(m_key, values)) {
+        m_keys.remove(m_key);
+        m_state = State::Gap;
+        m_afterKey = false;
+        m_values.clear();
+        return true;
+    }
+    if (values == m_values)
+        return false;
+    m_values = values;
+    return true;
 }
 
 } // namespace vantrel

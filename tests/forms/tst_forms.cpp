@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFontInfo>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -142,22 +143,36 @@ private slots:
         QVERIFY(!(FontDesign{QStringLiteral("楷体_GB2312"), 14.25, 400}.toQFont().bold()));
     }
 
+    // The design's faces keep their styles: Song and Kai on screen and on paper; the screen's
+    // Song is Noto's, paper keeps AR PL's (they embed into a PDF with a clean text layer).
     void faceSubstitution_data()
     {
         QTest::addColumn<QString>("face");
-        QTest::addColumn<QStringList>("acceptable");
-        QTest::newRow("Song") << QStringLiteral("宋体")
-                              << QStringList{QStringLiteral("AR PL SungtiL GB"), QStringLiteral("AR PL UMing CN"),
-                                             QStringLiteral("Noto Serif CJK SC")};
-        QTest::newRow("Kai") << QStringLiteral("楷体_GB2312")
-                             << QStringList{QStringLiteral("AR PL KaitiM GB"), QStringLiteral("AR PL UKai CN")};
+        QTest::addColumn<bool>("paper");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("Song on screen") << QStringLiteral("宋体") << false << QStringLiteral("Noto Serif CJK SC");
+        QTest::newRow("Song on paper") << QStringLiteral("宋体") << true << QStringLiteral("AR PL SungtiL GB");
+        QTest::newRow("Kai on screen") << QStringLiteral("楷体_GB2312") << false << QStringLiteral("AR PL KaitiM GB");
+        QTest::newRow("Kai on paper") << QStringLiteral("楷体_GB2312") << true << QStringLiteral("AR PL KaitiM GB");
     }
     void faceSubstitution()
     {
         QFETCH(QString, face);
-        QFETCH(QStringList, acceptable);
-        const QFontInfo info(FontDesign{face, 12, 400}.toQFont());
-        QVERIFY2(acceptable.contains(info.family()), qPrintable(face + QStringLiteral(" -> ") + info.family()));
+        QFETCH(bool, paper);
+        QFETCH(QString, expected);
+        const auto medium = paper ? FontDesign::Medium::Paper : FontDesign::Medium::Screen;
+        const QFontInfo info(FontDesign{face, 12, 400}.toQFont(medium));
+        QCOMPARE(info.family(), expected);
+    }
+
+    // Text without a design font (menus, message boxes, the entry window) is in a CJK face
+    // whose Chinese glyphs are its own, not a fallback's.
+    void interfaceTextIsInACjkFace()
+    {
+        QCOMPARE(QFontInfo(QApplication::font()).family(), QStringLiteral("Noto Sans CJK SC"));
+        QMenu menu;
+        QCOMPARE(QFontInfo(menu.font()).family(), QStringLiteral("Noto Sans CJK SC"));
+        QVERIFY(QFontMetrics(QApplication::font()).inFont(QChar(0x56FE))); // 图
     }
 
     void pointerStacksOnce()
