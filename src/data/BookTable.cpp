@@ -4,6 +4,8 @@
 #include "core/Error.h"
 
 
+#include <limits>
+
 namespace vantrel {
 
 namespace {
@@ -41,8 +43,12 @@ BookTable::BookTable(const QString &path, const QString &table, int busyTimeoutM
     : m_db(openChecked(path, table, busyTimeoutMs)), m_table(table),
       m_keysAfter(m_db->prepare(QStringLiteral("SELECT %2 FROM %1 WHERE %2 > ?1 ORDER BY %2 LIMIT ?2")
                                     .arg(Database::quoteIdentifier(table), key()))),
-      // No order asked: SQLite may walk its smallest index, far cheaper than the wide rows.
-      m_allKeys(m_db->prepare(QStringLiteral("SELECT %2 FROM %1 WHERE %2 > ?1").arg(Database::quoteIdentifier(table), key()))),
+      m_keysBefore(m_db->prepare(QStringLiteral("SELECT %2 FROM %1 WHERE %2 < ?1 ORDER BY %2 DESC LIMIT ?2")
+                                     .arg(Database::quoteIdentifier(table), key()))),
+      m_countBetween(m_db->prepare(QStringLiteral("SELECT count(*) FROM %1 WHERE %2 > ?1 AND %2 < ?2")
+                                       .arg(Database::quoteIdentifier(table), key()))),
+      m_countBelow(m_db->prepare(QStringLiteral("SELECT count(*) FROM %1 WHERE %2 < ?1")
+                                     .arg(Database::quoteIdentifier(table), m_db->sql().keyToCount))),
       m_read(m_db->prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?1").arg(selectList(), Database::quoteIdentifier(table), key()))),
       m_exists(m_db->prepare(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?1").arg(Database::quoteIdentifier(table), key()))),
       m_insert(m_db->prepare(QStringLiteral("INSERT INTO %1 DEFAULT VALUES RETURNING %2").arg(Database::quoteIdentifier(table), key()))),
@@ -55,26 +61,66 @@ BookTable::BookTable(const QString &path, const QString &table, int busyTimeoutM
     }
 }
 
-std::size_t BookTable::keysAfter(std::int64_t after, std::size_t limit, std::vector<std::int64_t> &out)
+namespace {
+
+std::size_t readKeys(Statement &st, std::int64_t from, std::size_t limit, std::vector<std::int64_t> &out)
 {
-    m_keysAfter.reset();
-    m_keysAfter.bind(1, qint64(after)).bind(2, qint64(limit));
+    st.reset();
+    st.bind(1, qint64(from)).bind(2, qint64(limit));
     std::size_t n = 0;
-    while (m_keysAfter.step()) {
-        out.push_back(m_keysAfter.int64(0));
+    while (st.step()) {
+        out.push_back(st.int64(0));
         ++n;
     }
-    m_keysAfter.reset();
+    st.reset();
     return n;
 }
 
-void BookTable::allKeysAfter(std::int64_t after, std::vector<std::int64_t> &out)
+std::int64_t readCount(Statement &st, std::int64_t a, std::int64_t b)
 {
-    m_allKeys.reset();
-    m_allKeys.bind(1, qint64(after));
-    while (m_allKeys.step())
-        out.push_back(m_allKeys.int64(0));
-    m_allKeys.reset();
+    st.reset();
+    st.bind(1, qint64(a)).bind(2, qint64(b));
+    st.step();
+    const std::int64_t n = st.int64(0);
+    st.reset();
+    return n;
+}
+
+} // namespace
+
+std::size_t BookTable::keysAfter(std::int64_t after, std::size_t limit, std::vector<std::int64_t> &out)
+{
+    return readKeys(m_keysAfter, after, limit, out);
+}
+
+std::size_t BookTable::keysBefore(std::int64_t before, std::size_t limit, std::vector<std::int64_t> &out)
+{
+    return readKeys(m_keysBefore, before, limit, out);
+}
+
+std::int64_t BookTable::lastKeys(std::size_t limit, std::vector<std::int64_t> &out)
+{
+    // One read transaction: the count and the keys agree even while others write.
+    Database::Transaction snapshot(*m_db, Database::Transaction::Kind::Read);
+    const std::int64_t count = BookSchema::rowCount(*m_db);
+    readKeys(m_keysBefore, std::numeric_limits<std::int64_t>::max(), limit, out);
+    snapshot.commit();
+    return count;
+}
+
+std::int64_t BookTable::countBetween(std::int64_t low, std::int64_t high)
+{
+    return readCount(m_countBetween, low, high);
+}
+
+std::int64_t BookTable::countBelow(std::int64_t key)
+{
+    m_countBelow.reset();
+    m_countBelow.bind(1, qint64(key));
+    m_countBelow.step();
+    const std::int64_t n = m_countBelow.int64(0);
+    m_countBelow.reset();
+    return n;
 }
 
 bool BookTable::read(std::int64_t key, QVariantList &values)

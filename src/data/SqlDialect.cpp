@@ -7,6 +7,8 @@ const SqlDialect &SqlDialect::of(Engine engine)
     static const SqlDialect sqlite{
         Engine::Sqlite,
         QStringLiteral("rowid"),
+        // "+rowid" is no search term: SQLite counts through its smallest index, not the wide rows.
+        QStringLiteral("+rowid"),
         QStringLiteral("IS"),
         QStringLiteral("SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = ?1"),
         QStringLiteral("SELECT name FROM pragma_table_info(?1) ORDER BY cid"),
@@ -15,6 +17,8 @@ const SqlDialect &SqlDialect::of(Engine engine)
     };
     static const SqlDialect postgres{
         Engine::Postgres,
+        QStringLiteral(R"("记录号")"),
+        // The key's own index answers a count below a key without visiting the rows.
         QStringLiteral(R"("记录号")"),
         QStringLiteral("IS NOT DISTINCT FROM"),
         // Names resolve along the connection's search path, as unqualified names in statements do.

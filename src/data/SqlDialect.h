@@ -10,6 +10,7 @@ enum class Engine { Sqlite, Postgres };
 struct SqlDialect {
     Engine engine;
     QString key;           // the book table's row key, ascending in insertion order, never reused
+    QString keyToCount;    // the key as a count's condition names it, so the cheapest index is walked
     QString same;          // null-safe equality between a column and a parameter
     QString hasTable;      // ?1 table name; yields a row when it is a table
     QString columnsOf;     // ?1 table name; the user's columns in order, the key not among them
