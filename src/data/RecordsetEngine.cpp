@@ -50,25 +50,11 @@ QByteArray RecordsetEngine::lastModified() const
     return encodeKey(*m_lastModified);
 }
 
-QString RecordsetEngine::displayText(const QVariant &value)
-{
-    switch (value.typeId()) {
-    case QMetaType::LongLong:
-        return QString::number(value.toLongLong());
-    case QMetaType::Double:
-        return QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
-    case QMetaType::QByteArray:
-        return QString::fromUtf8(value.toByteArray());
-    default:
-        return value.toString(); // NULL: empty
-    }
-}
-
 QString RecordsetEngine::fieldText(int column) const
 {
     if (m_state != State::Current && m_state != State::New)
         throw Error(ErrorCatalog::NoCurrentRecord);
-    return column >= 0 && column < m_values.size() ? displayText(m_values.at(column)) : QString();
+    return column >= 0 && column < m_values.size() ? BookSchema::text(m_values.at(column)) : QString();
 }
 
 bool RecordsetEngine::makeCurrent(std::optional<std::size_t> index)

@@ -30,7 +30,6 @@ public:
     QByteArray bookmark() const;
     QByteArray lastModified() const;
     QString fieldText(int column) const;
-    static QString displayText(const QVariant &value); // 45 not 45.0, NULL as empty
 
     // Each returns true when a record became current (false: the set holds no rows).
     bool moveFirst();

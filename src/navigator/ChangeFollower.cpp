@@ -1,6 +1,7 @@
 #include "navigator/ChangeFollower.h"
 #include "navigator/RecordNavigatorPrivate.h"
 #include "data/RecordsetEngine.h"
+#include "forms/ErrorReporter.h"
 
 #include <QEvent>
 #include <QSocketNotifier>
@@ -12,7 +13,7 @@ ChangeFollower::ChangeFollower(RecordNavigatorPrivate &navigator)
     : d(navigator), m_timer(new QTimer(this))
 {
     m_timer->setInterval(intervalMs);
-    connect(m_timer, &QTimer::timeout, this, &ChangeFollower::check);
+    ErrorReporter::connect(m_timer, &QTimer::timeout, this, &ChangeFollower::check);
 }
 
 ChangeFollower::~ChangeFollower()
@@ -32,7 +33,7 @@ void ChangeFollower::start()
     const int fd = d.engine->changeSocket();
     if (fd >= 0) {
         m_socket = new QSocketNotifier(fd, QSocketNotifier::Read, this);
-        connect(m_socket, &QSocketNotifier::activated, this, &ChangeFollower::check);
+        ErrorReporter::connect(m_socket, &QSocketNotifier::activated, this, &ChangeFollower::check);
     }
 }
 
@@ -49,7 +50,7 @@ void ChangeFollower::stop()
 bool ChangeFollower::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_window && event->type() == QEvent::WindowActivate)
-        check();
+        ErrorReporter::guard([this] { check(); });
     return false;
 }
 

@@ -32,6 +32,24 @@ std::unique_ptr<ReportDocument> jobFor(ReportDocument &shown)
     return job;
 }
 
+// Runs a print or an export under a progress box with a cancel button; `perPage` takes the
+// page done and the page count.
+bool withProgress(QWidget *parent, const char *name, const QString &starting, const QString &perPage,
+                  const std::function<bool(const ReportDocument::Progress &)> &work)
+{
+    QProgressDialog progress(starting, QStringLiteral("取消"), 0, 1, parent);
+    progress.setObjectName(QLatin1String(name));
+    progress.setWindowTitle(QStringLiteral("Vantrel"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(500);
+    return work([&](int done, int total) {
+        progress.setMaximum(total);
+        progress.setLabelText(perPage.arg(done).arg(total));
+        progress.setValue(done);
+        return !progress.wasCanceled();
+    });
+}
+
 } // namespace
 
 ReportViewer::ReportViewer(std::shared_ptr<ReportDocument> document, QWidget *parent)
@@ -183,17 +201,9 @@ void ReportViewer::print()
 
 bool ReportViewer::printTo(QPrinter &printer)
 {
-    QProgressDialog progress(QStringLiteral("正在打印…"), QStringLiteral("取消"), 0, 1, this);
-    progress.setWindowTitle(QStringLiteral("Vantrel"));
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(500);
     auto job = jobFor(*m_document);
-    return job->print(printer, [&](int done, int total) {
-        progress.setMaximum(total);
-        progress.setLabelText(QStringLiteral("正在打印第 %1 页，共 %2 页…").arg(done).arg(total));
-        progress.setValue(done);
-        return !progress.wasCanceled();
-    });
+    return withProgress(this, "printProgress", QStringLiteral("正在打印…"), QStringLiteral("正在打印第 %1 页，共 %2 页…"),
+                        [&](const ReportDocument::Progress &progress) { return job->print(printer, progress); });
 }
 
 void ReportViewer::exportPdf()
@@ -210,18 +220,10 @@ void ReportViewer::exportPdf()
 
 bool ReportViewer::exportPdfTo(const QString &path)
 {
-    QProgressDialog progress(QStringLiteral("正在导出 PDF…"), QStringLiteral("取消"), 0, 1, this);
-    progress.setObjectName(QStringLiteral("exportProgress"));
-    progress.setWindowTitle(QStringLiteral("Vantrel"));
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(500);
     auto job = jobFor(*m_document);
-    return ReportPdfFile::write(*job, path, [&](int done, int total) {
-        progress.setMaximum(total);
-        progress.setLabelText(QStringLiteral("正在导出第 %1 页，共 %2 页…").arg(done).arg(total));
-        progress.setValue(done);
-        return !progress.wasCanceled();
-    });
+    return withProgress(this, "exportProgress", QStringLiteral("正在导出 PDF…"),
+                        QStringLiteral("正在导出第 %1 页，共 %2 页…"),
+                        [&](const ReportDocument::Progress &progress) { return ReportPdfFile::write(*job, path, progress); });
 }
 
 } // namespace vantrel
