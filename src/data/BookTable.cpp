@@ -109,7 +109,8 @@ bool BookTable::writeField(std::int64_t key, int column, const QVariant &value, 
     } catch (const Error &) {
         st.reset();
         if ((m_db->lastErrorCode() & 0xFF) == SQLITE_CONSTRAINT)
-            throw Error(ErrorCatalog::ValueRefused, {BookSchema::columns().at(column), text});
+            throw Error(ErrorCatalog::ValueRefused, {BookSchema::columns().at(column), text,
+                                                     BookSchema::wanted(BookSchema::columns().at(column))});
         throw;
     }
     st.reset();

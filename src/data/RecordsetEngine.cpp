@@ -1,5 +1,6 @@
 #include "data/RecordsetEngine.h"
 #include "data/BookSchema.h"
+#include "data/NumberText.h"
 #include "core/Error.h"
 
 #include <QLocale>
@@ -216,7 +217,10 @@ void RecordsetEngine::save(const std::vector<std::pair<int, QString>> &edits)
             key = m_table.insertEmpty();
         QVariant bookNumber = m_state == State::New ? QVariant() : m_values.value(0);
         for (const auto &[column, text] : edits) {
-            const QVariant value = text.isEmpty() ? QVariant() : QVariant(text);
+            // Numbers are stored as typed in full-width or with spaces around them; the refusal
+            // still names the text as the user typed it.
+            const QString stored = BookSchema::isNumeric(BookSchema::columns().at(column)) ? NumberText::normalized(text) : text;
+            const QVariant value = stored.isEmpty() ? QVariant() : QVariant(stored);
             const QVariant expected = m_state == State::New ? QVariant() : m_values.value(column);
             if (!m_table.writeField(key, column, value, expected, bookNumber, text)) {
                 if (!m_table.exists(key))
