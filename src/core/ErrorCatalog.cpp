@@ -59,6 +59,18 @@ QString ErrorCatalog::text(int number)
         {BooksAlreadyThere, QStringLiteral("“%1”中已经有图书记录表，没有改动它。")},
         {RowCountMismatch,
          QStringLiteral("写入了 %1 行，图书记录表的行数却只变了 %2 行。为免数据不全，什么也没有保存。")},
+        {AuthenticationRefused,
+         QStringLiteral("数据库服务器“%1”拒绝了登录：身份验证没有通过。Vantrel 不保存密码；"
+                        "请把密码写在 ~/.pgpass 或服务文件中，或请管理员允许本机用户登录。")},
+        {ServerDatabaseMissing,
+         QStringLiteral("数据库服务器“%1”上没有设置中所写的数据库，或不允许本用户连接它。")},
+        {TransactionAborted,
+         QStringLiteral("数据库服务器因与其他用户同时修改而多次中止了本次操作。本次更改没有保存，请再试一次。")},
+        {ServerNoAnswer,
+         QStringLiteral("数据库服务器“%1”在 %2 秒内没有应答，本次操作没有完成。请检查网络后再试。")},
+        {SaveOutcomeUnknown,
+         QStringLiteral("与数据库服务器“%1”的连接在提交更改时中断，无法确定本次更改是否已保存。"
+                        "请在连接恢复后刷新并查看这本书。")},
         {InternalError, QStringLiteral("程序内部出错，操作没有完成（%1）。程序可以继续使用。")},
         {PositionOutOfRange, QStringLiteral("第 %1 条记录的位置超出了 32 位整数的范围。")},
         {MalformedConnectionString, QStringLiteral("连接字符串“%1”的格式不正确。")},

@@ -39,6 +39,11 @@ public:
         BadConnectionString = 3653,   // %1 where it came from
         BooksAlreadyThere = 3654,     // %1 database
         RowCountMismatch = 3655,      // %1 rows written, %2 rows the table counts
+        AuthenticationRefused = 3680, // %1 the server as the setting names it
+        ServerDatabaseMissing = 3681, // %1 the server as the setting names it
+        TransactionAborted = 3682,    // the server ended the transaction (serialization, deadlock)
+        ServerNoAnswer = 3683,        // %1 the server, %2 seconds waited
+        SaveOutcomeUnknown = 3684,    // %1 the server
         InternalError = 3750,         // %1 what went wrong, as the program's own code words it
         PositionOutOfRange = 3751,    // %1 the record's number
         MalformedConnectionString = 3752, // %1 the connection string
