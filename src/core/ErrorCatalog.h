@@ -24,7 +24,7 @@ public:
         Busy = 3260,                  // %1 path
         ColumnMissing = 3265,         // %1 column, %2 table
         NotADatabase = 3343,          // %1 path
-        ValueRefused = 3421,          // %1 column, %2 value
+        ValueRefused = 3421,          // %1 column, %2 value, %3 what the column takes
         FileReplaced = 3600,          // %1 path: moved, deleted or replaced under the open connection
         IsAFolder = 3601,             // %1 path
         LinkLoop = 3602,              // %1 path

@@ -1,7 +1,23 @@
 #include "data/BookSchema.h"
 #include "data/Database.h"
 
+#include <QLocale>
+
 namespace vantrel {
+
+QString BookSchema::text(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::LongLong:
+        return QString::number(value.toLongLong());
+    case QMetaType::Double:
+        return QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
+    case QMetaType::QByteArray:
+        return QString::fromUtf8(value.toByteArray());
+    default:
+        return value.toString(); // NULL: empty
+    }
+}
 
 const QStringList &BookSchema::columns()
 {
@@ -16,6 +32,15 @@ const QStringList &BookSchema::columns()
 bool BookSchema::isNumeric(const QString &column)
 {
     return column == QStringLiteral("图书定价") || column == QStringLiteral("图书数量");
+}
+
+QString BookSchema::wanted(const QString &column)
+{
+    if (column == QStringLiteral("图书定价"))
+        return QStringLiteral("“图书定价”要填一个数，例如 45 或 32.5。");
+    if (column == QStringLiteral("图书数量"))
+        return QStringLiteral("“图书数量”要填一个整数，例如 120。");
+    return QString();
 }
 
 void BookSchema::create(Database &db)

@@ -1,4 +1,5 @@
 #pragma once
+#include "data/ChangeWatch.h"
 #include "data/Database.h"
 
 #include <QString>
@@ -35,6 +36,9 @@ public:
                     const QVariant &bookNumber, const QString &text);
     std::int64_t insertEmpty();
     bool remove(std::int64_t key);
+
+    // Starts watching for other connections' commits on this connection.
+    std::unique_ptr<ChangeWatch> watchChanges();
 
 private:
     std::unique_ptr<Database> m_db;

@@ -424,9 +424,13 @@ void Database::raise(int resultCode) const
 
 // ---- Transaction ----
 
-Database::Transaction::Transaction(Database &db)
-    : m_db(db)
+Database::Transaction::Transaction(Database &db, Kind kind)
+    : m_db(db), m_kind(kind)
 {
+    if (kind == Kind::Read) {
+        m_db.exec(QStringLiteral("BEGIN DEFERRED"));
+        return;
+    }
     m_db.checkStillAtPath();
     m_db.exec(QStringLiteral("BEGIN IMMEDIATE"));
     // Checked again under the write lock, so nothing is written into a file that left the path:
@@ -448,6 +452,8 @@ void Database::Transaction::commit()
 {
     m_db.exec(QStringLiteral("COMMIT"));
     m_done = true;
+    if (m_kind == Kind::Read)
+        return;
     // An empty log between saves: should another file be renamed over the path, whoever opens
     // it finds no pages of this one under its name to apply.
     m_db.foldLog();

@@ -40,8 +40,6 @@ public:
     QString text(int column) const; // NULL gives a null QString
     QVariant value(int column) const;
 
-    sqlite3_stmt *handle() const { return m_stmt; }
-
 private:
     Database *m_db;
     sqlite3_stmt *m_stmt;
@@ -108,15 +106,23 @@ public:
     bool stillAtPath() const;
     void checkStillAtPath() const;
 
-    // One transaction; rolls back unless committed.
+    // The one way to hold a transaction: rolls back unless committed. The first error wins: a
+    // rollback that fails as well never hides the failure that caused it.
     class Transaction {
     public:
-        explicit Transaction(Database &db);
+        enum class Kind {
+            Write, // takes the write lock at once, so a save waits for the lock, not half-way
+            Read   // one consistent read of the file while others write
+        };
+        explicit Transaction(Database &db, Kind kind = Kind::Write);
         ~Transaction();
+        Transaction(const Transaction &) = delete;
+        Transaction &operator=(const Transaction &) = delete;
         void commit();
 
     private:
         Database &m_db;
+        Kind m_kind;
         bool m_done = false;
     };
 

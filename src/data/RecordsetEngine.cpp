@@ -1,5 +1,6 @@
 #include "data/RecordsetEngine.h"
 #include "data/BookSchema.h"
+#include "data/NumberText.h"
 #include "core/Error.h"
 
 #include <QLocale>
@@ -12,7 +13,8 @@ RecordsetEngine::RecordsetEngine(const QString &path, const QString &table, int 
     : m_table(path, table, busyTimeoutMs),
       m_keys([this](std::int64_t after, std::size_t limit,
                     std::vector<std::int64_t> &out) { return m_table.keysAfter(after, limit, out); },
-             [this](std::int64_t after, std::vector<std::int64_t> &out) { m_table.allKeysAfter(after, out); })
+             [this](std::int64_t after, std::vector<std::int64_t> &out) { m_table.allKeysAfter(after, out); }),
+      m_watch(m_table.watchChanges())
 {
 }
 
@@ -49,25 +51,11 @@ QByteArray RecordsetEngine::lastModified() const
     return encodeKey(*m_lastModified);
 }
 
-QString RecordsetEngine::displayText(const QVariant &value)
-{
-    switch (value.typeId()) {
-    case QMetaType::LongLong:
-        return QString::number(value.toLongLong());
-    case QMetaType::Double:
-        return QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
-    case QMetaType::QByteArray:
-        return QString::fromUtf8(value.toByteArray());
-    default:
-        return value.toString(); // NULL: empty
-    }
-}
-
 QString RecordsetEngine::fieldText(int column) const
 {
     if (m_state != State::Current && m_state != State::New)
         throw Error(ErrorCatalog::NoCurrentRecord);
-    return column >= 0 && column < m_values.size() ? displayText(m_values.at(column)) : QString();
+    return column >= 0 && column < m_values.size() ? BookSchema::text(m_values.at(column)) : QString();
 }
 
 bool RecordsetEngine::makeCurrent(std::optional<std::size_t> index)
@@ -229,7 +217,10 @@ void RecordsetEngine::save(const std::vector<std::pair<int, QString>> &edits)
             key = m_table.insertEmpty();
         QVariant bookNumber = m_state == State::New ? QVariant() : m_values.value(0);
         for (const auto &[column, text] : edits) {
-            const QVariant value = text.isEmpty() ? QVariant() : QVariant(text);
+            // Numbers are stored as typed in full-width or with spaces around them; the refusal
+            // still names the text as the user typed it.
+            const QString stored = BookSchema::isNumeric(BookSchema::columns().at(column)) ? NumberText::normalized(text) : text;
+            const QVariant value = stored.isEmpty() ? QVariant() : QVariant(stored);
             const QVariant expected = m_state == State::New ? QVariant() : m_values.value(column);
             if (!m_table.writeField(key, column, value, expected, bookNumber, text)) {
                 if (!m_table.exists(key))
@@ -261,6 +252,28 @@ void RecordsetEngine::save(const std::vector<std::pair<int, QString>> &edits)
     }
     if (stillThere)
         m_values = values;
+}
+
+bool RecordsetEngine::othersChanged()
+{
+    return m_watch->changed(m_state == State::Current ? m_key : -1);
+}
+
+bool RecordsetEngine::rereadCurrent()
+{
+    if (m_state != State::Current)
+        return false;
+    QVariantList values;
+    if (!m_table.read(m_key, values)) {
+        m_keys.removeAt(m_index);
+        m_state = State::Gap;
+        m_values.clear();
+        return true;
+    }
+    if (values == m_values)
+        return false;
+    m_values = values;
+    return true;
 }
 
 } // namespace vantrel

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QVariantList>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -29,7 +30,6 @@ public:
     QByteArray bookmark() const;
     QByteArray lastModified() const;
     QString fieldText(int column) const;
-    static QString displayText(const QVariant &value); // 45 not 45.0, NULL as empty
 
     // Each returns true when a record became current (false: the set holds no rows).
     bool moveFirst();
@@ -45,6 +45,13 @@ public:
     // record still counts as the last changed one.
     void save(const std::vector<std::pair<int, QString>> &edits);
 
+    // True when another connection may have changed the current record since the last call;
+    // cheap when nothing has. A descriptor to watch for that, or -1 when only polling tells.
+    bool othersChanged();
+    int changeSocket() const { return m_watch->socket(); }
+    // Reads the current record again as the table holds it now; true when that changed what
+    // it shows. A record deleted meanwhile leaves no record current, as a delete here would.
+    bool rereadCurrent();
     // After reconnecting to what the path holds now: stands where `old` stood, on the same
     // key, keeping the values as `old` read them, so a save is guarded against what the user
     // saw (another book under that key refuses it) and a pending new record stays pending.
@@ -75,6 +82,7 @@ private:
     std::int64_t m_key = 0;
     QVariantList m_values;
     std::optional<std::int64_t> m_lastModified;
+    std::unique_ptr<ChangeWatch> m_watch;
 };
 
 } // namespace vantrel

@@ -13,9 +13,22 @@ struct FontDesign {
     int charset = 134;
     bool italic = false;
 
-    QFont toQFont() const;
+    // Where a font is drawn. Screen and paper take different installed faces for the same design
+    // face: the faces that read best on screen do not all survive PDF embedding (their text
+    // layer comes out as radicals and loses digits), so paper keeps faces that embed cleanly.
+    enum class Medium { Screen, Paper };
 
-    // Qt on Linux knows neither 宋体 nor 楷体_GB2312; point them at installed faces of the same style.
+    QFont toQFont(Medium medium = Medium::Screen) const;
+
+    // The installed faces, best first, that stand in for a design face (宋体, 楷体_GB2312) on a
+    // medium; the design face itself when it is not one of those.
+    static QStringList facesFor(const QString &designFace, Medium medium);
+    // The faces of the interface's own text (menus, message boxes, every control without a
+    // design font): a CJK face whose Chinese matches its Latin in size and weight.
+    static QStringList interfaceFaces();
+
+    // Qt on Linux knows neither 宋体 nor 楷体_GB2312: point them at their screen faces, and
+    // give the application's default font the interface faces.
     static void installSubstitutions();
 };
 

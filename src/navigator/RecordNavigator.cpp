@@ -107,7 +107,7 @@ void RecordNavigator::close()
                 break;
         }
     }
-    d->engine.reset();
+    d->closeRecordset();
     d->stale = false;
     d->fillBoxes();
 }
@@ -127,7 +127,7 @@ void RecordNavigator::refresh()
 {
     if (d->engine)
         d->leave(d->forAction(), ActionClose);
-    d->engine.reset();
+    d->closeRecordset();
     d->stale = false;
     d->fillBoxes();
     d->openOnFirstRecord(m_settings);

@@ -1,4 +1,5 @@
 #include "navigator/RecordNavigatorPrivate.h"
+#include "navigator/ChangeFollower.h"
 #include "core/DatabasePath.h"
 #include "core/Error.h"
 #include "data/RecordsetEngine.h"
@@ -7,12 +8,19 @@
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <algorithm>
 
 namespace vantrel {
 
-RecordNavigatorPrivate::RecordNavigatorPrivate(RecordNavigator &navigator) : q(navigator), recordset(*this) {}
+RecordNavigatorPrivate::RecordNavigatorPrivate(RecordNavigator &navigator)
+    : q(navigator), recordset(*this), follower(std::make_unique<ChangeFollower>(*this))
+{
+}
 
-RecordNavigatorPrivate::~RecordNavigatorPrivate() = default;
+RecordNavigatorPrivate::~RecordNavigatorPrivate()
+{
+    follower->stop();
+}
 
 RecordsetEngine &RecordNavigatorPrivate::open() const
 {
@@ -37,6 +45,7 @@ RecordsetEngine &RecordNavigatorPrivate::forAction()
                                                    RecordNavigator::busyTimeoutMs);
     fresh->takePlaceOf(e);
     engine = std::move(fresh);
+    follower->start();
     stale = false;
     return *engine;
 }
@@ -171,6 +180,8 @@ void RecordNavigatorPrivate::openOnFirstRecord(const RecordNavigator::Settings &
 {
     engine = std::make_unique<RecordsetEngine>(DatabasePath::map(settings.databaseName), settings.recordSource,
                                                RecordNavigator::busyTimeoutMs);
+    othersPending = false;
+    follower->start();
     const bool became = engine->moveFirst();
     fillBoxes();
     if (became)
@@ -183,6 +194,32 @@ void RecordNavigatorPrivate::own(const std::function<void()> &work)
         work();
     } catch (const Error &error) {
         errorNotice(error);
+    }
+}
+
+void RecordNavigatorPrivate::closeRecordset()
+{
+    follower->stop();
+    engine.reset();
+}
+
+bool RecordNavigatorPrivate::followOthers()
+{
+    if (!engine || stale)
+        return true;
+    try {
+        othersPending = engine->othersChanged() || othersPending;
+        const bool edited = std::any_of(bindings.begin(), bindings.end(), [](const Binding &b) { return b.dirty; });
+        if (!othersPending || edited || engine->isNew())
+            return true;
+        othersPending = false;
+        if (engine->rereadCurrent())
+            fillBoxes();
+        return true;
+    } catch (const Error &) {
+        // Nobody asked for this check; what the user does next meets the same failure and
+        // is told of it there.
+        return false;
     }
 }
 

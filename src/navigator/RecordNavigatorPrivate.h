@@ -13,6 +13,7 @@ class QLabel;
 
 namespace vantrel {
 
+class ChangeFollower;
 class Error;
 class RecordsetEngine;
 
@@ -41,6 +42,8 @@ public:
     bool stale = false;
     int lastErrorNumber = 0;
     QString lastErrorText;
+    std::unique_ptr<ChangeFollower> follower;
+    bool othersPending = false; // others committed while the boxes held edits
 
     RecordsetEngine &open() const; // throws ObjectNotSet when closed
     // The record set for an action that may write: still the file at the path, or, once the
@@ -69,6 +72,12 @@ public:
     // Leaves the current record, then takes the step; the boxes follow what became current.
     void move(RecordNavigator::Action action, const std::function<bool(RecordsetEngine &)> &step);
     void openOnFirstRecord(const RecordNavigator::Settings &settings); // throws
+    void closeRecordset(); // the open set goes, saving nothing
+
+    // Shows what other connections committed to the record on screen, unless its boxes hold
+    // edits: the user's typing stays, and their save then meets the guard. False when the
+    // check itself failed.
+    bool followOthers();
 
     // Work the navigator starts itself reports our errors as error notices; anything else
     // goes on to the caller's boundary.

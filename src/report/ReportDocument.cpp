@@ -79,17 +79,11 @@ void ReportDocument::readConsistently(const std::function<void()> &work)
     m_pages.clear();
     Connection1 &connection = m_environment.Connection1();
     connection.open();
-    Database &db = connection.database();
-    db.exec(QStringLiteral("BEGIN"));
-    try {
-        m_environment.Command1().execute(m_design.boundFields());
-        m_read = true;
-        work();
-        db.exec(QStringLiteral("COMMIT"));
-    } catch (...) {
-        db.exec(QStringLiteral("ROLLBACK"));
-        throw;
-    }
+    Database::Transaction still(connection.database(), Database::Transaction::Kind::Read);
+    m_environment.Command1().execute(m_design.boundFields());
+    m_read = true;
+    work();
+    still.commit();
 }
 
 bool ReportDocument::print(QPrinter &printer, const Progress &progress)

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
@@ -29,6 +30,24 @@ std::unique_ptr<ReportDocument> jobFor(ReportDocument &shown)
     auto job = std::make_unique<ReportDocument>(shown.design(), shown.title());
     job->environment().Connection1().setFilePath(shown.environment().Connection1().filePath());
     return job;
+}
+
+// Runs a print or an export under a progress box with a cancel button; `perPage` takes the
+// page done and the page count.
+bool withProgress(QWidget *parent, const char *name, const QString &starting, const QString &perPage,
+                  const std::function<bool(const ReportDocument::Progress &)> &work)
+{
+    QProgressDialog progress(starting, QStringLiteral("取消"), 0, 1, parent);
+    progress.setObjectName(QLatin1String(name));
+    progress.setWindowTitle(QStringLiteral("Vantrel"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(500);
+    return work([&](int done, int total) {
+        progress.setMaximum(total);
+        progress.setLabelText(perPage.arg(done).arg(total));
+        progress.setValue(done);
+        return !progress.wasCanceled();
+    });
 }
 
 } // namespace
@@ -152,13 +171,26 @@ void ReportViewer::jumpToTypedPage()
     m_preview->setFocus();
 }
 
+QString ReportViewer::suggestedFile()
+{
+    // A home without a Documents folder (no desktop session made one) gets the file at its top.
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QDir::homePath();
+    return QDir(folder).filePath(QStringLiteral("图书报表.pdf"));
+}
+
 void ReportViewer::print()
 {
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageSize(QPageSize(QPageSize::A4));
     printer.setPageOrientation(QPageLayout::Portrait);
     printer.setDocName(m_document->title());
+    // The dialog takes its print-to-file name from the printer when it is made; cleared again
+    // at once, so a real printer stays the one chosen first.
+    printer.setOutputFileName(suggestedFile());
     QPrintDialog dialog(&printer, this);
+    printer.setOutputFileName(QString());
     dialog.setWindowTitle(QStringLiteral("打印报表"));
     dialog.setOption(QAbstractPrintDialog::PrintPageRange);
     dialog.setMinMax(1, std::max(1, m_preview->pageCount()));
@@ -169,24 +201,14 @@ void ReportViewer::print()
 
 bool ReportViewer::printTo(QPrinter &printer)
 {
-    QProgressDialog progress(QStringLiteral("正在打印…"), QStringLiteral("取消"), 0, 1, this);
-    progress.setWindowTitle(QStringLiteral("Vantrel"));
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(500);
     auto job = jobFor(*m_document);
-    return job->print(printer, [&](int done, int total) {
-        progress.setMaximum(total);
-        progress.setLabelText(QStringLiteral("正在打印第 %1 页，共 %2 页…").arg(done).arg(total));
-        progress.setValue(done);
-        return !progress.wasCanceled();
-    });
+    return withProgress(this, "printProgress", QStringLiteral("正在打印…"), QStringLiteral("正在打印第 %1 页，共 %2 页…"),
+                        [&](const ReportDocument::Progress &progress) { return job->print(printer, progress); });
 }
 
 void ReportViewer::exportPdf()
 {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    QFileDialog dialog(this, QStringLiteral("导出为 PDF"), QDir(folder).filePath(QStringLiteral("图书报表.pdf")),
-                       QStringLiteral("PDF 文件 (*.pdf)"));
+    QFileDialog dialog(this, QStringLiteral("导出为 PDF"), suggestedFile(), QStringLiteral("PDF 文件 (*.pdf)"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     // The dialog adds the suffix itself, so it asks before replacing the file actually written.
     dialog.setDefaultSuffix(QStringLiteral("pdf"));
@@ -198,18 +220,10 @@ void ReportViewer::exportPdf()
 
 bool ReportViewer::exportPdfTo(const QString &path)
 {
-    QProgressDialog progress(QStringLiteral("正在导出 PDF…"), QStringLiteral("取消"), 0, 1, this);
-    progress.setObjectName(QStringLiteral("exportProgress"));
-    progress.setWindowTitle(QStringLiteral("Vantrel"));
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(500);
     auto job = jobFor(*m_document);
-    return ReportPdfFile::write(*job, path, [&](int done, int total) {
-        progress.setMaximum(total);
-        progress.setLabelText(QStringLiteral("正在导出第 %1 页，共 %2 页…").arg(done).arg(total));
-        progress.setValue(done);
-        return !progress.wasCanceled();
-    });
+    return withProgress(this, "exportProgress", QStringLiteral("正在导出 PDF…"),
+                        QStringLiteral("正在导出第 %1 页，共 %2 页…"),
+                        [&](const ReportDocument::Progress &progress) { return ReportPdfFile::write(*job, path, progress); });
 }
 
 } // namespace vantrel

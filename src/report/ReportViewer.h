@@ -34,6 +34,10 @@ public:
     bool printTo(QPrinter &printer);
     bool exportPdfTo(const QString &path);
 
+    // Where a saved report goes first, for the export dialog and print-to-file alike: the
+    // user's Documents folder (else the home folder), "图书报表.pdf".
+    static QString suggestedFile();
+
 private:
     QAction *addCommand(const QString &name, const QString &text, const QList<QKeySequence> &keys,
                         void (ReportViewer::*handler)());

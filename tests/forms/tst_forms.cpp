@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFontInfo>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -142,22 +143,36 @@ private slots:
         QVERIFY(!(FontDesign{QStringLiteral("楷体_GB2312"), 14.25, 400}.toQFont().bold()));
     }
 
+    // The design's faces keep their styles: Song and Kai on screen and on paper; the screen's
+    // Song is Noto's, paper keeps AR PL's (they embed into a PDF with a clean text layer).
     void faceSubstitution_data()
     {
         QTest::addColumn<QString>("face");
-        QTest::addColumn<QStringList>("acceptable");
-        QTest::newRow("Song") << QStringLiteral("宋体")
-                              << QStringList{QStringLiteral("AR PL SungtiL GB"), QStringLiteral("AR PL UMing CN"),
-                                             QStringLiteral("Noto Serif CJK SC")};
-        QTest::newRow("Kai") << QStringLiteral("楷体_GB2312")
-                             << QStringList{QStringLiteral("AR PL KaitiM GB"), QStringLiteral("AR PL UKai CN")};
+        QTest::addColumn<bool>("paper");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("Song on screen") << QStringLiteral("宋体") << false << QStringLiteral("Noto Serif CJK SC");
+        QTest::newRow("Song on paper") << QStringLiteral("宋体") << true << QStringLiteral("AR PL SungtiL GB");
+        QTest::newRow("Kai on screen") << QStringLiteral("楷体_GB2312") << false << QStringLiteral("AR PL KaitiM GB");
+        QTest::newRow("Kai on paper") << QStringLiteral("楷体_GB2312") << true << QStringLiteral("AR PL KaitiM GB");
     }
     void faceSubstitution()
     {
         QFETCH(QString, face);
-        QFETCH(QStringList, acceptable);
-        const QFontInfo info(FontDesign{face, 12, 400}.toQFont());
-        QVERIFY2(acceptable.contains(info.family()), qPrintable(face + QStringLiteral(" -> ") + info.family()));
+        QFETCH(bool, paper);
+        QFETCH(QString, expected);
+        const auto medium = paper ? FontDesign::Medium::Paper : FontDesign::Medium::Screen;
+        const QFontInfo info(FontDesign{face, 12, 400}.toQFont(medium));
+        QCOMPARE(info.family(), expected);
+    }
+
+    // Text without a design font (menus, message boxes, the entry window) is in a CJK face
+    // whose Chinese glyphs are its own, not a fallback's.
+    void interfaceTextIsInACjkFace()
+    {
+        QCOMPARE(QFontInfo(QApplication::font()).family(), QStringLiteral("Noto Sans CJK SC"));
+        QMenu menu;
+        QCOMPARE(QFontInfo(menu.font()).family(), QStringLiteral("Noto Sans CJK SC"));
+        QVERIFY(QFontMetrics(QApplication::font()).inFont(QChar(0x56FE))); // 图
     }
 
     void pointerStacksOnce()
@@ -212,15 +227,15 @@ private slots:
         QTest::addColumn<std::function<void()>>("thrower");
         QTest::addColumn<QString>("expected");
         QTest::newRow("our error") << std::function<void()>([] { throw Error(ErrorCatalog::NoCurrentRecord); })
-                                   << QStringLiteral("运行时错误 3021：\n\n没有当前记录。");
+                                   << QStringLiteral("操作没有完成（错误 3021）：\n\n") + ErrorCatalog::text(ErrorCatalog::NoCurrentRecord);
         QTest::newRow("no memory") << std::function<void()>([] { throw std::bad_alloc(); })
-                                   << QStringLiteral("运行时错误 7：\n\n内存不足。");
+                                   << QStringLiteral("操作没有完成（错误 7）：\n\n内存不足，这一步没有完成。请关闭一些别的程序后再试。");
         QTest::newRow("standard exception")
             << std::function<void()>([] { throw std::out_of_range("index 9"); })
-            << QStringLiteral("运行时错误 3750：\n\n程序内部出错，操作没有完成（index 9）。程序可以继续使用。");
+            << QStringLiteral("操作没有完成（错误 3750）：\n\n程序内部出错，操作没有完成（index 9）。程序可以继续使用。");
         QTest::newRow("not an exception class")
             << std::function<void()>([] { throw 42; })
-            << QStringLiteral("运行时错误 3750：\n\n程序内部出错，操作没有完成（未知的异常）。程序可以继续使用。");
+            << QStringLiteral("操作没有完成（错误 3750）：\n\n程序内部出错，操作没有完成（未知的异常）。程序可以继续使用。");
     }
     void whateverIsThrownIsReported()
     {

@@ -4,7 +4,7 @@
 # window paints the first book in a Chinese face with Qt's Chinese texts, named after its menu
 # entry; nothing is written beside either program.
 set -euo pipefail
-prefix=$1 plugins=$2 id=$3
+prefix=$1 plugins=$2 id=$3 cpack_config=$4
 fail() { echo "$*" >&2; exit 1; }
 command -v xvfb-run >/dev/null || fail "xvfb-run is missing (package xvfb; scripts/setup installs it)"
 
@@ -40,7 +40,10 @@ shows_first_book() {
   [ "$(shown visible)" = 1 ] || fail "the browse window is not visible"
   [ "$(shown desktop)" = "$id" ] || fail "the program's desktop file name is '$(shown desktop)', not $id"
   [ -f "$prefix/share/applications/$(shown desktop).desktop" ] || fail "no installed menu entry matches the window"
-  [ "$(shown faceChinese)" = 1 ] || fail "the boxes' face '$(shown face)' has no Chinese characters"
+  local face
+  for face in faceSong faceKai faceInterface; do
+    [ "$(shown ${face}Chinese)" = 1 ] || fail "$face '$(shown $face)' has no Chinese characters"
+  done
   [ "$(shown qtbaseOK)" = "确定" ] || fail "Qt's own texts are not Chinese: OK is '$(shown qtbaseOK)'"
   local pair box value
   for pair in "Text1:$number" "Text2:$title" "Text3:$cover" "Text4:$author" "Text5:$publisher" "Text6:$price" "Text7:$category"; do
@@ -53,6 +56,16 @@ shows_first_book offscreen env QT_QPA_PLATFORM=offscreen
 # On a display the window also carries the installed icon, found through the icon theme.
 shows_first_book x11 xvfb-run -a env QT_QPA_PLATFORM=xcb XDG_DATA_DIRS="$prefix/share:/usr/share"
 [ "$(sed -n 's/^icon=//p' "$scratch/report-x11")" = 1 ] || fail "on X11 the window has no icon from the install tree"
+
+# Each face drawn comes from a package the Debian package depends on or recommends, so the
+# package brings the faces the program looks for.
+named=$(sed -n 's/^set(CPACK_DEBIAN_PACKAGE_\(DEPENDS\|RECOMMENDS\) "\(.*\)")$/\2/p' "$cpack_config" | tr ',|' '\n\n' | awk '{print $1}')
+for face in faceSong faceKai faceInterface; do
+  family=$(sed -n "s/^$face=//p" "$scratch/report-offscreen")
+  file=$(fc-match --format '%{file}' "$family")
+  package=$(dpkg -S "$file" | head -n1 | cut -d: -f1)
+  grep -qxF "$package" <<<"$named" || fail "$face '$family' ($file) comes from $package, which the package does not name"
+done
 
 after=$(cd "$prefix" && find . -printf '%P %s %T@\n' | LC_ALL=C sort)
 [ "$before" = "$after" ] || fail "running the programs changed the install tree: $(diff <(echo "$before") <(echo "$after"))"

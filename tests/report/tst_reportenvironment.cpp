@@ -1,6 +1,7 @@
 #include "TestRegistry.h"
 #include "TempData.h"
 
+#include "data/BookSchema.h"
 #include "data/Command1.h"
 #include "data/Connection1.h"
 #include "data/ConnectionString.h"
@@ -156,6 +157,8 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::newRow("integer") << QVariant(qint64(45)) << "45";
         QTest::newRow("real") << QVariant(45.5) << "45.5";
+        QTest::newRow("whole real") << QVariant(45.0) << "45";
+        QTest::newRow("bytes") << QVariant(QByteArray("c01.jpg")) << "c01.jpg";
         QTest::newRow("null") << QVariant() << "";
         QTest::newRow("text") << QVariant(QStringLiteral("大专教材")) << "大专教材";
     }
@@ -163,7 +166,7 @@ private slots:
     {
         QFETCH(QVariant, value);
         QFETCH(QString, text);
-        QCOMPARE(Command1::textOf(value), text);
+        QCOMPARE(BookSchema::text(value), text);
     }
 
     // Pages are fetched by position, in any order, over a table whose rowids have gaps.

@@ -18,6 +18,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPrintDialog>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -250,6 +253,53 @@ private slots:
         QVERIFY(typed);
         QVERIFY2(!watcher->boxes().isEmpty() && watcher->boxes().first().text.contains(QStringLiteral("old.pdf")),
                  "an existing file was replaced without asking");
+    }
+
+    // Export and print-to-file offer the same file in the same folder: Documents, or the home
+    // folder when there is none.
+    void exportAndPrintToFileStartInTheSameFolder_data()
+    {
+        QTest::addColumn<bool>("documentsExists");
+        QTest::newRow("Documents") << true;
+        QTest::newRow("no Documents folder") << false;
+    }
+    void exportAndPrintToFileStartInTheSameFolder()
+    {
+        QFETCH(bool, documentsExists);
+        start(3);
+        bookRep();
+        QTemporaryDir home;
+        const QByteArray oldHome = qgetenv("HOME"), oldConfig = qgetenv("XDG_CONFIG_HOME");
+        qputenv("HOME", home.path().toLocal8Bit());
+        qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toLocal8Bit());
+        auto restore = qScopeGuard([&] {
+            qputenv("HOME", oldHome);
+            oldConfig.isNull() ? qunsetenv("XDG_CONFIG_HOME") : qputenv("XDG_CONFIG_HOME", oldConfig);
+        });
+        if (documentsExists)
+            QVERIFY(QDir(home.path()).mkdir(QStringLiteral("Documents")));
+        const QString expected = (documentsExists ? home.path() + QStringLiteral("/Documents") : home.path())
+                                 + QStringLiteral("/图书报表.pdf");
+
+        QString exportOffers, printOffers;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (auto *files = qobject_cast<QFileDialog *>(modal)) {
+                exportOffers = QDir(files->directory()).filePath(
+                    files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->text());
+                files->reject();
+            } else if (auto *printing = qobject_cast<QPrintDialog *>(modal)) {
+                printOffers = printing->findChild<QLineEdit *>(QStringLiteral("filename"))->text();
+                printing->reject();
+            }
+        });
+        poll.start(20);
+        viewer()->exportPdf();
+        viewer()->print();
+        QCOMPARE(exportOffers, expected);
+        QCOMPARE(printOffers, expected);
+        QVERIFY(!QFileInfo::exists(expected));
     }
 };
 

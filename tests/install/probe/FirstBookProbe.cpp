@@ -1,5 +1,6 @@
 #include "FirstBookProbe.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFile>
@@ -50,13 +51,19 @@ void FirstBookProbe::report(QWidget *browseWindow)
         auto *box = browseWindow->findChild<QLineEdit *>(name);
         line(name, box ? box->text() : QStringLiteral("<missing>"));
     }
-    if (auto *box = browseWindow->findChild<QLineEdit *>(QStringLiteral("Text1"))) {
-        const QString family = QFontInfo(box->font()).family();
-        line(QStringLiteral("face"), family);
-        line(QStringLiteral("faceChinese"),
+    // The faces actually drawn: a 宋体 box, a 楷体 label, and the interface (menus, buttons).
+    const auto face = [&line](const QString &key, const QFont &font) {
+        const QString family = QFontInfo(font).family();
+        line(key, family);
+        line(key + QLatin1String("Chinese"),
              QFontDatabase::writingSystems(family).contains(QFontDatabase::SimplifiedChinese) ? QStringLiteral("1")
                                                                                              : QStringLiteral("0"));
-    }
+    };
+    if (auto *box = browseWindow->findChild<QWidget *>(QStringLiteral("Text1")))
+        face(QStringLiteral("faceSong"), box->font());
+    if (auto *label = browseWindow->findChild<QWidget *>(QStringLiteral("Label1")))
+        face(QStringLiteral("faceKai"), label->font());
+    face(QStringLiteral("faceInterface"), QApplication::font("QMenuBar"));
     line(QStringLiteral("qtbaseOK"), QCoreApplication::translate("QPlatformTheme", "OK"));
 
     const QString shot = qEnvironmentVariable("VANTREL_PROBE_SHOT");
