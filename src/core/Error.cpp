@@ -24,15 +24,11 @@ QString fill(int number, const QStringList &args)
     }
     return out;
 }
+
 } // namespace
 
 Error::Error(int number, const QStringList &args)
-    : Error(number, fill(number, args), true)
-{
-}
-
-Error::Error(int number, const QString &text, bool)
-    : std::runtime_error(text.toStdString()), m_number(number), m_text(text)
+    : std::runtime_error(fill(number, args).toStdString()), m_number(number), m_text(fill(number, args))
 {
 }
 

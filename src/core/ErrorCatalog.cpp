@@ -9,6 +9,7 @@ QString ErrorCatalog::text(int number)
     static const QHash<int, QString> texts = {
         {InvalidCall, QStringLiteral("程序收到了无效的调用或参数，这一步没有完成。请再试一次；如果总是出现，请把这条消息告诉维护人员。")},
         {OutOfMemory, QStringLiteral("内存不足，这一步没有完成。请关闭一些别的程序后再试。")},
+        {PathAccess, QStringLiteral("无法写入文件“%1”：%2")},
         {ObjectNotSet,
          QStringLiteral("图书数据库没有打开，所以无法移动记录或保存。请先解决打开时报告的问题（例如建立或导入"
                         "数据库文件），然后关闭这个窗口再重新打开；在数据窗体中也可以按“刷新”。")},
@@ -50,6 +51,12 @@ QString ErrorCatalog::text(int number)
         {UnsavedAtClose, QStringLiteral("关闭窗口前没能保存对当前记录的更改：\n\n%1\n\n要重试保存，还是放弃这些更改？")},
         {InternalError, QStringLiteral("程序内部出错，操作没有完成（%1）。程序可以继续使用。")},
         {PositionOutOfRange, QStringLiteral("第 %1 条记录的位置超出了 32 位整数的范围。")},
+        {MalformedConnectionString, QStringLiteral("连接字符串“%1”的格式不正确。")},
+        {NoDataSource, QStringLiteral("连接字符串“%1”没有指定数据源（Data Source）。")},
+        {PaperTooSmall, QStringLiteral("纸张太小（%1 × %2 缇），放不下报表的一页。")},
+        {NewPageFailed, QStringLiteral("无法开始新的一页。")},
+        {PrinterNotReady, QStringLiteral("无法开始打印：打印机没有准备好。")},
+        {FileExists, QStringLiteral("文件“%1”已经存在，没有改动它。")},
         {OldDesktopDatabase,
          QStringLiteral("文件“%1”是旧版桌面数据库（.mdb）文件，不能直接打开。"
                         "请用命令 vantrel-import 把它导入为新的图书数据库。")},

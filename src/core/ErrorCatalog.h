@@ -10,6 +10,7 @@ public:
     enum Number : int {
         InvalidCall = 5,              // 无效的过程调用或参数
         OutOfMemory = 7,
+        PathAccess = 75,              // %1 path, %2 why
         ObjectNotSet = 91,            // 对象未设置（例如记录集未打开）
         EngineError = 3000,           // %1 the engine's result code
         NoCurrentRecord = 3021,       // 没有当前记录
@@ -34,6 +35,12 @@ public:
         UnsavedAtClose = 3606,        // %1 why the save failed
         InternalError = 3750,         // %1 what went wrong, as the program's own code words it
         PositionOutOfRange = 3751,    // %1 the record's number
+        MalformedConnectionString = 3752, // %1 the connection string
+        NoDataSource = 3753,          // %1 the connection string
+        PaperTooSmall = 3754,         // %1 width, %2 height in twips
+        NewPageFailed = 3755,
+        PrinterNotReady = 3756,
+        FileExists = 3757,            // %1 path
         OldDesktopDatabase = 3800,    // %1 path
     };
 
