@@ -1,6 +1,7 @@
 #include "data/RecordsetEngine.h"
 #include "data/BookSchema.h"
 #include "data/NumberText.h"
+#include "data/TransactionRetry.h"
 #include "core/Error.h"
 
 #include <QLocale>
@@ -173,11 +174,11 @@ void RecordsetEngine::deleteRecord()
     }
     if (m_state != State::Current)
         throw Error(ErrorCatalog::NoCurrentRecord);
-    {
+    TransactionRetry::run([this] {
         Database::Transaction tx(m_table.database());
         m_table.remove(m_key); // already gone through another connection: the same outcome
         tx.commit();
-    }
+    });
     m_keys.remove(m_key);
     m_state = State::Gap;
     m_afterKey = false;
@@ -205,7 +206,7 @@ void RecordsetEngine::save(const std::vector<std::pair<int, QString>> &edits)
         return;
     }
     std::int64_t key = m_key;
-    {
+    TransactionRetry::run([&] {
         Database::Transaction tx(m_table.database());
         if (m_state == State::New)
             key = m_table.insertEmpty();
@@ -225,7 +226,7 @@ void RecordsetEngine::save(const std::vector<std::pair<int, QString>> &edits)
                 bookNumber = value; // the later fields of this save find the row by its new number
         }
         tx.commit();
-    }
+    });
     m_lastModified = key;
     QVariantList values;
     const bool stillThere = m_table.read(key, values);
