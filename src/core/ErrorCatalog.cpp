@@ -57,6 +57,8 @@ QString ErrorCatalog::text(int number)
         {ServerConnectionLost, QStringLiteral("与数据库服务器“%1”的连接已中断。")},
         {BadConnectionString, QStringLiteral("%1 中的数据库连接字符串格式不正确。")},
         {BooksAlreadyThere, QStringLiteral("“%1”中已经有图书记录表，没有改动它。")},
+        {SourceCountMismatch,
+         QStringLiteral("读出了 %1 行，原来的图书记录表却记有 %2 行。为免数据不全，什么也没有移过去。")},
         {RowCountMismatch,
          QStringLiteral("写入了 %1 行，图书记录表的行数却只变了 %2 行。为免数据不全，什么也没有保存。")},
         {AuthenticationRefused,
