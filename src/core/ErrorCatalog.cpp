@@ -49,6 +49,18 @@ QString ErrorCatalog::text(int number)
                         "请先把它们和原来的数据库文件一起移走。没有写入任何文件。")},
         {OutputIsDatabase, QStringLiteral("不能写入“%1”：它是图书数据库“%2”本身或其附属文件，写入会毁掉数据库。请换一个文件名。")},
         {UnsavedAtClose, QStringLiteral("关闭窗口前没能保存对当前记录的更改：\n\n%1\n\n要重试保存，还是放弃这些更改？")},
+        {AuthenticationRefused,
+         QStringLiteral("数据库服务器“%1”拒绝了登录：身份验证没有通过。Vantrel 不保存密码；"
+                        "请把密码写在 ~/.pgpass 或服务文件中，或请管理员允许本机用户登录。")},
+        {ServerDatabaseMissing,
+         QStringLiteral("数据库服务器“%1”上没有设置中所写的数据库，或不允许本用户连接它。")},
+        {TransactionAborted,
+         QStringLiteral("数据库服务器因与其他用户同时修改而多次中止了本次操作。本次更改没有保存，请再试一次。")},
+        {ServerNoAnswer,
+         QStringLiteral("数据库服务器“%1”在 %2 秒内没有应答，本次操作没有完成。请检查网络后再试。")},
+        {SaveOutcomeUnknown,
+         QStringLiteral("与数据库服务器“%1”的连接在提交更改时中断，无法确定本次更改是否已保存。"
+                        "请在连接恢复后刷新并查看这本书。")},
         {InternalError, QStringLiteral("程序内部出错，操作没有完成（%1）。程序可以继续使用。")},
         {PositionOutOfRange, QStringLiteral("第 %1 条记录的位置超出了 32 位整数的范围。")},
         {MalformedConnectionString, QStringLiteral("连接字符串“%1”的格式不正确。")},

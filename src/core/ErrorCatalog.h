@@ -33,6 +33,11 @@ public:
         CompanionFiles = 3604,        // %1 path, %2 the companion files found beside it
         OutputIsDatabase = 3605,      // %1 the output path, %2 the database
         UnsavedAtClose = 3606,        // %1 why the save failed
+        AuthenticationRefused = 3680, // %1 the server as the setting names it
+        ServerDatabaseMissing = 3681, // %1 the server as the setting names it
+        TransactionAborted = 3682,    // the server ended the transaction (serialization, deadlock)
+        ServerNoAnswer = 3683,        // %1 the server, %2 seconds waited
+        SaveOutcomeUnknown = 3684,    // %1 the server
         InternalError = 3750,         // %1 what went wrong, as the program's own code words it
         PositionOutOfRange = 3751,    // %1 the record's number
         MalformedConnectionString = 3752, // %1 the connection string
