@@ -51,7 +51,7 @@ std::optional<std::int64_t> RecordsetEngine::currentKey() const
 
 bool RecordsetEngine::holds(std::int64_t key)
 {
-    return m_keys.find(key) >= 0;
+    return m_keys.contains(key) || m_keys.locate(key);
 }
 
 QByteArray RecordsetEngine::lastModified() const
