@@ -15,6 +15,9 @@ public:
     // Makes the book table at databasePath() (or path) holding the given number of sample books.
     QString makeBookDatabase(int rows = -1, const QString &path = QString()) const;
 
+    // Takes the find index and its triggers out of a book file, as in a file made before it.
+    static void dropSearchIndex(const QString &path);
+
     static QString fixtureDir();
 
 private:

@@ -37,9 +37,7 @@ QString withoutIndex(const TempData &temp, const QString &indexed)
 {
     const QString path = temp.dir() + QStringLiteral("/plain.db");
     QFile::copy(indexed, path);
-    Database db(path, Database::OpenMode::ReadWrite);
-    db.exec(QStringLiteral(R"sql(DROP TRIGGER "图书记录表_检索_加"; DROP TRIGGER "图书记录表_检索_删";
-                                 DROP TRIGGER "图书记录表_检索_改"; DROP TABLE "图书记录表_检索")sql"));
+    TempData::dropSearchIndex(path);
     return path;
 }
 

@@ -115,9 +115,8 @@ private slots:
     {
         startProgram([](TempData &d) {
             d.makeBookDatabase(30);
+            TempData::dropSearchIndex(d.databasePath());
             Database db(d.databasePath(), Database::OpenMode::ReadWrite);
-            db.exec(QStringLiteral(R"sql(DROP TRIGGER "图书记录表_检索_加"; DROP TRIGGER "图书记录表_检索_删";
-                                         DROP TRIGGER "图书记录表_检索_改"; DROP TABLE "图书记录表_检索")sql"));
             // Far keys: a scan walks keys a chunk at a time, so this one is several chunks away.
             db.exec(QStringLiteral(R"sql(INSERT INTO "图书记录表" (rowid, "图书号", "图书名称") VALUES (200000, '99', '远处的书'))sql"));
         });
