@@ -149,6 +149,9 @@ void BookSchema::createSearchIndex(Database &db)
 
 bool BookSchema::hasSearchIndex(Database &db)
 {
+    if (db.engine() != Engine::Sqlite)
+        return false; // a server's search scans on the server
+
     // Trusted only while all three triggers keep it: without one it may miss or invent rows.
     Statement kept = db.prepare(QStringLiteral(
         "SELECT count(*) FROM sqlite_schema WHERE type = 'trigger' AND tbl_name = ?1 AND name IN (?2, ?3, ?4)"));

@@ -33,6 +33,8 @@ const QStringList &BookSearch::fields()
 bool BookSearch::indexed(const QString &field, const QString &text)
 {
     if (field == fields().at(0)) {
+        if (!m_numberIndexed && m_db.engine() == Engine::Postgres)
+            m_numberIndexed = true; // the server's table is made with it; a server without it still answers
         if (!m_numberIndexed) {
             // Any index that starts with the book number serves an equality search.
             Statement st = m_db.prepare(QStringLiteral(
@@ -58,11 +60,13 @@ std::optional<std::int64_t> BookSearch::step(const QString &field, const QString
     const QString column = Database::quoteIdentifier(field); // one of the four fixed names
     const QString table = Database::quoteIdentifier(BookSchema::table());
     // Keys strictly after `from` and up to `limit` (backwards: before, down to).
-    const QString range = forward ? QStringLiteral("rowid > ?1 AND rowid <= ?2 ORDER BY rowid LIMIT 1")
-                                  : QStringLiteral("rowid < ?1 AND rowid >= ?2 ORDER BY rowid DESC LIMIT 1");
+    const QString key = m_db.sql().key;
+    const QString range = (forward ? QStringLiteral("%1 > ?1 AND %1 <= ?2 ORDER BY %1 LIMIT 1")
+                                   : QStringLiteral("%1 < ?1 AND %1 >= ?2 ORDER BY %1 DESC LIMIT 1"))
+                              .arg(key);
     if (indexed(field, text)) {
         const QString sql = number
-            ? QStringLiteral("SELECT rowid FROM %1 WHERE %2 = ?3 AND %3").arg(table, column, range)
+            ? QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?3 AND %4").arg(key, table, column, range)
             : QStringLiteral("SELECT rowid FROM %1 WHERE %2 MATCH ?3 AND %3")
                   .arg(Database::quoteIdentifier(QStringLiteral("图书记录表_检索")), column, range);
         Statement st = m_db.prepare(sql);
@@ -71,9 +75,8 @@ std::optional<std::int64_t> BookSearch::step(const QString &field, const QString
             return st.int64(0);
         return std::nullopt;
     }
-    const QString test = number ? QStringLiteral("%1 = ?3").arg(column)
-                                : QStringLiteral("instr(lower(%1), lower(?3)) > 0").arg(column);
-    Statement st = m_db.prepare(QStringLiteral("SELECT rowid FROM %1 WHERE %2 AND %3").arg(table, test, range));
+    const QString test = number ? QStringLiteral("%1 = ?3").arg(column) : m_db.sql().holdsText.arg(column);
+    Statement st = m_db.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 AND %4").arg(key, table, test, range));
     std::int64_t at = from;
     while (forward ? at < limit : at > limit) {
         const std::int64_t end = forward ? (limit - at > scanChunk ? at + scanChunk : limit)
@@ -98,8 +101,8 @@ BookSearch::Result BookSearch::find(const QString &field, const QString &text, s
     Result result;
     if (text.isEmpty() || !fields().contains(field))
         return result;
-    Statement bounds = m_db.prepare(
-        QStringLiteral("SELECT min(rowid), max(rowid) FROM %1").arg(Database::quoteIdentifier(BookSchema::table())));
+    Statement bounds = m_db.prepare(QStringLiteral("SELECT min(%1), max(%1) FROM %2")
+                                        .arg(m_db.sql().key, Database::quoteIdentifier(BookSchema::table())));
     if (!bounds.step() || bounds.isNull(0))
         return result; // no rows
     const std::int64_t first = bounds.int64(0), last = bounds.int64(1);

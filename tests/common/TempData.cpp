@@ -101,7 +101,7 @@ QString TempData::makeBookDatabase(int rows, const QString &path)
 
 void TempData::dropSearchIndex(const QString &path)
 {
-    vantrel::Database db(path, vantrel::Database::OpenMode::ReadWrite);
-    db.exec(QStringLiteral(R"sql(DROP TRIGGER "图书记录表_检索_加"; DROP TRIGGER "图书记录表_检索_删";
+    const auto db = vantrel::Database::open(path, vantrel::Database::OpenMode::ReadWrite);
+    db->exec(QStringLiteral(R"sql(DROP TRIGGER "图书记录表_检索_加"; DROP TRIGGER "图书记录表_检索_删";
                                  DROP TRIGGER "图书记录表_检索_改"; DROP TABLE "图书记录表_检索")sql"));
 }

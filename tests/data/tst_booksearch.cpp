@@ -3,7 +3,7 @@
 
 #include "data/BookSchema.h"
 #include "data/BookSearch.h"
-#include "data/Database.h"
+#include "data/SqliteDatabase.h"
 #include "data/SampleBooks.h"
 
 #include <QFile>
@@ -86,7 +86,7 @@ private slots:
         const QString path = makeFile(temp, QStringLiteral("books.db"));
         const QString plain = withoutIndex(temp, path);
         for (const QString &file : {path, plain}) {
-            Database db(file, Database::OpenMode::ReadOnly);
+            SqliteDatabase db(file, Database::OpenMode::ReadOnly);
             BookSearch search(db);
             const bool hasIndex = file == path;
             QCOMPARE(search.indexed(field, text), indexed && (hasIndex || field == QStringLiteral("图书号")));
@@ -103,7 +103,7 @@ private slots:
     {
         TempData temp;
         const QString path = makeFile(temp, QStringLiteral("books.db"));
-        Database db(path, Database::OpenMode::ReadWrite);
+        SqliteDatabase db(path, Database::OpenMode::ReadWrite);
         db.exec(QStringLiteral(R"sql(UPDATE "图书记录表" SET "图书名称" = '编译原理与实践' WHERE rowid = 3)sql"));
         db.exec(QStringLiteral(R"sql(DELETE FROM "图书记录表" WHERE rowid = 1)sql"));
         db.exec(QStringLiteral(R"sql(INSERT INTO "图书记录表" ("图书名称", "作者") VALUES ('人工智能导论', '新作者'))sql"));
@@ -127,7 +127,7 @@ private slots:
     {
         TempData temp;
         const QString path = temp.makeBookDatabase(3 * BookSearch::scanChunk + 10);
-        Database db(path, Database::OpenMode::ReadOnly);
+        SqliteDatabase db(path, Database::OpenMode::ReadOnly);
         BookSearch search(db);
         QList<std::int64_t> seen;
         auto all = search.find("作者", "无此", std::nullopt, Direction::Forward, [&](std::int64_t done, std::int64_t total) {

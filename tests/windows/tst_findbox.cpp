@@ -3,7 +3,7 @@
 #include "WindowProbe.h"
 
 #include "app/Application.h"
-#include "data/Database.h"
+#include "data/SqliteDatabase.h"
 #include "forms/FormWindow.h"
 #include "navigator/FindBox.h"
 #include "navigator/RecordNavigator.h"
@@ -116,7 +116,7 @@ private slots:
         startProgram([](TempData &d) {
             d.makeBookDatabase(30);
             TempData::dropSearchIndex(d.databasePath());
-            Database db(d.databasePath(), Database::OpenMode::ReadWrite);
+            SqliteDatabase db(d.databasePath(), Database::OpenMode::ReadWrite);
             // Far keys: a scan walks keys a chunk at a time, so this one is several chunks away.
             db.exec(QStringLiteral(R"sql(INSERT INTO "图书记录表" (rowid, "图书号", "图书名称") VALUES (200000, '99', '远处的书'))sql"));
         });
