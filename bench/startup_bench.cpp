@@ -69,6 +69,8 @@ std::map<std::string, double> runOnce(const std::vector<std::string> &argv, cons
         return {};
     int status = 0;
     waitpid(pid, &status, 0);
+    if (qEnvironmentVariableIsSet("VPERF_VERBOSE"))
+        std::fprintf(stderr, "%s: exit status %d\n", args[0], status);
     std::map<std::string, double> figures;
     QFile f(log);
     if (!f.open(QIODevice::ReadOnly))
