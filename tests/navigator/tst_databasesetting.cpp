@@ -8,6 +8,8 @@
 #include "data/DatabaseLocation.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QTest>
 
@@ -24,10 +26,14 @@ QString bookFile(TempData &temp, const QString &name, const QString &title)
     return path;
 }
 
+// Written by hand, as the README shows a user.
 void setSetting(const QString &value)
 {
-    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Vantrel"), QStringLiteral("Vantrel"));
-    settings.setValue(QLatin1String(DatabaseLocation::settingsKey), value);
+    const QString file = DatabaseLocation::settingsFile();
+    QDir().mkpath(QFileInfo(file).path());
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(QStringLiteral("[General]\n%1=\"%2\"\n").arg(QLatin1String(DatabaseLocation::settingsKey), value).toUtf8());
 }
 
 } // namespace
