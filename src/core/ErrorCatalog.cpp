@@ -53,8 +53,10 @@ QString ErrorCatalog::text(int number)
          QStringLiteral("%1 中的数据库连接写有密码。Vantrel 不保存密码：请把密码写入 ~/.pgpass"
                         "（或 PGPASSFILE 指定的文件）、服务文件 pg_service.conf，或在服务器上使用对等认证（peer），"
                         "然后从连接字符串中去掉密码。")},
-        {ServerUnreachable, QStringLiteral("无法连接数据库服务器“%1”。")},
-        {ServerConnectionLost, QStringLiteral("与数据库服务器“%1”的连接已中断。")},
+        {ServerUnreachable, QStringLiteral("无法连接数据库服务器“%1”。请检查网络，以及服务器是否已启动。")},
+        {ServerConnectionLost,
+         QStringLiteral("与数据库服务器“%1”的连接已中断，这一步没有完成，更改没有保存。"
+                        "窗口中输入的内容仍在；连接恢复后再试一次即可。")},
         {BadConnectionString, QStringLiteral("%1 中的数据库连接字符串格式不正确。")},
         {BooksAlreadyThere, QStringLiteral("“%1”中已经有图书记录表，没有改动它。")},
         {RowCountMismatch,
