@@ -236,11 +236,6 @@ void SqliteDatabase::rollbackQuietly()
     sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
-QString SqliteDatabase::engineMessage() const
-{
-    return QString::fromUtf8(sqlite3_errmsg(m_db));
-}
-
 bool SqliteDatabase::isReadOnly(const QString &path)
 {
     // Permission bits count even where the process could write anyway (run as root).
