@@ -4,6 +4,7 @@
 #include "data/DatabaseLocation.h"
 #include "core/DatabasePath.h"
 #include "core/Error.h"
+#include "data/BookSchema.h"
 #include "data/SampleBooks.h"
 #include "TestEngines.h"
 
@@ -57,6 +58,15 @@ QString TempData::databasePath() const
 {
     const QString configured = qEnvironmentVariable(vantrel::DatabaseLocation::environmentVariable);
     return configured.isEmpty() ? vantrel::DatabasePath::mappedDesignPath() : configured;
+}
+
+QString TempData::stored(const QString &location, const QString &column, const QString &number)
+{
+    auto db = vantrel::Database::open(location, vantrel::Database::OpenMode::ReadOnly);
+    auto st = db->prepare(QStringLiteral("SELECT %1 FROM \"图书记录表\" WHERE \"图书号\" = ?1")
+                              .arg(vantrel::Database::quoteIdentifier(column)));
+    st.bind(1, number);
+    return st.step() ? vantrel::BookSchema::text(st.value(0)) : QStringLiteral("<no row>");
 }
 
 QString TempData::emptyDatabase()

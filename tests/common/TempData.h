@@ -23,6 +23,9 @@ public:
     static void dropSearchIndex(const QString &path);
 
     static QString fixtureDir();
+    // What another connection finds in a column of the book with that number, as the windows
+    // show it ("<no row>" when there is none).
+    static QString stored(const QString &location, const QString &column, const QString &number);
 
 private:
     QTemporaryDir m_dir;

@@ -28,15 +28,6 @@ void otherRuns(const QString &path, const QString &sql)
     Database::open(path, Database::OpenMode::ReadWrite)->exec(sql);
 }
 
-// The stored value as the windows show it.
-QString stored(const QString &path, const QString &column, const QString &number)
-{
-    auto db = Database::open(path, Database::OpenMode::ReadOnly);
-    auto st = db->prepare(QStringLiteral("SELECT \"%1\" FROM \"图书记录表\" WHERE \"图书号\" = ?1").arg(column));
-    st.bind(1, number);
-    return st.step() ? BookSchema::text(st.value(0)) : QStringLiteral("<no row>");
-}
-
 } // namespace
 
 // Two windows on one file: what one connection saves, the other must neither lose nor hide.
@@ -57,9 +48,9 @@ private slots:
         otherSets(path, "作者", "别人改的", "01");
         w.type("图书定价", "45.0");
         w.data->updateRecord();
-        QCOMPARE(stored(path, "作者", "01"), QStringLiteral("别人改的"));
-        QCOMPARE(stored(path, "图书名称", "01"), QStringLiteral("测试图书1"));
-        QCOMPARE(stored(path, "图书定价", "01"), QStringLiteral("45"));
+        QCOMPARE(TempData::stored(path, "作者", "01"), QStringLiteral("别人改的"));
+        QCOMPARE(TempData::stored(path, "图书名称", "01"), QStringLiteral("测试图书1"));
+        QCOMPARE(TempData::stored(path, "图书定价", "01"), QStringLiteral("45"));
         // The saved row is read back: the box shows what the file holds now.
         QCOMPARE(w.box("图书定价")->text(), QStringLiteral("45"));
         QCOMPARE(w.box("作者")->text(), QStringLiteral("别人改的"));
@@ -95,8 +86,8 @@ private slots:
             QCOMPARE(e.number(), int(ErrorCatalog::ChangedByOtherUser));
             QVERIFY(e.text().contains(column));
         }
-        QCOMPARE(stored(path, column, "01"), theirs.toString());
-        QCOMPARE(stored(path, "图书类别", "01"), QStringLiteral("大专教材")); // one transaction
+        QCOMPARE(TempData::stored(path, column, "01"), theirs.toString());
+        QCOMPARE(TempData::stored(path, "图书类别", "01"), QStringLiteral("大专教材")); // one transaction
         // Re-read (dropping the refused edits), the other change shows and the save can be made again.
         w.saveOnReturn = 0;
         w.data->refresh();
@@ -104,7 +95,7 @@ private slots:
         QCOMPARE(w.box(column)->text(), theirs.toString());
         w.type(column, mine);
         w.data->updateRecord();
-        QCOMPARE(stored(path, column, "01"), mine);
+        QCOMPARE(TempData::stored(path, column, "01"), mine);
     }
 
     void rowDeletedByAnother()
@@ -152,7 +143,7 @@ private slots:
         w.type("作者", "我的");
         QCOMPARE(thrownNumber([&] { w.data->updateRecord(); }),
                  int(TestEngines::onServer() ? ErrorCatalog::RecordDeleted : ErrorCatalog::ChangedByOtherUser));
-        QCOMPARE(stored(path, "作者", "77"), QStringLiteral("作者2"));
+        QCOMPARE(TempData::stored(path, "作者", "77"), QStringLiteral("作者2"));
         // Editing the book number itself together with another field still saves.
         w.saveOnReturn = 0;
         w.data->recordset().moveFirst();
@@ -160,7 +151,7 @@ private slots:
         w.type("图书号", "01a");
         w.type("作者", "新作者");
         w.data->updateRecord();
-        QCOMPARE(stored(path, "作者", "01a"), QStringLiteral("新作者"));
+        QCOMPARE(TempData::stored(path, "作者", "01a"), QStringLiteral("新作者"));
     }
 
     // The current row goes through another connection and a move lands on it again: the rows
@@ -199,7 +190,7 @@ private slots:
         w.type("内容简介", text);
         w.type("图书名称", text.left(200));
         w.data->recordset().moveNext();
-        QCOMPARE(stored(path, "内容简介", "01"), text);
+        QCOMPARE(TempData::stored(path, "内容简介", "01"), text);
         w.data->recordset().moveFirst();
         QCOMPARE(w.summary->toPlainText(), text);
         QCOMPARE(w.box("图书名称")->text(), text.left(200));

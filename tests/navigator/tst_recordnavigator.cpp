@@ -21,15 +21,6 @@ using namespace vantrel;
 
 namespace {
 
-// What another connection (the other window, the report) sees in the file.
-QString stored(const QString &path, const QString &column, const QString &number)
-{
-    auto db = Database::open(path, Database::OpenMode::ReadOnly);
-    auto st = db->prepare(QStringLiteral("SELECT \"%1\" FROM \"图书记录表\" WHERE \"图书号\" = ?1").arg(column));
-    st.bind(1, number);
-    return st.step() ? BookSchema::text(st.value(0)) : QStringLiteral("<no row>");
-}
-
 qint64 rowCount(const QString &path)
 {
     auto db = Database::open(path, Database::OpenMode::ReadOnly);
@@ -193,7 +184,7 @@ private slots:
         w.log.clear();
         click(w.data, "moveNext");
         QCOMPARE(w.log, (QStringList{"validate 3 1", "reposition"}));
-        QCOMPARE(stored(path, "图书定价", "01"), QStringLiteral("45"));
+        QCOMPARE(TempData::stored(path, "图书定价", "01"), QStringLiteral("45"));
         QCOMPARE(w.data->recordset().lastModified(), [&] {
             w.data->recordset().movePrevious();
             return w.data->recordset().bookmark();
@@ -203,7 +194,7 @@ private slots:
         w.saveOnReturn = 0;
         w.type("作者", "不存");
         w.data->recordset().moveNext();
-        QCOMPARE(stored(path, "作者", "01"), QStringLiteral("作者1"));
+        QCOMPARE(TempData::stored(path, "作者", "01"), QStringLiteral("作者1"));
         w.data->recordset().movePrevious();
         QCOMPARE(w.box("作者")->text(), QStringLiteral("作者1"));
     }
@@ -231,7 +222,7 @@ private slots:
         QCOMPARE(thrownNumber([&] { w.data->recordset().moveNext(); }), int(ErrorCatalog::ValueRefused));
         QCOMPARE(thrownNumber([&] { w.data->updateRecord(); }), int(ErrorCatalog::ValueRefused));
         QVERIFY(!w.log.contains("error 3421"));
-        QCOMPARE(stored(path, "图书数量", "01"), QStringLiteral("1"));
+        QCOMPARE(TempData::stored(path, "图书数量", "01"), QStringLiteral("1"));
         // Response 0: no message of the navigator's own.
         w.responseOnReturn = 0;
         click(w.data, "moveNext");
@@ -273,7 +264,7 @@ private slots:
             QVERIFY(st.step());
             QCOMPARE(st.value(0).toString(), storedType);
         }
-        QCOMPARE(stored(path, column, "01"), storedText);
+        QCOMPARE(TempData::stored(path, column, "01"), storedText);
         QCOMPARE(w.box(column)->text(), storedText); // the box shows the stored number
     }
 
@@ -338,7 +329,7 @@ private slots:
         QCOMPARE(rs.absolutePosition(), 3);
         QCOMPARE(w.box("图书号")->text(), QStringLiteral("04"));
         QCOMPARE(w.summary->toPlainText(), QStringLiteral("甲\n乙"));
-        QCOMPARE(stored(path, "图书定价", "04"), QString()); // empty box: NULL
+        QCOMPARE(TempData::stored(path, "图书定价", "04"), QString()); // empty box: NULL
         // Typed into and left by a move: the navigator stores it first.
         rs.addNew();
         w.type("图书号", "05");
@@ -410,7 +401,7 @@ private slots:
         w.data->close();
         QCOMPARE(w.log, QStringList{"validate 10 1"});
         QVERIFY(!w.data->isOpen());
-        QCOMPARE(stored(path, "出版社", "01"), QStringLiteral("新出版社"));
+        QCOMPARE(TempData::stored(path, "出版社", "01"), QStringLiteral("新出版社"));
         QCOMPARE(thrownNumber([&] { w.data->recordset(); }), int(ErrorCatalog::ObjectNotSet));
     }
 
