@@ -372,7 +372,10 @@ bool Database::hasTable(const QString &table)
 
 QStringList Database::columnsOf(const QString &table)
 {
-    Statement st = prepare(QStringLiteral("SELECT name FROM pragma_table_info(?1) ORDER BY cid"));
+    // A lone INTEGER PRIMARY KEY is the rowid under a name: the row's key, not a value of it.
+    Statement st = prepare(QStringLiteral(
+        "SELECT name FROM pragma_table_info(?1) WHERE NOT (pk = 1 AND upper(type) = 'INTEGER' "
+        "AND (SELECT count(*) FROM pragma_table_info(?1) WHERE pk > 0) = 1) ORDER BY cid"));
     st.bind(1, table);
     QStringList names;
     while (st.step())

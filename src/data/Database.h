@@ -75,6 +75,7 @@ public:
     int changes() const;
 
     bool hasTable(const QString &table);
+    // The table's columns in order, without its key when the key is the rowid under a name.
     QStringList columnsOf(const QString &table);
 
     // Throws the catalogue error for a SQLite result code.

@@ -44,7 +44,8 @@ private slots:
         QVERIFY(run.out.contains(data.databasePath()));
 
         Database db(data.databasePath(), Database::OpenMode::ReadWrite);
-        auto st = db.prepare(QStringLiteral("SELECT * FROM \"图书记录表\" ORDER BY rowid"));
+        auto st = db.prepare(QStringLiteral("SELECT \"图书号\", \"图书名称\", \"图书封面\", \"作者\", \"出版社\", \"图书定价\", "
+                                            "\"图书数量\", \"图书类别\", \"内容简介\" FROM \"图书记录表\" ORDER BY rowid"));
         const QList<QVariantList> expected = ImportTestData::expectedBooks();
         for (const QVariantList &want : expected) {
             QVERIFY(st.step());

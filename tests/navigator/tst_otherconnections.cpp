@@ -6,6 +6,8 @@
 #include "data/Database.h"
 #include "core/Error.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QTest>
 
 using namespace vantrel;
@@ -120,25 +122,45 @@ private slots:
         QCOMPARE(thrownNumber([&] { rs.moveFirst(); }), int(ErrorCatalog::RecordDeleted));
     }
 
-    // SQLite hands a deleted last row's key to the next new row. A window still showing the
-    // deleted book must not save into the new one, even where the edited field's old value
-    // happens to match.
+    // A book deleted and another added with the same values, the same book number included:
+    // the window still showing the deleted one must not save into the new one. The tools make
+    // keys that are never given twice; in a file made elsewhere SQLite hands the deleted last
+    // row's key on, and there the whole row as read guards the save.
+    void reusedKeyIsNotTheSameBook_data()
+    {
+        QTest::addColumn<bool>("madeElsewhere");
+        QTest::addColumn<int>("number");
+        QTest::newRow("made by the tools") << false << int(ErrorCatalog::RecordDeleted);
+        QTest::newRow("made elsewhere") << true << int(ErrorCatalog::ChangedByOtherUser);
+    }
     void reusedKeyIsNotTheSameBook()
     {
+        QFETCH(bool, madeElsewhere);
+        QFETCH(int, number);
         TempData temp;
-        const QString path = temp.makeBookDatabase(2);
+        const QString path = temp.databasePath();
+        if (madeElsewhere) {
+            QDir().mkpath(QFileInfo(path).absolutePath());
+            Database db(path, Database::OpenMode::Create);
+            db.exec("CREATE TABLE \"图书记录表\" (\"图书号\", \"图书名称\", \"图书封面\", \"作者\", \"出版社\", "
+                    "\"图书定价\", \"图书数量\", \"图书类别\", \"内容简介\")");
+            db.exec("INSERT INTO \"图书记录表\" (\"图书号\", \"作者\", \"图书定价\") VALUES ('01', '作者1', 11), "
+                    "('02', '作者2', 12)");
+        } else {
+            temp.makeBookDatabase(2);
+        }
         BookWindow w;
         w.data->open();
         w.data->recordset().moveLast(); // book 02
         {
             Database db(path, Database::OpenMode::ReadWrite);
             db.exec("DELETE FROM \"图书记录表\" WHERE \"图书号\" = '02'");
-            db.exec("INSERT INTO \"图书记录表\" (\"图书号\", \"作者\") VALUES ('77', '作者2')");
-            QCOMPARE(db.lastInsertRowid(), qint64(2));
+            db.exec("INSERT INTO \"图书记录表\" (\"图书号\", \"作者\", \"图书定价\") VALUES ('02', '作者2', 99)");
+            QCOMPARE(db.lastInsertRowid() == 2, madeElsewhere);
         }
         w.type("作者", "我的");
-        QCOMPARE(thrownNumber([&] { w.data->updateRecord(); }), int(ErrorCatalog::ChangedByOtherUser));
-        QCOMPARE(stored(path, "作者", "77").toString(), QStringLiteral("作者2"));
+        QCOMPARE(thrownNumber([&] { w.data->updateRecord(); }), number);
+        QCOMPARE(stored(path, "作者", "02").toString(), QStringLiteral("作者2"));
         // Editing the book number itself together with another field still saves.
         w.saveOnReturn = 0;
         w.data->recordset().moveFirst();
