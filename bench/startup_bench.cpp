@@ -8,7 +8,7 @@
 // the probe then ends the process. Vantrel runs as a user starts it, with its book file at
 // the mapped path of a private XDG_DATA_HOME; nothing in it knows it is measured.
 #include "data/BookSchema.h"
-#include "data/Database.h"
+#include "data/SqliteDatabase.h"
 
 #include <QDir>
 #include <QFile>
@@ -95,7 +95,7 @@ int main(int argc, char **argv)
 
     QString firstNumber;
     {
-        vantrel::Database db(books, vantrel::Database::OpenMode::ReadOnly);
+        vantrel::SqliteDatabase db(books, vantrel::Database::OpenMode::ReadOnly);
         auto st = db.prepare(QStringLiteral(R"sql(SELECT "图书号" FROM "图书记录表" ORDER BY rowid LIMIT 1)sql"));
         if (!st.step()) {
             std::fprintf(stderr, "%s holds no book\n", argv[1]);

@@ -12,7 +12,8 @@
 namespace vantrel {
 
 // The book table's rows reached by key over one connection: the statements the record set
-// needs, prepared once. The key is SQLite's rowid; it stays inside this class and Database.
+// needs, prepared once. The key (SQLite's rowid, the server's identity column) stays inside
+// this class and the engine's dialect.
 class BookTable {
 public:
     // Opens the file for reading and writing and checks the table and its nine columns.
@@ -45,8 +46,8 @@ public:
     bool remove(std::int64_t key);
 
     // True when the table gives every new row a key no row ever had (the tools make it so,
-    // with AUTOINCREMENT): a key then names one book for good. A file made elsewhere may hand a
-    // deleted last book's key to the next new one; there a save also asks rowUnchanged.
+    // with AUTOINCREMENT; a server always does): a key then names one book for good. A file made elsewhere may hand a
+    // deleted last book's key to the next new one; there a save also asks changedColumn.
     bool keysNeverReused() const { return m_keysNeverReused; }
     // -1 when the row holds every value as read, else the first column that differs (the row
     // gone counts as column 0).
@@ -56,6 +57,8 @@ public:
     std::unique_ptr<ChangeWatch> watchChanges();
 
 private:
+    QString key() const;
+
     std::unique_ptr<Database> m_db;
     QString m_table;
     Statement m_keysAfter;

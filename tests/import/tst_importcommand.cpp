@@ -1,5 +1,5 @@
 #include "data/BookSchema.h"
-#include "data/Database.h"
+#include "data/SqliteDatabase.h"
 #include "ImportTestData.h"
 #include "TempData.h"
 #include "TestRegistry.h"
@@ -10,6 +10,7 @@
 #include <QTest>
 
 using vantrel::Database;
+using vantrel::SqliteDatabase;
 
 namespace {
 
@@ -43,7 +44,7 @@ private slots:
         QVERIFY(run.out.contains(QStringLiteral("GBK")));
         QVERIFY(run.out.contains(data.databasePath()));
 
-        Database db(data.databasePath(), Database::OpenMode::ReadWrite);
+        SqliteDatabase db(data.databasePath(), Database::OpenMode::ReadWrite);
         auto st = db.prepare(QStringLiteral("SELECT \"图书号\", \"图书名称\", \"图书封面\", \"作者\", \"出版社\", \"图书定价\", "
                                             "\"图书数量\", \"图书类别\", \"内容简介\" FROM \"图书记录表\" ORDER BY rowid"));
         const QList<QVariantList> expected = ImportTestData::expectedBooks();
@@ -123,7 +124,7 @@ private slots:
             QVERIFY2(run.out.contains(QStringLiteral("所有的值都原样导入")), qPrintable(run.out));
         else
             QVERIFY2(run.out.contains(note), qPrintable(run.out));
-        Database db(target, Database::OpenMode::ReadOnly);
+        SqliteDatabase db(target, Database::OpenMode::ReadOnly);
         auto st = db.prepare(QStringLiteral("SELECT \"图书名称\" FROM \"图书记录表\" ORDER BY rowid LIMIT 1"));
         QVERIFY(st.step());
         QCOMPARE(st.text(0), title);
@@ -151,7 +152,7 @@ private slots:
                                       dir.path());
         QVERIFY2(run.exitCode == 0, qPrintable(run.err));
         QVERIFY2(run.out.contains(named + QStringLiteral("，已存为空值（NULL）")), qPrintable(run.out));
-        Database db(target, Database::OpenMode::ReadOnly);
+        SqliteDatabase db(target, Database::OpenMode::ReadOnly);
         auto st = db.prepare(QStringLiteral("SELECT \"图书号\" FROM \"图书记录表\" WHERE \"图书定价\" IS NULL"));
         QVERIFY(st.step());
         QCOMPARE(st.text(0), QStringLiteral("TEST-0004"));
@@ -271,7 +272,7 @@ private slots:
                     QVERIFY2(!QFileInfo::exists(target), what.constData());
                     ++refused;
                 } else {
-                    Database db(target, Database::OpenMode::ReadOnly);
+                    SqliteDatabase db(target, Database::OpenMode::ReadOnly);
                     QCOMPARE(db.columnsOf(vantrel::BookSchema::table()), vantrel::BookSchema::columns());
                     ++imported;
                 }

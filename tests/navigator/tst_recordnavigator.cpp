@@ -5,7 +5,7 @@
 #include "ThrownError.h"
 
 #include "data/BookSchema.h"
-#include "data/Database.h"
+#include "data/SqliteDatabase.h"
 #include "core/Error.h"
 
 #include <QDir>
@@ -21,7 +21,7 @@ namespace {
 // What another connection (the other window, the report) sees in the file.
 QString stored(const QString &path, const QString &column, const QString &number)
 {
-    Database db(path, Database::OpenMode::ReadOnly);
+    SqliteDatabase db(path, Database::OpenMode::ReadOnly);
     auto st = db.prepare(QStringLiteral("SELECT \"%1\" FROM \"图书记录表\" WHERE \"图书号\" = ?1").arg(column));
     st.bind(1, number);
     return st.step() ? st.value(0).toString() : QStringLiteral("<no row>");
@@ -29,7 +29,7 @@ QString stored(const QString &path, const QString &column, const QString &number
 
 qint64 rowCount(const QString &path)
 {
-    Database db(path, Database::OpenMode::ReadOnly);
+    SqliteDatabase db(path, Database::OpenMode::ReadOnly);
     auto st = db.prepare(QStringLiteral("SELECT count(*) FROM \"图书记录表\""));
     st.step();
     return st.int64(0);
@@ -213,7 +213,7 @@ private slots:
         w.data->open();
         w.type(column, typed);
         w.data->updateRecord();
-        Database db(path, Database::OpenMode::ReadOnly);
+        SqliteDatabase db(path, Database::OpenMode::ReadOnly);
         auto st = db.prepare(QStringLiteral("SELECT typeof(\"%1\"), \"%1\" FROM \"图书记录表\" WHERE \"图书号\" = '01'")
                                  .arg(column));
         QVERIFY(st.step());
@@ -368,7 +368,7 @@ private slots:
         BookWindow w;
         w.data->open();
         {
-            Database other(path, Database::OpenMode::ReadWrite);
+            SqliteDatabase other(path, Database::OpenMode::ReadWrite);
             other.exec(QStringLiteral("INSERT INTO \"图书记录表\" (\"图书号\") VALUES ('03')"));
             other.exec(QStringLiteral("UPDATE \"图书记录表\" SET \"作者\" = '改' WHERE \"图书号\" = '02'"));
         }

@@ -3,7 +3,7 @@
 #include "Worker.h"
 
 #include "app/Application.h"
-#include "data/Database.h"
+#include "data/SqliteDatabase.h"
 #include "forms/FormWindow.h"
 #include "windows/Form1.h"
 #include "windows/Form2.h"
@@ -21,7 +21,7 @@ namespace {
 
 QString stored(const QString &path, const QString &column, const QString &number)
 {
-    Database db(path, Database::OpenMode::ReadOnly);
+    SqliteDatabase db(path, Database::OpenMode::ReadOnly);
     auto st = db.prepare(QStringLiteral("SELECT \"%1\" FROM \"图书记录表\" WHERE \"图书号\" = ?1").arg(column));
     st.bind(1, number);
     return st.step() ? st.value(0).toString() : QStringLiteral("<no row>");

@@ -2,7 +2,7 @@
 #include "TempData.h"
 #include "Worker.h"
 
-#include "data/Database.h"
+#include "data/SqliteDatabase.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -24,7 +24,7 @@ private slots:
         const QString path = temp.makeBookDatabase(6); // few books: many conflicts
         QHash<QString, qint64> counts;
         {
-            Database db(path, Database::OpenMode::ReadOnly);
+            SqliteDatabase db(path, Database::OpenMode::ReadOnly);
             Statement st = db.prepare(QStringLiteral("SELECT \"图书号\", \"图书数量\" FROM \"图书记录表\""));
             while (st.step())
                 counts[st.text(0)] = st.int64(1);
@@ -42,7 +42,8 @@ private slots:
         int acknowledged = 0;
         QHash<QString, int> conflicts;
         for (auto &w : workers) {
-            QCOMPARE(w->finish(120000), 0);
+            const int status = w->finish(120000);
+            QVERIFY2(status == 0, qPrintable(w->lines().join(QLatin1Char('\n')).right(1500)));
             for (const QString &line : w->lines()) {
                 const QStringList words = line.split(QLatin1Char(' '));
                 QVERIFY2(words[0] != QLatin1String("bad") && words[0] != QLatin1String("notice"), qPrintable(line));
@@ -54,7 +55,7 @@ private slots:
                 }
             }
         }
-        Database db(path, Database::OpenMode::ReadOnly);
+        SqliteDatabase db(path, Database::OpenMode::ReadOnly);
         Statement check = db.prepare(QStringLiteral("PRAGMA integrity_check"));
         QVERIFY(check.step());
         QCOMPARE(check.text(0), QStringLiteral("ok"));
