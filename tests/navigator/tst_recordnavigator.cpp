@@ -9,6 +9,7 @@
 #include "core/Error.h"
 
 #include <QDir>
+#include <stdexcept>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
@@ -128,6 +129,38 @@ private slots:
         w.data->updateRecord();
         QCOMPARE(rs.absolutePosition(), 0);
         QCOMPARE(rowCount(temp.databasePath()), 1);
+    }
+
+    // A window's handler that throws something not ours while the bar moves: the box titled
+    // Vantrel, the move still made, and the bar works on.
+    void handlerFaultsDuringABarMoveAreReported_data()
+    {
+        QTest::addColumn<bool>("inValidate");
+        QTest::newRow("before-change handler") << true;
+        QTest::newRow("current-record handler") << false;
+    }
+    void handlerFaultsDuringABarMoveAreReported()
+    {
+        QFETCH(bool, inValidate);
+        TempData temp;
+        temp.makeBookDatabase(3);
+        BookWindow w;
+        w.data->open();
+        ModalWatcher watcher;
+        auto fault = [] { throw std::out_of_range("handler fault"); };
+        if (inValidate)
+            w.data->onValidate = [&](std::int16_t &, std::int16_t &) { fault(); };
+        else
+            w.data->onReposition = fault;
+        click(w.data, "moveNext");
+        QCOMPARE(watcher.boxes().size(), 1);
+        QCOMPARE(watcher.boxes()[0].title, QStringLiteral("Vantrel"));
+        QVERIFY2(watcher.boxes()[0].text.contains(QStringLiteral("handler fault")), qPrintable(watcher.boxes()[0].text));
+        QCOMPARE(w.data->recordset().absolutePosition(), 1);
+        click(w.data, "moveNext");
+        QCOMPARE(watcher.boxes().size(), 2);
+        QCOMPARE(w.data->recordset().absolutePosition(), 2);
+        QCOMPARE(w.box("图书号")->text(), QStringLiteral("03"));
     }
 
     void editsAreSavedBeforeAMove()
