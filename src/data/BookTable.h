@@ -53,6 +53,9 @@ public:
     // gone counts as column 0).
     int changedColumn(std::int64_t key, const QVariantList &asRead);
 
+    // How long one statement of the record set may take on a server: the design's command time-out.
+    static constexpr int statementLimitMs = 30000;
+
     // Starts watching for other connections' commits on this connection.
     std::unique_ptr<ChangeWatch> watchChanges();
 

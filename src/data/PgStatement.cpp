@@ -19,8 +19,10 @@ PgStatement::PgStatement(PgDatabase &db, const QString &sql)
     : m_db(db), m_name(db.nextStatementName())
 {
     PGconn *conn = db.handle();
-    db.check(PQprepare(conn, m_name.constData(), PgDatabase::serverPlaceholders(sql).constData(), 0, nullptr), false);
-    PGresult *described = PQdescribePrepared(conn, m_name.constData());
+    db.check(db.awaitResult(PQsendPrepare(conn, m_name.constData(), PgDatabase::serverPlaceholders(sql).constData(), 0,
+                                          nullptr)),
+             false);
+    PGresult *described = db.awaitResult(PQsendDescribePrepared(conn, m_name.constData()));
     db.check(described, true);
     m_description = described;
     m_params.resize(std::size_t(PQnparams(m_description)));
@@ -81,8 +83,9 @@ bool PgStatement::step()
             values[i] = m_params[i] ? m_params[i]->constData() : nullptr;
             lengths[i] = m_params[i] ? int(m_params[i]->size()) : 0;
         }
-        PGresult *result = PQexecPrepared(m_db.handle(), m_name.constData(), int(m_params.size()), values.data(),
-                                          lengths.data(), m_binary.data(), 0);
+        PGresult *result = m_db.awaitResult(PQsendQueryPrepared(m_db.handle(), m_name.constData(),
+                                                                int(m_params.size()), values.data(), lengths.data(),
+                                                                m_binary.data(), 0));
         m_db.check(result, true);
         m_result = result;
         m_row = -1;
