@@ -163,6 +163,32 @@ private slots:
         QCOMPARE(thrownNumber([&] { w.data->updateRecord(); }), int(ErrorCatalog::ChangedByOtherUser));
     }
 
+    // What stands at the path gets its own words: a folder, a symbolic link that loops.
+    void whatStandsAtThePath_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("number");
+        QTest::newRow("folder") << "folder" << int(ErrorCatalog::IsAFolder);
+        QTest::newRow("link loop") << "loop" << int(ErrorCatalog::LinkLoop);
+    }
+    void whatStandsAtThePath()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, number);
+        TempData temp;
+        const QString path = temp.databasePath();
+        QDir().mkpath(kind == "folder" ? path : QFileInfo(path).absolutePath());
+        if (kind == "loop") {
+            QVERIFY(QFile::link(path + QStringLiteral(".b"), path));
+            QVERIFY(QFile::link(path, path + QStringLiteral(".b")));
+        }
+        BookWindow w;
+        w.responseOnReturn = 0;
+        w.data->open();
+        QCOMPARE(w.log, QStringList{QStringLiteral("error %1").arg(number)});
+        QVERIFY(w.data->errorText(number).contains(path));
+    }
+
     // Moving the file back where it was is no change: saves go on without a message.
     void fileMovedAwayAndBack()
     {
