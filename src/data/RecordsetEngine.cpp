@@ -5,10 +5,25 @@
 #include "core/Error.h"
 
 #include <QLocale>
+#include <cmath>
+#include <cstdlib>
 #include <QtEndian>
 #include <limits>
 
 namespace vantrel {
+
+namespace {
+
+// SQLite would store "1e999" as infinity, which no one typed and no window can show back.
+bool isFiniteOrNoNumber(const QString &text)
+{
+    const QByteArray latin = text.toLatin1();
+    char *end = nullptr;
+    const double value = std::strtod(latin.constData(), &end);
+    return end == latin.constData() || *end != '\0' || std::isfinite(value);
+}
+
+} // namespace
 
 RecordsetEngine::RecordsetEngine(const QString &path, const QString &table, int busyTimeoutMs)
     : m_table(path, table, busyTimeoutMs), m_keys(m_table), m_watch(m_table.watchChanges())
@@ -218,13 +233,24 @@ void RecordsetEngine::save(const std::vector<std::pair<int, QString>> &edits)
     std::int64_t key = m_key;
     TransactionRetry::run([&] {
         Database::Transaction tx(m_table.database());
-        if (m_state == State::New)
+        if (m_state == State::New) {
             key = m_table.insertEmpty();
+        } else if (!m_table.keysNeverReused()) {
+            // Here a key may have passed to another book: the whole row must be as read.
+            const int changed = m_table.changedColumn(key, m_values);
+            if (changed >= 0 && !m_table.exists(key))
+                throw Error(ErrorCatalog::RecordDeleted);
+            if (changed >= 0)
+                throw Error(ErrorCatalog::ChangedByOtherUser, {BookSchema::columns().at(changed)});
+        }
         QVariant bookNumber = m_state == State::New ? QVariant() : m_values.value(0);
         for (const auto &[column, text] : edits) {
             // Numbers are stored as typed in full-width or with spaces around them; the refusal
             // still names the text as the user typed it.
             const QString stored = BookSchema::isNumeric(BookSchema::columns().at(column)) ? NumberText::normalized(text) : text;
+            if (BookSchema::isNumeric(BookSchema::columns().at(column)) && !isFiniteOrNoNumber(stored))
+                throw Error(ErrorCatalog::ValueRefused, {BookSchema::columns().at(column), ErrorCatalog::shortened(text),
+                                                         BookSchema::wanted(BookSchema::columns().at(column))});
             const QVariant value = stored.isEmpty() ? QVariant() : QVariant(stored);
             const QVariant expected = m_state == State::New ? QVariant() : m_values.value(column);
             if (!m_table.writeField(key, column, value, expected, bookNumber, text)) {

@@ -26,8 +26,11 @@ public:
 
     // Limits for the child: seconds of processor time (reading a book list takes far less)
     // and bytes of address space.
-    static constexpr int defaultTimeLimit = 60;
-    static constexpr long long memoryBytes = 4LL * 1024 * 1024 * 1024;
+    // and bytes of address space, well below any machine's memory: a damaged file that makes
+    // libmdb allocate without end is reported long before it pushes the machine into swap.
+    // The child also gets twice its processor time on the clock, for a read stuck waiting.
+    static constexpr int defaultTimeLimit = 20;
+    static constexpr long long memoryBytes = 1LL * 1024 * 1024 * 1024;
 
 private:
     ReadFunction m_read;
