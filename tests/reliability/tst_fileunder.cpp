@@ -54,6 +54,9 @@ private slots:
         DataEnvironment1 report;
         report.open();
         QVERIFY(QFileInfo::exists(path + QStringLiteral("-wal")));
+        Worker holders({QStringLiteral("lock-holders"), path});
+        QCOMPARE(holders.finish(20000), 0);
+        QCOMPARE(holders.lines(), QStringList{QStringLiteral("held")});
         QCOMPARE(Worker::run({QStringLiteral("open-close"), path}), 0);
         QVERIFY2(QFileInfo::exists(path + QStringLiteral("-wal")), "another user removed the log still in use");
         entry.type(QStringLiteral("作者"), QStringLiteral("锁还在"));
