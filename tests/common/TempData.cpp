@@ -23,11 +23,6 @@ QString TempData::databasePath() const
     return vantrel::DatabasePath::mappedDesignPath();
 }
 
-QString TempData::fixtureDir()
-{
-    return QStringLiteral(VANTREL_FIXTURE_DIR);
-}
-
 QString TempData::makeBookDatabase(int rows, const QString &path) const
 {
     const QString target = path.isEmpty() ? databasePath() : path;

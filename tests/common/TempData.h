@@ -15,8 +15,6 @@ public:
     // Makes the book table at databasePath() (or path) holding the given number of sample books.
     QString makeBookDatabase(int rows = -1, const QString &path = QString()) const;
 
-    static QString fixtureDir();
-
 private:
     QTemporaryDir m_dir;
     QByteArray m_oldDataHome;

@@ -1,11 +1,12 @@
 #include "ImportTestData.h"
+#include "Fixture.h"
 
 #include <QDir>
 #include <QProcessEnvironment>
 
 QString ImportTestData::fixture(const QString &name)
 {
-    return QStringLiteral(VANTREL_FIXTURE_DIR "/jet/") + name;
+    return Fixture::path(QStringLiteral("jet/") + name);
 }
 
 QStringList ImportTestData::bookFixtures()

@@ -1,5 +1,6 @@
 #include "BookSchema.h"
 #include "Database.h"
+#include "Fixture.h"
 #include "ImportTestData.h"
 #include "TempData.h"
 #include "TestRegistry.h"
@@ -15,8 +16,16 @@ namespace {
 
 QByteArray fixtureBytes(const QString &name)
 {
-    QFile f(ImportTestData::fixture(name));
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    return Fixture::bytes(QStringLiteral("jet/") + name);
+}
+
+// Damages one byte of a loaded copy; false, with nothing written, when the copy is shorter.
+bool setByte(QByteArray &bytes, qsizetype at, char value)
+{
+    if (at < 0 || at >= bytes.size())
+        return false;
+    bytes[at] = value;
+    return true;
 }
 
 QString writeFile(const QString &path, const QByteArray &bytes)
@@ -32,6 +41,12 @@ QString writeFile(const QString &path, const QByteArray &bytes)
 class TestImportCommand : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase()
+    {
+        const QString missing = Fixture::problems();
+        QVERIFY2(missing.isEmpty(), qPrintable(missing));
+    }
+
     void importsIntoTheFixedPlace()
     {
         TempData data;
@@ -134,6 +149,7 @@ private slots:
     {
         QByteArray bytes = fixtureBytes(QStringLiteral("books_jet3_gbk.mdb"));
         const int typeByte = 5 * 2048 + 43 + 5 * 18;
+        QVERIFY2(typeByte < bytes.size(), "books_jet3_gbk.mdb ends before its book table");
         QCOMPARE(int(bytes[typeByte]), 5);
         bytes[typeByte] = char(7);
         QTemporaryDir dir;
@@ -195,12 +211,12 @@ private slots:
         } else if (source == QLatin1String("@nomap")) {
             // The book table's usage-map pointer names a row the map page does not have.
             QByteArray bytes = fixtureBytes(QStringLiteral("books_jet3_gbk.mdb"));
-            bytes[5 * 2048 + 35] = char(10);
+            QVERIFY2(setByte(bytes, 5 * 2048 + 35, char(10)), "books_jet3_gbk.mdb ends before its book table");
             path = writeFile(data.dir() + QStringLiteral("/nomap.mdb"), bytes);
         } else if (source == QLatin1String("@crash")) {
             // The same for MSysObjects: libmdb 1.0 follows a null map inside mdb_read_catalog.
             QByteArray bytes = fixtureBytes(QStringLiteral("books_jet4.mdb"));
-            bytes[2 * 4096 + 55] = char(32);
+            QVERIFY2(setByte(bytes, 2 * 4096 + 55, char(32)), "books_jet4.mdb ends before its catalog");
             path = writeFile(data.dir() + QStringLiteral("/crash.mdb"), bytes);
         } else {
             path = ImportTestData::fixture(source);

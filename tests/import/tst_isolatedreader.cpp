@@ -1,4 +1,5 @@
 #include "ImportError.h"
+#include "Fixture.h"
 #include "ImportTestData.h"
 #include "IsolatedReader.h"
 #include "TestRegistry.h"
@@ -20,6 +21,12 @@ using Value = vantrel::SourceTable::Value;
 class TestIsolatedReader : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase()
+    {
+        const QString missing = Fixture::problems();
+        QVERIFY2(missing.isEmpty(), qPrintable(missing));
+    }
+
     void bringsTheTableBackWhole()
     {
         const QString bigMemo = QStringLiteral("备注\r\n").repeated(20000);
@@ -125,9 +132,8 @@ private slots:
         int tables = 0;
         int messages = 0;
         for (const auto &source : sources) {
-            QFile in(ImportTestData::fixture(QString::fromLatin1(source.file)));
-            QVERIFY(in.open(QIODevice::ReadOnly));
-            const QByteArray original = in.readAll();
+            const QByteArray original = Fixture::bytes(QStringLiteral("jet/") + QLatin1String(source.file));
+            QVERIFY(!original.isEmpty());
             for (int k = 0; k < 40; ++k) {
                 QByteArray bytes = original;
                 if (k < 8) {
