@@ -11,7 +11,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <unistd.h>
-#include <vector>
 
 using vantrel::ImportError;
 using vantrel::IsolatedReader;
@@ -101,8 +100,10 @@ private slots:
                     spins = spins + 1;
             }
             default: {
-                std::vector<char> huge(std::size_t(16) << 30); // above the child's memory limit
-                huge[0] = 1;
+                // Above the child's memory limit. Through malloc, as Qt's containers allocate,
+                // since a sanitizer's operator new ends the process instead of throwing.
+                QByteArray huge(qsizetype(16) << 30, '\1');
+                huge[0] = 2;
                 break;
             }
             }

@@ -25,7 +25,7 @@ public:
     SourceTable read(const QString &path, const QString &table) const;
 
     // Limits for the child: seconds of processor time (reading a book list takes far less)
-    // and bytes of address space.
+    // and bytes of memory it may map beyond what the process had when it started the child.
     static constexpr int defaultTimeLimit = 60;
     static constexpr long long memoryBytes = 4LL * 1024 * 1024 * 1024;
 
