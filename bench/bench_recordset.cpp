@@ -2,9 +2,9 @@
 //   bench_recordset SMALL.db LARGE.db [--benchmark_repetitions=9 ...]
 // Argument 0 of each benchmark is the small file, 1 the large one. The files are changed
 // (the save benchmarks write one field), so use copies made for the purpose.
-#include "BookSchema.h"
-#include "Database.h"
-#include "RecordsetEngine.h"
+#include "data/BookSchema.h"
+#include "data/Database.h"
+#include "data/RecordsetEngine.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -91,7 +91,7 @@ void GoToBookmark(benchmark::State &state)
         marks.push_back(RecordsetEngine::encodeKey(rs.keyset().at(std::size_t(pick(gen)))));
     std::size_t i = 0;
     for (auto _ : state) {
-        rs.goTo(marks[i++ % marks.size()]);
+        rs.goToBookmark(marks[i++ % marks.size()]);
         benchmark::DoNotOptimize(rs.position());
     }
 }

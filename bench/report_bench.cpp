@@ -5,13 +5,13 @@
 //   QT_QPA_PLATFORM=offscreen build/bench/report_bench [--benchmark_filter=...]
 //   VANTREL_BENCH_DIR  where the generated book databases go (default /tmp/vantrel-report-bench)
 //   REPORT_FLOOR       the floor program built from bench/floors/report_floor.cpp
-#include "FormsRuntime.h"
-#include "DataReport1.h"
-#include "Database.h"
-#include "ReportDocument.h"
-#include "ReportPdfFile.h"
-#include "ReportPreview.h"
-#include "ReportViewer.h"
+#include "forms/FormsRuntime.h"
+#include "report/DataReport1.h"
+#include "data/Database.h"
+#include "report/ReportDocument.h"
+#include "report/ReportPdfFile.h"
+#include "report/ReportPreview.h"
+#include "report/ReportViewer.h"
 
 #include <QApplication>
 #include <QDir>
@@ -63,9 +63,9 @@ void BM_PreviewFirstPage(benchmark::State &state)
     const QString path = books(int(state.range(0)));
     QImage image(792, 573, QImage::Format_RGB32);
     for (auto _ : state) {
-        ReportDocument document(DataReport1::design(), QStringLiteral("网络书店图书报表"));
-        document.environment().Connection1().setFilePath(path);
-        document.read();
+        auto document = std::make_shared<ReportDocument>(DataReport1::design(), QStringLiteral("网络书店图书报表"));
+        document->environment().Connection1().setFilePath(path);
+        document->read();
         ReportViewer viewer(document);
         viewer.resize(image.size());
         viewer.render(&image);
@@ -105,15 +105,15 @@ BENCHMARK(BM_ShowReport)->Arg(12)->Arg(1000000)->Unit(benchmark::kMillisecond)->
 void BM_PreviewLastPage(benchmark::State &state)
 {
     const QString path = books(int(state.range(0)));
-    ReportDocument document(DataReport1::design(), QStringLiteral("网络书店图书报表"));
-    document.environment().Connection1().setFilePath(path);
-    document.read();
+    auto document = std::make_shared<ReportDocument>(DataReport1::design(), QStringLiteral("网络书店图书报表"));
+    document->environment().Connection1().setFilePath(path);
+    document->read();
     QImage image(792, 573, QImage::Format_RGB32);
     for (auto _ : state) {
         state.PauseTiming();
         ReportViewer viewer(document); // a fresh viewer: no page cached
         viewer.resize(image.size());
-        document.read();
+        document->read();
         state.ResumeTiming();
         viewer.lastPage();
         viewer.render(&image);

@@ -1,7 +1,23 @@
-#include "BookSchema.h"
-#include "Database.h"
+#include "data/BookSchema.h"
+#include "data/Database.h"
+
+#include <QLocale>
 
 namespace vantrel {
+
+QString BookSchema::text(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::LongLong:
+        return QString::number(value.toLongLong());
+    case QMetaType::Double:
+        return QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
+    case QMetaType::QByteArray:
+        return QString::fromUtf8(value.toByteArray());
+    default:
+        return value.toString(); // NULL: empty
+    }
+}
 
 const QStringList &BookSchema::columns()
 {

@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <QtGlobal>
 
 namespace vantrel {
@@ -13,6 +14,9 @@ public:
     static QString table() { return QStringLiteral("图书记录表"); }
     static const QStringList &columns();
     static bool isNumeric(const QString &column);
+    // A stored value as the boxes and the report show it: 45 not 45.0, reals in their
+    // shortest form, NULL as empty.
+    static QString text(const QVariant &value);
 
     // Creates the table (its index and its row counter) in an empty database. Only the tools call this.
     static void create(Database &db);

@@ -1,6 +1,7 @@
-#include "BookTable.h"
-#include "BookSchema.h"
-#include "VbError.h"
+#include "data/BookTable.h"
+#include "data/BookSchema.h"
+#include "data/SqliteChangeWatch.h"
+#include "core/Error.h"
 
 #include <sqlite3.h>
 
@@ -8,17 +9,12 @@ namespace vantrel {
 
 namespace {
 
-QString quoted(const QString &name)
-{
-    return Database::quoteIdentifier(name);
-}
-
 // Statement texts are built from the schema's own names, never from anything typed.
 QString selectList()
 {
     QStringList names;
     for (const QString &c : BookSchema::columns())
-        names << quoted(c);
+        names << Database::quoteIdentifier(c);
     return names.join(QLatin1String(", "));
 }
 
@@ -26,11 +22,11 @@ std::unique_ptr<Database> openChecked(const QString &path, const QString &table,
 {
     auto db = std::make_unique<Database>(path, Database::OpenMode::ReadWrite, busyTimeoutMs);
     if (table != BookSchema::table() || !db->hasTable(table))
-        throw VbError(ErrorCatalog::TableMissing, {table, path});
+        throw Error(ErrorCatalog::TableMissing, {table, path});
     const QStringList present = db->columnsOf(table);
     for (const QString &c : BookSchema::columns()) {
         if (!present.contains(c))
-            throw VbError(ErrorCatalog::ColumnMissing, {c, table});
+            throw Error(ErrorCatalog::ColumnMissing, {c, table});
     }
     return db;
 }
@@ -40,18 +36,18 @@ std::unique_ptr<Database> openChecked(const QString &path, const QString &table,
 BookTable::BookTable(const QString &path, const QString &table, int busyTimeoutMs)
     : m_db(openChecked(path, table, busyTimeoutMs)), m_table(table),
       m_keysAfter(m_db->prepare(QStringLiteral("SELECT rowid FROM %1 WHERE rowid > ?1 ORDER BY rowid LIMIT ?2")
-                                    .arg(quoted(table)))),
+                                    .arg(Database::quoteIdentifier(table)))),
       // No order asked: SQLite may walk its smallest index, far cheaper than the wide rows.
-      m_allKeys(m_db->prepare(QStringLiteral("SELECT rowid FROM %1").arg(quoted(table)))),
-      m_read(m_db->prepare(QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?1").arg(selectList(), quoted(table)))),
-      m_exists(m_db->prepare(QStringLiteral("SELECT 1 FROM %1 WHERE rowid = ?1").arg(quoted(table)))),
-      m_insert(m_db->prepare(QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoted(table)))),
-      m_remove(m_db->prepare(QStringLiteral("DELETE FROM %1 WHERE rowid = ?1").arg(quoted(table))))
+      m_allKeys(m_db->prepare(QStringLiteral("SELECT rowid FROM %1").arg(Database::quoteIdentifier(table)))),
+      m_read(m_db->prepare(QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?1").arg(selectList(), Database::quoteIdentifier(table)))),
+      m_exists(m_db->prepare(QStringLiteral("SELECT 1 FROM %1 WHERE rowid = ?1").arg(Database::quoteIdentifier(table)))),
+      m_insert(m_db->prepare(QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(Database::quoteIdentifier(table)))),
+      m_remove(m_db->prepare(QStringLiteral("DELETE FROM %1 WHERE rowid = ?1").arg(Database::quoteIdentifier(table))))
 {
     for (const QString &c : BookSchema::columns()) {
         m_write.push_back(m_db->prepare(
             QStringLiteral("UPDATE %1 SET %2 = ?2 WHERE rowid = ?1 AND %2 IS ?3 AND %3 IS ?4")
-                .arg(quoted(table), quoted(c), quoted(BookSchema::columns().at(0)))));
+                .arg(Database::quoteIdentifier(table), Database::quoteIdentifier(c), Database::quoteIdentifier(BookSchema::columns().at(0)))));
     }
 }
 
@@ -71,16 +67,12 @@ std::size_t BookTable::keysAfter(std::int64_t after, std::size_t limit, std::vec
 void BookTable::allKeysAfter(std::int64_t after, std::vector<std::int64_t> &out)
 {
     m_allKeys.reset();
-    sqlite3_stmt *st = m_allKeys.handle();
-    int rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-        const std::int64_t key = sqlite3_column_int64(st, 0);
+    while (m_allKeys.step()) {
+        const std::int64_t key = m_allKeys.int64(0);
         if (key > after)
             out.push_back(key);
     }
     m_allKeys.reset();
-    if (rc != SQLITE_DONE)
-        m_db->raise(rc);
 }
 
 bool BookTable::read(std::int64_t key, QVariantList &values)
@@ -114,10 +106,10 @@ bool BookTable::writeField(std::int64_t key, int column, const QVariant &value, 
     st.bind(1, qint64(key)).bind(2, value).bind(3, expected).bind(4, bookNumber);
     try {
         st.step();
-    } catch (const VbError &) {
+    } catch (const Error &) {
         st.reset();
         if ((m_db->lastErrorCode() & 0xFF) == SQLITE_CONSTRAINT)
-            throw VbError(ErrorCatalog::ValueRefused, {BookSchema::columns().at(column), text});
+            throw Error(ErrorCatalog::ValueRefused, {BookSchema::columns().at(column), text});
         throw;
     }
     st.reset();
@@ -139,6 +131,11 @@ bool BookTable::remove(std::int64_t key)
     m_remove.step();
     m_remove.reset();
     return m_db->changes() == 1;
+}
+
+std::unique_ptr<ChangeWatch> BookTable::watchChanges()
+{
+    return std::make_unique<SqliteChangeWatch>(*m_db);
 }
 
 } // namespace vantrel

@@ -1,5 +1,6 @@
 #pragma once
-#include "Database.h"
+#include "data/ChangeWatch.h"
+#include "data/Database.h"
 
 #include <QString>
 #include <QStringList>
@@ -35,6 +36,9 @@ public:
                     const QVariant &bookNumber, const QString &text);
     std::int64_t insertEmpty();
     bool remove(std::int64_t key);
+
+    // Starts watching for other connections' commits on this connection.
+    std::unique_ptr<ChangeWatch> watchChanges();
 
 private:
     std::unique_ptr<Database> m_db;

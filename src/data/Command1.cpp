@@ -1,20 +1,11 @@
-#include "Command1.h"
-#include "BookSchema.h"
-#include "Connection1.h"
-#include "VbError.h"
+#include "data/Command1.h"
+#include "data/BookSchema.h"
+#include "data/Connection1.h"
+#include "core/Error.h"
 
 #include <limits>
 
 namespace vantrel {
-
-namespace {
-
-QString quoted(const QString &name)
-{
-    return Database::quoteIdentifier(name);
-}
-
-} // namespace
 
 Command1::Command1(vantrel::Connection1 &connection)
     : m_connection(connection)
@@ -44,16 +35,16 @@ void Command1::execute(const QStringList &boundFields)
     Database &database = db();
     const QString table = tableName();
     if (!database.hasTable(table))
-        throw VbError(ErrorCatalog::TableMissing, {table, database.path()});
+        throw Error(ErrorCatalog::TableMissing, {table, database.path()});
     m_fields = database.columnsOf(table);
     for (const QString &field : boundFields) {
         if (!m_fields.contains(field))
-            throw VbError(ErrorCatalog::ColumnMissing, {field, table});
+            throw Error(ErrorCatalog::ColumnMissing, {field, table});
     }
     if (table == BookSchema::table()) {
         m_count = BookSchema::rowCount(database);
     } else {
-        Statement count = database.prepare(QStringLiteral("SELECT count(*) FROM ") + quoted(table));
+        Statement count = database.prepare(QStringLiteral("SELECT count(*) FROM ") + Database::quoteIdentifier(table));
         count.step();
         m_count = count.int64(0);
     }
@@ -64,31 +55,21 @@ QString Command1::selectList(const QStringList &fields) const
 {
     QStringList parts;
     for (const QString &field : fields.isEmpty() ? m_fields : fields)
-        parts << quoted(field);
+        parts << Database::quoteIdentifier(field);
     return parts.join(QLatin1String(", "));
 }
 
 Command1::Rows Command1::rsCommand1(const QStringList &fields)
 {
     if (!m_executed)
-        throw VbError(ErrorCatalog::ObjectNotSet);
+        throw Error(ErrorCatalog::ObjectNotSet);
     return Rows(db().prepare(QStringLiteral("SELECT ") + selectList(fields) + QStringLiteral(" FROM ")
-                             + quoted(tableName()) + QStringLiteral(" ORDER BY rowid")));
-}
-
-QString Command1::textOf(const QVariant &value)
-{
-    if (!value.isValid() || value.isNull())
-        return QString();
-    if (value.typeId() == QMetaType::QByteArray)
-        return QString::fromUtf8(value.toByteArray());
-    // Integers print plainly (45) and reals in their shortest form (45.5).
-    return value.toString();
+                             + Database::quoteIdentifier(tableName()) + QStringLiteral(" ORDER BY rowid")));
 }
 
 QString Command1::Rows::text(int field) const
 {
-    return textOf(m_statement.value(field));
+    return BookSchema::text(m_statement.value(field));
 }
 
 std::optional<qint64> Command1::rowidAt(qint64 position)
@@ -112,7 +93,7 @@ std::optional<qint64> Command1::rowidAt(qint64 position)
         belowRowid = prev->second;
     }
 
-    const QString table = quoted(tableName());
+    const QString table = Database::quoteIdentifier(tableName());
     Statement *seek;
     qint64 offset;
     if (position - below <= above - position) {
@@ -158,7 +139,7 @@ void Command1::remember(qint64 position, qint64 rowid)
 QList<QStringList> Command1::fetch(qint64 position, int count, const QStringList &fields)
 {
     if (!m_executed)
-        throw VbError(ErrorCatalog::ObjectNotSet);
+        throw Error(ErrorCatalog::ObjectNotSet);
     QList<QStringList> rows;
     if (count <= 0)
         return rows;
@@ -167,7 +148,7 @@ QList<QStringList> Command1::fetch(qint64 position, int count, const QStringList
         return rows;
     if (!m_fetch || m_fetchFields != fields) {
         m_fetch = db().prepare(QStringLiteral("SELECT rowid, ") + selectList(fields) + QStringLiteral(" FROM ")
-                               + quoted(tableName())
+                               + Database::quoteIdentifier(tableName())
                                + QStringLiteral(" WHERE rowid >= ?1 ORDER BY rowid LIMIT ?2"));
         m_fetchFields = fields;
     }
@@ -184,7 +165,7 @@ QList<QStringList> Command1::fetch(qint64 position, int count, const QStringList
         QStringList row;
         row.reserve(width);
         for (int c = 1; c <= width; ++c)
-            row << textOf(st.value(c));
+            row << BookSchema::text(st.value(c));
         rows.append(std::move(row));
     }
     st.reset();

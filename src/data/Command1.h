@@ -1,5 +1,5 @@
 #pragma once
-#include "Database.h"
+#include "data/Database.h"
 
 #include <QList>
 #include <QString>
@@ -57,7 +57,6 @@ public:
     // back, to the last page or straight to page 1 costs about one page's read.
     QList<QStringList> fetch(qint64 position, int count, const QStringList &fields);
 
-    static QString textOf(const QVariant &value);
 
 private:
     Database &db() const;

@@ -1,7 +1,7 @@
-#include "Connection1.h"
-#include "Database.h"
-#include "DatabasePath.h"
-#include "VbError.h"
+#include "data/Connection1.h"
+#include "data/Database.h"
+#include "core/DatabasePath.h"
+#include "core/Error.h"
 
 namespace vantrel {
 
@@ -31,7 +31,7 @@ void Connection1::open()
     if (m_db)
         return;
     if (dataSource().trimmed().isEmpty() && m_fileOverride.isEmpty())
-        throw VbError(ErrorCatalog::InvalidCall,
+        throw Error(ErrorCatalog::InvalidCall,
                       QStringLiteral("连接字符串“%1”没有指定数据源（Data Source）。").arg(m_text), true);
     // The open may wait for a lock up to the connection's time-out, each command up to its own.
     auto db = std::make_unique<Database>(filePath(), Database::OpenMode::ReadOnly, connectionTimeoutSeconds * 1000);
@@ -47,7 +47,7 @@ void Connection1::close()
 Database &Connection1::database() const
 {
     if (!m_db)
-        throw VbError(ErrorCatalog::ObjectNotSet);
+        throw Error(ErrorCatalog::ObjectNotSet);
     return *m_db;
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "ConnectionString.h"
+#include "data/ConnectionString.h"
 
 #include <QString>
 #include <memory>

@@ -1,5 +1,5 @@
-#include "ConnectionString.h"
-#include "VbError.h"
+#include "data/ConnectionString.h"
+#include "core/Error.h"
 
 namespace vantrel {
 
@@ -7,7 +7,7 @@ namespace {
 
 [[noreturn]] void malformed(const QString &text)
 {
-    throw VbError(ErrorCatalog::InvalidCall, QStringLiteral("连接字符串“%1”的格式不正确。").arg(text), true);
+    throw Error(ErrorCatalog::InvalidCall, QStringLiteral("连接字符串“%1”的格式不正确。").arg(text), true);
 }
 
 } // namespace

@@ -14,7 +14,7 @@ public:
         QString value;
     };
 
-    // Throws VbError (invalid call) for a string that is not key=value pairs.
+    // Throws Error (invalid call) for a string that is not key=value pairs.
     static ConnectionString parse(const QString &text);
 
     bool contains(const QString &key) const;

@@ -1,4 +1,4 @@
-#include "DataEnvironment1.h"
+#include "data/DataEnvironment1.h"
 
 namespace vantrel {
 

@@ -1,6 +1,6 @@
 #pragma once
-#include "Command1.h"
-#include "Connection1.h"
+#include "data/Command1.h"
+#include "data/Connection1.h"
 
 namespace vantrel {
 

@@ -1,9 +1,12 @@
-#include "Database.h"
-#include "VbError.h"
+#include "data/Database.h"
+#include "core/Error.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace vantrel {
 
@@ -162,31 +165,72 @@ QString Database::quoteIdentifier(const QString &name)
     return QLatin1Char('"') + inner + QLatin1Char('"');
 }
 
-bool Database::looksLikeJet(const QString &path)
+namespace {
+
+// The first bytes of the open main file, read through SQLite's own descriptor: a second
+// descriptor of the file, once closed, would drop the locks this process holds on it.
+QByteArray headerThroughSqlite(sqlite3 *db, int length)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray head = file.read(32);
+    sqlite3_file *file = nullptr;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file || !file->pMethods)
+        return {};
+    QByteArray head(length, '\0');
+    const int rc = file->pMethods->xRead(file, head.data(), length, 0);
+    return rc == SQLITE_OK || rc == SQLITE_IOERR_SHORT_READ ? head : QByteArray();
+}
+
+bool isJetHeader(const QByteArray &head)
+{
     const QByteArray magic = head.mid(4, 15);
     return magic == QByteArrayLiteral("Standard Jet DB") || magic == QByteArrayLiteral("Standard ACE DB");
+}
+
+} // namespace
+
+Database::FileId Database::fileIdOf(const QString &path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    return {quint64(st.st_dev), quint64(st.st_ino), true};
+}
+
+void Database::checkAtPath(const QString &path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0) {
+        if (S_ISDIR(st.st_mode))
+            throw Error(ErrorCatalog::IsAFolder, {path});
+        if (!S_ISREG(st.st_mode) || st.st_size == 0)
+            throw Error(ErrorCatalog::NotADatabase, {path});
+        return;
+    }
+    if (errno == ELOOP)
+        throw Error(ErrorCatalog::LinkLoop, {path});
+    throw Error(ErrorCatalog::FileNotFound, {path});
+}
+
+QStringList Database::companionsOf(const QString &path)
+{
+    QStringList present;
+    for (const char *suffix : companionSuffixes) {
+        const QString companion = path + QLatin1String(suffix);
+        if (QFileInfo(companion).exists() || QFileInfo(companion).isSymLink())
+            present << companion;
+    }
+    return present;
 }
 
 Database::Database(const QString &path, OpenMode mode, int busyTimeoutMs)
     : m_path(path)
 {
-    const QFileInfo info(path);
     if (mode != OpenMode::Create) {
-        if (!info.exists())
-            throw VbError(ErrorCatalog::FileNotFound, {path});
-        if (!info.isFile() || info.size() == 0)
-            throw VbError(ErrorCatalog::NotADatabase, {path});
-        if (looksLikeJet(path))
-            throw VbError(ErrorCatalog::OldDesktopDatabase, {path});
+        checkAtPath(path);
         // Refused before SQLite opens it, so that nothing (no journal) is made beside it.
         if (mode == OpenMode::ReadWrite && isReadOnly(path))
-            throw VbError(ErrorCatalog::ReadOnly, {path});
+            throw Error(ErrorCatalog::ReadOnly, {path});
     }
+    const QStringList companionsBefore = companionsOf(path);
 
     int flags = SQLITE_OPEN_EXRESCODE;
     switch (mode) {
@@ -200,18 +244,33 @@ Database::Database(const QString &path, OpenMode mode, int busyTimeoutMs)
         sqlite3_close_v2(m_db);
         m_db = nullptr;
         if ((code & 0xFF) == SQLITE_CANTOPEN)
-            throw VbError(info.exists() ? ErrorCatalog::ReadOnly : ErrorCatalog::FileNotFound, {path});
-        throw VbError(ErrorCatalog::EngineError, {QString::number(code)});
+            throw Error(QFileInfo::exists(path) ? ErrorCatalog::ReadOnly : ErrorCatalog::FileNotFound, {path});
+        throw Error(ErrorCatalog::EngineError, {QString::number(code)});
     }
     sqlite3_extended_result_codes(m_db, 1);
+    m_busyTimeoutMs = busyTimeoutMs;
     sqlite3_busy_timeout(m_db, busyTimeoutMs);
     try {
         // SQLite reads the header lazily; make a bad file fail here, at open.
-        exec(QStringLiteral("SELECT count(*) FROM sqlite_schema"));
+        const int read = sqlite3_exec(m_db, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
+        if (read != SQLITE_OK) {
+            if ((read & 0xFF) == SQLITE_NOTADB && isJetHeader(headerThroughSqlite(m_db, 32)))
+                throw Error(ErrorCatalog::OldDesktopDatabase, {path});
+            if ((read & 0xFF) == SQLITE_FULL || read == SQLITE_IOERR_SHMSIZE)
+                throw Error(ErrorCatalog::DiskFullAtOpen, {path});
+            raise(read);
+        }
         if (mode == OpenMode::ReadWrite && sqlite3_db_readonly(m_db, "main") == 1)
-            throw VbError(ErrorCatalog::ReadOnly, {path});
+            throw Error(ErrorCatalog::ReadOnly, {path});
         // A save that returned is on disk.
         exec(QStringLiteral("PRAGMA synchronous = FULL"));
+        m_id = fileIdOf(path);
+    } catch (const Error &e) {
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+        if (e.number() == ErrorCatalog::DiskFullAtOpen)
+            removeEmptyNewCompanions(companionsBefore);
+        throw;
     } catch (...) {
         sqlite3_close_v2(m_db);
         m_db = nullptr;
@@ -219,8 +278,44 @@ Database::Database(const QString &path, OpenMode mode, int busyTimeoutMs)
     }
 }
 
+void Database::removeEmptyNewCompanions(const QStringList &before) const
+{
+    // A failed first open leaves the log and its index it had just begun. They are ours only
+    // when they were not there before and hold nothing: no other connection was using them.
+    for (const QString &companion : companionsOf(m_path)) {
+        const QFileInfo info(companion);
+        if (!before.contains(companion) && info.isFile() && !info.isSymLink()
+            && (info.size() == 0 || companion.endsWith(QLatin1String("-shm"))))
+            ::unlink(QFile::encodeName(companion).constData());
+    }
+}
+
+bool Database::stillAtPath() const
+{
+    if (!m_db)
+        return false;
+    if (!m_id.valid)
+        return true; // being opened
+    int moved = 0;
+    if (sqlite3_file_control(m_db, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved)
+        return false;
+    const FileId now = fileIdOf(m_path);
+    return now.valid && now.device == m_id.device && now.inode == m_id.inode;
+}
+
+void Database::checkStillAtPath() const
+{
+    if (!stillAtPath())
+        throw Error(ErrorCatalog::FileReplaced, {m_path});
+}
+
 Database::~Database()
 {
+    // The last connection to close folds the log into the file and removes the log and its
+    // index by name. When another file stands at the path now, those names may be its own:
+    // leave them alone. (When nothing stands there, they are this file's orphans and go.)
+    if (m_db && m_id.valid && !stillAtPath() && fileIdOf(m_path).valid)
+        sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     sqlite3_close_v2(m_db);
 }
 
@@ -246,7 +341,16 @@ void Database::exec(const QString &sql)
 
 void Database::setBusyTimeout(int milliseconds)
 {
+    m_busyTimeoutMs = milliseconds;
     sqlite3_busy_timeout(m_db, milliseconds);
+}
+
+void Database::foldLog()
+{
+    // Best effort and without waiting: a reader elsewhere just leaves the log for later.
+    sqlite3_busy_timeout(m_db, 0);
+    sqlite3_wal_checkpoint_v2(m_db, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    sqlite3_busy_timeout(m_db, m_busyTimeoutMs);
 }
 
 qint64 Database::lastInsertRowid() const
@@ -299,31 +403,43 @@ void Database::raise(int resultCode) const
     switch (resultCode & 0xFF) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
-        throw VbError(ErrorCatalog::Busy, {m_path});
+        throw Error(ErrorCatalog::Busy, {m_path});
     case SQLITE_READONLY:
     case SQLITE_PERM:
-        throw VbError(ErrorCatalog::ReadOnly, {m_path});
+        throw Error(ErrorCatalog::ReadOnly, {m_path});
     case SQLITE_NOTADB:
     case SQLITE_CORRUPT:
-        throw VbError(ErrorCatalog::NotADatabase, {m_path});
+        throw Error(ErrorCatalog::NotADatabase, {m_path});
     case SQLITE_CANTOPEN:
-        throw VbError(QFileInfo::exists(m_path) ? ErrorCatalog::ReadOnly : ErrorCatalog::FileNotFound, {m_path});
+        throw Error(QFileInfo::exists(m_path) ? ErrorCatalog::ReadOnly : ErrorCatalog::FileNotFound, {m_path});
     case SQLITE_FULL:
-        throw VbError(ErrorCatalog::DiskFull, {m_path});
+        throw Error(ErrorCatalog::DiskFull, {m_path});
     case SQLITE_IOERR:
-        throw VbError(ErrorCatalog::DiskError, {m_path});
+        throw Error(ErrorCatalog::DiskError, {m_path});
     default:
         // The engine's own message is English; the user gets its code.
-        throw VbError(ErrorCatalog::EngineError, {QString::number(resultCode)});
+        throw Error(ErrorCatalog::EngineError, {QString::number(resultCode)});
     }
 }
 
 // ---- Transaction ----
 
-Database::Transaction::Transaction(Database &db)
-    : m_db(db)
+Database::Transaction::Transaction(Database &db, Kind kind)
+    : m_db(db), m_kind(kind)
 {
+    if (kind == Kind::Read) {
+        m_db.exec(QStringLiteral("BEGIN DEFERRED"));
+        return;
+    }
+    m_db.checkStillAtPath();
     m_db.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    // Checked again under the write lock, so nothing is written into a file that left the path:
+    // saves into a deleted file would be lost, into a file renamed over it a damage.
+    if (!m_db.stillAtPath()) {
+        sqlite3_exec(m_db.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+        m_done = true;
+        m_db.checkStillAtPath();
+    }
 }
 
 Database::Transaction::~Transaction()
@@ -336,6 +452,11 @@ void Database::Transaction::commit()
 {
     m_db.exec(QStringLiteral("COMMIT"));
     m_done = true;
+    if (m_kind == Kind::Read)
+        return;
+    // An empty log between saves: should another file be renamed over the path, whoever opens
+    // it finds no pages of this one under its name to apply.
+    m_db.foldLog();
 }
 
 } // namespace vantrel

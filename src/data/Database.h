@@ -40,8 +40,6 @@ public:
     QString text(int column) const; // NULL gives a null QString
     QVariant value(int column) const;
 
-    sqlite3_stmt *handle() const { return m_stmt; }
-
 private:
     Database *m_db;
     sqlite3_stmt *m_stmt;
@@ -70,6 +68,9 @@ public:
     // How long a statement waits for another connection's lock before failing as busy.
     void setBusyTimeout(int milliseconds);
 
+    // Copies the log (-wal) into the file and empties it, unless that would mean waiting.
+    void foldLog();
+
     qint64 lastInsertRowid() const;
     int changes() const;
 
@@ -88,25 +89,54 @@ public:
     // Only names from the schema go through here, never anything typed.
     static QString quoteIdentifier(const QString &name);
 
-    // True when the file starts like an Access/Jet database.
-    static bool looksLikeJet(const QString &path);
+    // The file at a path as the system names it: device and inode.
+    struct FileId {
+        quint64 device = 0;
+        quint64 inode = 0;
+        bool valid = false;
+    };
+    static FileId fileIdOf(const QString &path);
+    // The companion files SQLite keeps beside a database, and those present beside `path`.
+    static constexpr const char *companionSuffixes[] = {"-wal", "-shm", "-journal"};
+    static QStringList companionsOf(const QString &path);
 
-    // One transaction; rolls back unless committed.
+    // True while the path still names the file this connection has open (not moved, deleted
+    // or replaced); checkStillAtPath throws FileReplaced when not. Every write transaction
+    // checks it once it holds the write lock.
+    bool stillAtPath() const;
+    void checkStillAtPath() const;
+
+    // The one way to hold a transaction: rolls back unless committed. The first error wins: a
+    // rollback that fails as well never hides the failure that caused it.
     class Transaction {
     public:
-        explicit Transaction(Database &db);
+        enum class Kind {
+            Write, // takes the write lock at once, so a save waits for the lock, not half-way
+            Read   // one consistent read of the file while others write
+        };
+        explicit Transaction(Database &db, Kind kind = Kind::Write);
         ~Transaction();
+        Transaction(const Transaction &) = delete;
+        Transaction &operator=(const Transaction &) = delete;
         void commit();
 
     private:
         Database &m_db;
+        Kind m_kind;
         bool m_done = false;
     };
 
     sqlite3 *handle() const { return m_db; }
 
 private:
+    // What stands at the path before SQLite opens it: only by name and status, never by
+    // opening it (a Jet file is recognised once SQLite has refused it, through its own handle).
+    static void checkAtPath(const QString &path);
+    void removeEmptyNewCompanions(const QStringList &before) const;
+
     QString m_path;
+    FileId m_id;
+    int m_busyTimeoutMs = 0;
     sqlite3 *m_db = nullptr;
     mutable int m_lastError = 0;
 };

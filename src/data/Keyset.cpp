@@ -1,4 +1,4 @@
-#include "Keyset.h"
+#include "data/Keyset.h"
 
 #include <algorithm>
 

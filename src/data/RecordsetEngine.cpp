@@ -1,9 +1,10 @@
-#include "RecordsetEngine.h"
-#include "BookSchema.h"
-#include "VbError.h"
+#include "data/RecordsetEngine.h"
+#include "data/BookSchema.h"
+#include "core/Error.h"
 
 #include <QLocale>
 #include <QtEndian>
+#include <limits>
 
 namespace vantrel {
 
@@ -11,7 +12,8 @@ RecordsetEngine::RecordsetEngine(const QString &path, const QString &table, int 
     : m_table(path, table, busyTimeoutMs),
       m_keys([this](std::int64_t after, std::size_t limit,
                     std::vector<std::int64_t> &out) { return m_table.keysAfter(after, limit, out); },
-             [this](std::int64_t after, std::vector<std::int64_t> &out) { m_table.allKeysAfter(after, out); })
+             [this](std::int64_t after, std::vector<std::int64_t> &out) { m_table.allKeysAfter(after, out); }),
+      m_watch(m_table.watchChanges())
 {
 }
 
@@ -24,42 +26,35 @@ QByteArray RecordsetEngine::encodeKey(std::int64_t key)
 
 std::int32_t RecordsetEngine::position() const
 {
-    return m_state == State::Current ? std::int32_t(m_index) : -1;
+    return m_state == State::Current ? positionOf(m_index) : -1;
+}
+
+std::int32_t RecordsetEngine::positionOf(std::size_t index)
+{
+    if (index > std::size_t(std::numeric_limits<std::int32_t>::max()))
+        throw Error(ErrorCatalog::PositionOutOfRange, {QString::number(index + 1)});
+    return std::int32_t(index);
 }
 
 QByteArray RecordsetEngine::bookmark() const
 {
     if (m_state != State::Current)
-        throw VbError(ErrorCatalog::NoCurrentRecord);
+        throw Error(ErrorCatalog::NoCurrentRecord);
     return encodeKey(m_key);
 }
 
 QByteArray RecordsetEngine::lastModified() const
 {
     if (!m_lastModified)
-        throw VbError(ErrorCatalog::NoCurrentRecord);
+        throw Error(ErrorCatalog::NoCurrentRecord);
     return encodeKey(*m_lastModified);
-}
-
-QString RecordsetEngine::displayText(const QVariant &value)
-{
-    switch (value.typeId()) {
-    case QMetaType::LongLong:
-        return QString::number(value.toLongLong());
-    case QMetaType::Double:
-        return QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
-    case QMetaType::QByteArray:
-        return QString::fromUtf8(value.toByteArray());
-    default:
-        return value.toString(); // NULL: empty
-    }
 }
 
 QString RecordsetEngine::fieldText(int column) const
 {
     if (m_state != State::Current && m_state != State::New)
-        throw VbError(ErrorCatalog::NoCurrentRecord);
-    return column >= 0 && column < m_values.size() ? displayText(m_values.at(column)) : QString();
+        throw Error(ErrorCatalog::NoCurrentRecord);
+    return column >= 0 && column < m_values.size() ? BookSchema::text(m_values.at(column)) : QString();
 }
 
 bool RecordsetEngine::makeCurrent(std::optional<std::size_t> index)
@@ -92,7 +87,7 @@ bool RecordsetEngine::makeCurrent(std::optional<std::size_t> index)
         } else if (m_state == State::Current || m_state == State::Gap) {
             shift(m_index);
         }
-        throw VbError(ErrorCatalog::RecordDeleted);
+        throw Error(ErrorCatalog::RecordDeleted);
     }
     m_state = State::Current;
     m_index = *index;
@@ -137,18 +132,36 @@ bool RecordsetEngine::movePrevious()
     return moveLast(); // only when fewer rows remain than the place assumed
 }
 
-bool RecordsetEngine::goTo(const QByteArray &bookmark)
+bool RecordsetEngine::goToBookmark(const QByteArray &bookmark)
 {
     if (bookmark.size() != 8)
-        throw VbError(ErrorCatalog::InvalidBookmark);
+        throw Error(ErrorCatalog::InvalidBookmark);
     const std::int64_t key = qFromLittleEndian<qint64>(bookmark.constData());
     const std::ptrdiff_t index = m_keys.find(key);
     if (index < 0) {
         if (!m_table.exists(key))
-            throw VbError(ErrorCatalog::RecordDeleted);
-        throw VbError(ErrorCatalog::InvalidBookmark);
+            throw Error(ErrorCatalog::RecordDeleted);
+        throw Error(ErrorCatalog::InvalidBookmark);
     }
     return makeCurrent(std::size_t(index));
+}
+
+void RecordsetEngine::takePlaceOf(const RecordsetEngine &old)
+{
+    m_lastModified = old.m_lastModified;
+    if (old.m_state == State::New) {
+        m_before = Place{};
+        m_state = State::New;
+        m_values = old.m_values;
+        return;
+    }
+    if (old.m_state != State::Current)
+        return;
+    // A key the new file lacks stays current: its save then finds the book gone.
+    m_index = std::size_t(std::max<std::ptrdiff_t>(m_keys.find(old.m_key), 0));
+    m_state = State::Current;
+    m_key = old.m_key;
+    m_values = old.m_values;
 }
 
 void RecordsetEngine::addNew()
@@ -161,19 +174,14 @@ void RecordsetEngine::addNew()
         m_values << QVariant();
 }
 
-void RecordsetEngine::deleteCurrent()
+void RecordsetEngine::deleteRecord()
 {
     if (m_state == State::New) {
-        // The pending record was never stored: drop it, leaving a gap after where we were.
-        if (m_before.state == State::Current)
-            m_before = Place{State::Gap, m_before.index + 1};
-        m_state = m_before.state;
-        m_index = m_before.index;
-        m_values.clear();
+        dropPending(); // never stored
         return;
     }
     if (m_state != State::Current)
-        throw VbError(ErrorCatalog::NoCurrentRecord);
+        throw Error(ErrorCatalog::NoCurrentRecord);
     {
         Database::Transaction tx(m_table.database());
         m_table.remove(m_key); // already gone through another connection: the same outcome
@@ -184,10 +192,19 @@ void RecordsetEngine::deleteCurrent()
     m_values.clear();
 }
 
+void RecordsetEngine::dropPending()
+{
+    if (m_before.state == State::Current)
+        m_before = Place{State::Gap, m_before.index + 1};
+    m_state = m_before.state;
+    m_index = m_before.index;
+    m_values.clear();
+}
+
 void RecordsetEngine::save(const std::vector<std::pair<int, QString>> &edits)
 {
     if (m_state != State::Current && m_state != State::New)
-        throw VbError(ErrorCatalog::NoCurrentRecord);
+        throw Error(ErrorCatalog::NoCurrentRecord);
     if (m_state == State::Current && edits.empty()) {
         m_lastModified = m_key;
         return;
@@ -203,8 +220,8 @@ void RecordsetEngine::save(const std::vector<std::pair<int, QString>> &edits)
             const QVariant expected = m_state == State::New ? QVariant() : m_values.value(column);
             if (!m_table.writeField(key, column, value, expected, bookNumber, text)) {
                 if (!m_table.exists(key))
-                    throw VbError(ErrorCatalog::RecordDeleted);
-                throw VbError(ErrorCatalog::ChangedByOtherUser, {BookSchema::columns().at(column)});
+                    throw Error(ErrorCatalog::RecordDeleted);
+                throw Error(ErrorCatalog::ChangedByOtherUser, {BookSchema::columns().at(column)});
             }
             if (column == 0)
                 bookNumber = value; // the later fields of this save find the row by its new number
@@ -212,16 +229,47 @@ void RecordsetEngine::save(const std::vector<std::pair<int, QString>> &edits)
         tx.commit();
     }
     m_lastModified = key;
+    QVariantList values;
+    const bool stillThere = m_table.read(key, values);
     if (m_state == State::New) {
         m_keys.insert(key);
         const std::ptrdiff_t index = m_keys.find(key);
+        if (index < 0 || !stillThere) {
+            // Deleted through another connection right after it was stored: it is not
+            // current anywhere, and no other record takes its place.
+            if (index >= 0)
+                m_keys.removeAt(std::size_t(index));
+            dropPending();
+            return;
+        }
         m_state = State::Current;
-        m_index = std::size_t(std::max<std::ptrdiff_t>(index, 0));
+        m_index = std::size_t(index);
         m_key = key;
     }
-    QVariantList values;
-    if (m_table.read(key, values))
+    if (stillThere)
         m_values = values;
+}
+
+bool RecordsetEngine::othersChanged()
+{
+    return m_watch->changed(m_state == State::Current ? m_key : -1);
+}
+
+bool RecordsetEngine::rereadCurrent()
+{
+    if (m_state != State::Current)
+        return false;
+    QVariantList values;
+    if (!m_table.read(m_key, values)) {
+        m_keys.removeAt(m_index);
+        m_state = State::Gap;
+        m_values.clear();
+        return true;
+    }
+    if (values == m_values)
+        return false;
+    m_values = values;
+    return true;
 }
 
 } // namespace vantrel

@@ -1,11 +1,12 @@
 #pragma once
-#include "BookTable.h"
-#include "Keyset.h"
+#include "data/BookTable.h"
+#include "data/Keyset.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QVariantList>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -14,7 +15,7 @@ namespace vantrel {
 
 // The record set without widgets: every row of the book table in rowid order, one record
 // current, a pending new record, saves of changed fields with lost-update detection.
-// Failures throw VbError; a failed operation leaves the set as it was.
+// Failures throw Error; a failed operation leaves the set as it was.
 class RecordsetEngine {
 public:
     RecordsetEngine(const QString &path, const QString &table, int busyTimeoutMs);
@@ -24,24 +25,37 @@ public:
     bool hasCurrent() const { return m_state == State::Current; }
     bool isNew() const { return m_state == State::New; }
     std::int32_t position() const; // -1 unless a stored record is current
+    // The 32-bit position of a zero-based index; throws PositionOutOfRange beyond 32 bits.
+    static std::int32_t positionOf(std::size_t index);
     QByteArray bookmark() const;
     QByteArray lastModified() const;
     QString fieldText(int column) const;
-    static QString displayText(const QVariant &value); // 45 not 45.0, NULL as empty
 
     // Each returns true when a record became current (false: the set holds no rows).
     bool moveFirst();
     bool movePrevious();
     bool moveNext();
     bool moveLast();
-    bool goTo(const QByteArray &bookmark);
+    bool goToBookmark(const QByteArray &bookmark);
 
     void addNew();
-    void deleteCurrent();
+    void deleteRecord();
     // Writes the edited columns (column, text) of the current or new record in one
     // transaction; an empty text stores NULL. With no edits nothing is written, but the
     // record still counts as the last changed one.
     void save(const std::vector<std::pair<int, QString>> &edits);
+
+    // True when another connection may have changed the current record since the last call;
+    // cheap when nothing has. A descriptor to watch for that, or -1 when only polling tells.
+    bool othersChanged();
+    int changeSocket() const { return m_watch->socket(); }
+    // Reads the current record again as the table holds it now; true when that changed what
+    // it shows. A record deleted meanwhile leaves no record current, as a delete here would.
+    bool rereadCurrent();
+    // After reconnecting to what the path holds now: stands where `old` stood, on the same
+    // key, keeping the values as `old` read them, so a save is guarded against what the user
+    // saw (another book under that key refuses it) and a pending new record stays pending.
+    void takePlaceOf(const RecordsetEngine &old);
 
     Keyset &keyset() { return m_keys; }
     BookTable &table() { return m_table; }
@@ -58,6 +72,7 @@ private:
 
     Place base() const { return m_state == State::New ? m_before : Place{m_state, m_index}; }
     bool makeCurrent(std::optional<std::size_t> index);
+    void dropPending(); // a pending new record goes; a gap stays after where the set stood
 
     BookTable m_table;
     Keyset m_keys;
@@ -67,6 +82,7 @@ private:
     std::int64_t m_key = 0;
     QVariantList m_values;
     std::optional<std::int64_t> m_lastModified;
+    std::unique_ptr<ChangeWatch> m_watch;
 };
 
 } // namespace vantrel

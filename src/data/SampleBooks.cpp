@@ -1,7 +1,8 @@
-#include "SampleBooks.h"
-#include "BookSchema.h"
-#include "Database.h"
-#include "VbError.h"
+#include "data/SampleBooks.h"
+#include "data/BookSchema.h"
+#include "data/BookWriter.h"
+#include "data/Database.h"
+#include "core/Error.h"
 
 #include <QDir>
 #include <QFile>
@@ -146,30 +147,23 @@ std::unique_ptr<Database> SampleBooks::createDatabase(const QString &path)
 {
     const QFileInfo info(path);
     if (info.exists() || info.isSymLink())
-        throw VbError(ErrorCatalog::InvalidCall,
+        throw Error(ErrorCatalog::InvalidCall,
                       QStringLiteral("文件“%1”已经存在，没有改动它。").arg(info.absoluteFilePath()), true);
     if (!QDir().mkpath(info.absolutePath()))
-        throw VbError(ErrorCatalog::ReadOnly, {info.absoluteFilePath()});
+        throw Error(ErrorCatalog::ReadOnly, {info.absoluteFilePath()});
     auto db = std::make_unique<Database>(path, Database::OpenMode::Create);
-    db->exec(QStringLiteral("PRAGMA journal_mode = WAL"));
-    BookSchema::create(*db);
+    BookWriter::createSchema(*db);
     return db;
 }
 
 void SampleBooks::insert(Database &db, qint64 count, const std::function<Book(qint64)> &book)
 {
-    Database::Transaction tx(db);
-    Statement st = db.prepare(QStringLiteral(
-        "INSERT INTO \"图书记录表\" (\"图书号\", \"图书名称\", \"图书封面\", \"作者\", \"出版社\", \"图书定价\", "
-        "\"图书数量\", \"图书类别\", \"内容简介\") VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)"));
+    BookWriter writer(db);
     for (qint64 i = 1; i <= count; ++i) {
         const Book b = book(i);
-        st.reset();
-        st.bind(1, b.number).bind(2, b.title).bind(3, b.cover).bind(4, b.author).bind(5, b.publisher);
-        st.bind(6, b.price).bind(7, b.copies).bind(8, b.category).bind(9, b.summary);
-        st.step();
+        writer.insert({b.number, b.title, b.cover, b.author, b.publisher, b.price, b.copies, b.category, b.summary});
     }
-    tx.commit();
+    writer.commit();
 }
 
 void SampleBooks::write(const QString &path, qint64 generatedRows)

@@ -24,7 +24,7 @@ public:
     static Book generated(qint64 n);
 
     // A new, empty book database at path (WAL journal, the table and its index). Makes the
-    // folders; refuses a path where anything exists already (throws VbError naming it).
+    // folders; refuses a path where anything exists already (throws Error naming it).
     static std::unique_ptr<Database> createDatabase(const QString &path);
     // Writes count books, book(i) for i = 1..count, in one transaction.
     static void insert(Database &db, qint64 count, const std::function<Book(qint64)> &book);

@@ -1,7 +1,7 @@
-#include "DataReport1.h"
-#include "FormWindow.h"
-#include "ReportDocument.h"
-#include "ReportViewer.h"
+#include "report/DataReport1.h"
+#include "forms/FormWindow.h"
+#include "report/ReportDocument.h"
+#include "report/ReportViewer.h"
 
 namespace vantrel {
 
@@ -82,16 +82,16 @@ void DataReport1::beforeLoad()
     // Read the rows before any window exists: a file that cannot be read leaves no window.
     // The document outlives its windows: a window that is going may still refer to it.
     if (!m_document)
-        m_document = std::make_unique<ReportDocument>(design(), m_title);
+        m_document = std::make_shared<ReportDocument>(design(), m_title);
     m_document->read();
     m_justRead = true;
 }
 
-FormWindow *DataReport1::createWindow()
+std::unique_ptr<FormWindow> DataReport1::createWindow()
 {
-    auto *window = new FormWindow;
+    auto window = std::make_unique<FormWindow>();
     window->setWindowTitle(QStringLiteral("图书报表 Kestrow 2007.1."));
-    window->setCentralWidget(new ReportViewer(*m_document, window));
+    window->setCentralWidget(new ReportViewer(m_document, window.get()));
     return window;
 }
 

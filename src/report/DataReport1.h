@@ -1,6 +1,6 @@
 #pragma once
-#include "FormObject.h"
-#include "ReportDesign.h"
+#include "forms/FormObject.h"
+#include "report/ReportDesign.h"
 
 #include <functional>
 #include <memory>
@@ -37,14 +37,14 @@ public:
 
 protected:
     void beforeLoad() override;
-    FormWindow *createWindow() override;
+    std::unique_ptr<FormWindow> createWindow() override;
     void windowShown() override;
     void windowUnloading() override;
     QSize clientSizeTwips() const override { return {11880, 8595}; }
 
 private:
     QString m_title;
-    std::unique_ptr<ReportDocument> m_document;
+    std::shared_ptr<ReportDocument> m_document; // shared with the viewer of its window
     bool m_justRead = false;
 };
 

@@ -1,4 +1,4 @@
-#include "ReportDesign.h"
+#include "report/ReportDesign.h"
 
 #include <stdexcept>
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "FontDesign.h"
+#include "forms/FontDesign.h"
 
 #include <QList>
 #include <QString>

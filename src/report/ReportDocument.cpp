@@ -1,6 +1,6 @@
-#include "ReportDocument.h"
-#include "Database.h"
-#include "VbError.h"
+#include "report/ReportDocument.h"
+#include "data/Database.h"
+#include "core/Error.h"
 
 #include <QFile>
 #include <QPainter>
@@ -62,7 +62,7 @@ bool ReportDocument::paintPages(QPainter &painter, QPagedPaintDevice &device, co
     const int total = to - from + 1;
     for (int page = from; page <= to; ++page) {
         if (page > from && !device.newPage())
-            throw VbError(ErrorCatalog::InvalidCall, QStringLiteral("无法开始新的一页。"), true);
+            throw Error(ErrorCatalog::InvalidCall, QStringLiteral("无法开始新的一页。"), true);
         // Each page reads its own rows; nothing of the table accumulates.
         m_painter.paintPage(painter, layout, page,
                             m_environment.Command1().fetch(layout.firstRow(page), layout.rowsOn(page),
@@ -79,17 +79,11 @@ void ReportDocument::readConsistently(const std::function<void()> &work)
     m_pages.clear();
     Connection1 &connection = m_environment.Connection1();
     connection.open();
-    Database &db = connection.database();
-    db.exec(QStringLiteral("BEGIN"));
-    try {
-        m_environment.Command1().execute(m_design.boundFields());
-        m_read = true;
-        work();
-        db.exec(QStringLiteral("COMMIT"));
-    } catch (...) {
-        db.exec(QStringLiteral("ROLLBACK"));
-        throw;
-    }
+    Database::Transaction still(connection.database(), Database::Transaction::Kind::Read);
+    m_environment.Command1().execute(m_design.boundFields());
+    m_read = true;
+    work();
+    still.commit();
 }
 
 bool ReportDocument::print(QPrinter &printer, const Progress &progress)
@@ -110,7 +104,7 @@ bool ReportDocument::printPages(QPrinter &printer, const Progress &progress)
     }
     QPainter painter;
     if (!painter.begin(&printer))
-        throw VbError(ErrorCatalog::InvalidCall, QStringLiteral("无法开始打印：打印机没有准备好。"), true);
+        throw Error(ErrorCatalog::InvalidCall, QStringLiteral("无法开始打印：打印机没有准备好。"), true);
     painter.scale(printer.resolution() / 1440.0, printer.resolution() / 1440.0);
     // Printing to a file and stopped half-way: the pages so far would look like the whole report.
     const QString file = printer.outputFormat() == QPrinter::PdfFormat ? printer.outputFileName() : QString();

@@ -1,7 +1,7 @@
 #pragma once
-#include "DataEnvironment1.h"
-#include "ReportLayout.h"
-#include "ReportPainter.h"
+#include "data/DataEnvironment1.h"
+#include "report/ReportLayout.h"
+#include "report/ReportPainter.h"
 
 #include <QCache>
 #include <QStringList>

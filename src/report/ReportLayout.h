@@ -1,5 +1,5 @@
 #pragma once
-#include "ReportDesign.h"
+#include "report/ReportDesign.h"
 
 #include <QList>
 #include <QSize>

@@ -1,32 +1,34 @@
-#include "ReportPainter.h"
-#include "VbColor.h"
+#include "report/ReportPainter.h"
+#include "forms/BgrColor.h"
 
 #include <QPainter>
+#include <QTextBoundaryFinder>
 
 namespace vantrel {
 
 namespace {
 using Kind = ReportDesign::SectionKind;
-constexpr int textFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine;
+// The text is cut to its box beforehand, so nothing is clipped in the middle of a glyph.
+constexpr int textFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip;
 } // namespace
 
 QFont ReportPainter::fontInTwips(const FontDesign &design)
 {
-    QFont font = design.toQFont();
+    // The preview shows what the paper holds, so it draws in the paper's faces too.
+    QFont font = design.toQFont(FontDesign::Medium::Paper);
     // Twenty twips to the point; pixel sizes then scale with the painter like everything else.
     font.setPixelSize(qRound(design.size * 20));
     return font;
 }
 
 ReportPainter::ReportPainter(const ReportDesign &design, const QString &title)
-    : m_design(design), m_title(title)
+    : m_design(design), m_title(title), m_default(fontInTwips(design.defaultFont), Qt::black)
 {
-    m_default = {fontInTwips(design.defaultFont), Qt::black};
     for (const auto &section : design.sections) {
         for (const auto &c : section.controls) {
             if (c.font || c.foreColor)
-                m_own.append({c.name, {fontInTwips(c.font.value_or(design.defaultFont)),
-                                       c.foreColor ? VbColor::toQColor(*c.foreColor) : QColor(Qt::black)}});
+                m_own.append({c.name, Style(fontInTwips(c.font.value_or(design.defaultFont)),
+                                            c.foreColor ? BgrColor::toQColor(*c.foreColor) : QColor(Qt::black))});
         }
     }
     const QStringList fields = design.boundFields();
@@ -73,6 +75,29 @@ QString ReportPainter::caption(const ReportDesign::Control &label, int page, int
     return out;
 }
 
+QString ReportPainter::fitted(const QString &text, const QFontMetricsF &metrics, qreal width)
+{
+    const qsizetype lineEnd = text.indexOf(QLatin1Char('\n'));
+    const QString line = lineEnd < 0 ? text : text.left(lineEnd);
+    if (metrics.horizontalAdvance(line) <= width)
+        return line;
+    // The longest run of whole characters (grapheme clusters) that fits: binary search over
+    // the boundaries, as a prefix's width grows with its length.
+    QList<qsizetype> ends;
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, line);
+    for (qsizetype at = graphemes.toNextBoundary(); at > 0; at = graphemes.toNextBoundary())
+        ends << at;
+    qsizetype lo = 0, hi = ends.size(); // ends[0 .. lo) fit
+    while (lo < hi) {
+        const qsizetype mid = (lo + hi) / 2;
+        if (metrics.horizontalAdvance(line.left(ends[mid])) <= width)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo == 0 ? QString() : line.left(ends[lo - 1]);
+}
+
 void ReportPainter::paintPage(QPainter &painter, const ReportLayout &layout, int page,
                               const QList<QStringList> &rows) const
 {
@@ -105,7 +130,11 @@ void ReportPainter::paintPage(QPainter &painter, const ReportLayout &layout, int
             }
             if (text.isEmpty())
                 continue;
-            use(styleOf(c));
+            const Style &style = styleOf(c);
+            text = fitted(text, style.metrics, c.width);
+            if (text.isEmpty())
+                continue;
+            use(style);
             painter.drawText(QRect(placed.left + c.left, placed.top + c.top, c.width, c.height), textFlags, text);
         }
     }

@@ -1,8 +1,9 @@
 #pragma once
-#include "ReportLayout.h"
+#include "report/ReportLayout.h"
 
 #include <QColor>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -12,8 +13,9 @@ class QPainter;
 namespace vantrel {
 
 // Paints one laid-out page onto any painter (screen preview, printer, PDF). The painter's
-// user space must be twips from the paper's top-left corner. Every value is cut at its box's
-// edges: one line, nothing spills into the next box.
+// user space must be twips from the paper's top-left corner. Every value is cut to its box:
+// its first line, up to the last whole character that fits the box's width, so neither the
+// page nor a PDF's text layer holds more than is printed.
 class ReportPainter {
 public:
     ReportPainter(const ReportDesign &design, const QString &title);
@@ -24,13 +26,19 @@ public:
     // What a label prints on a page: "%i" the title, "%p" the page number, "%P" the page count.
     QString caption(const ReportDesign::Control &label, int page, int pageCount) const;
 
-    // A design font for a device whose user space is in twips.
+    // What of a value prints in a box `width` wide: its first line, cut after the last whole
+    // character that fits.
+    static QString fitted(const QString &text, const QFontMetricsF &metrics, qreal width);
+
+    // A design font for a device whose user space is in twips, in the paper's faces.
     static QFont fontInTwips(const FontDesign &design);
 
 private:
     struct Style {
+        Style(const QFont &f, const QColor &c) : font(f), color(c), metrics(f) {}
         QFont font;
         QColor color;
+        QFontMetricsF metrics;
     };
     const Style &styleOf(const ReportDesign::Control &control) const;
 

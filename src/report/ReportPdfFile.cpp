@@ -1,5 +1,5 @@
-#include "ReportPdfFile.h"
-#include "VbError.h"
+#include "report/ReportPdfFile.h"
+#include "core/Error.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -17,7 +17,7 @@ constexpr int pathAccessError = 75;
 
 [[noreturn]] void cannotWrite(const QString &path, const QString &reason)
 {
-    throw VbError(pathAccessError, QStringLiteral("无法写入文件“%1”：%2").arg(path, reason), true);
+    throw Error(pathAccessError, QStringLiteral("无法写入文件“%1”：%2").arg(path, reason), true);
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 #pragma once
-#include "ReportDocument.h"
+#include "report/ReportDocument.h"
 
 #include <QString>
 
@@ -10,7 +10,7 @@ namespace vantrel {
 // end; a cancelled or failed export leaves nothing behind.
 class ReportPdfFile {
 public:
-    // Reads the document's rows afresh. Returns false when progress cancelled; throws VbError.
+    // Reads the document's rows afresh. Returns false when progress cancelled; throws Error.
     static bool write(ReportDocument &document, const QString &path, const ReportDocument::Progress &progress = {});
 };
 

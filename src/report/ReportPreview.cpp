@@ -1,13 +1,11 @@
-#include "ReportPreview.h"
-#include "ErrorReporter.h"
-#include "ReportDocument.h"
-#include "Twips.h"
-#include "VbError.h"
+#include "report/ReportPreview.h"
+#include "forms/ErrorReporter.h"
+#include "report/ReportDocument.h"
+#include "forms/Twips.h"
 
 #include <QPainter>
 #include <QPaintEvent>
 #include <QScrollBar>
-#include <QTimer>
 #include <algorithm>
 
 namespace vantrel {
@@ -178,18 +176,12 @@ void ReportPreview::paintEvent(QPaintEvent *event)
         painter.setClipRect(paper);
         painter.translate(paper.topLeft());
         painter.scale(scale(), scale());
-        std::optional<VbError> failure;
-        try {
-            m_document->paintPage(painter, *m_layout, k);
-        } catch (const VbError &e) {
-            failure = e;
-        }
+        // Reported once, after painting (no box from inside a paint event); the pages stay
+        // blank until the report is shown again.
+        const bool painted = ErrorReporter::guardDeferred([&] { m_document->paintPage(painter, *m_layout, k); });
         painter.restore();
-        if (failure) {
-            // Reported once, after painting (no box from inside a paint event); the
-            // pages stay blank until the report is shown again.
+        if (!painted) {
             m_document = nullptr;
-            QTimer::singleShot(0, this, [failure] { ErrorReporter::reportUnhandled(failure->number(), failure->text()); });
             return;
         }
         if (m_painted.first < 0)

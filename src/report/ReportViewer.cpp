@@ -1,13 +1,14 @@
-#include "ReportViewer.h"
-#include "ErrorReporter.h"
-#include "ReportDocument.h"
-#include "ReportPdfFile.h"
-#include "ReportPreview.h"
+#include "report/ReportViewer.h"
+#include "forms/ErrorReporter.h"
+#include "report/ReportDocument.h"
+#include "report/ReportPdfFile.h"
+#include "report/ReportPreview.h"
 
 #include <QAction>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
@@ -31,10 +32,28 @@ std::unique_ptr<ReportDocument> jobFor(ReportDocument &shown)
     return job;
 }
 
+// Runs a print or an export under a progress box with a cancel button; `perPage` takes the
+// page done and the page count.
+bool withProgress(QWidget *parent, const char *name, const QString &starting, const QString &perPage,
+                  const std::function<bool(const ReportDocument::Progress &)> &work)
+{
+    QProgressDialog progress(starting, QStringLiteral("取消"), 0, 1, parent);
+    progress.setObjectName(QLatin1String(name));
+    progress.setWindowTitle(QStringLiteral("Vantrel"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(500);
+    return work([&](int done, int total) {
+        progress.setMaximum(total);
+        progress.setLabelText(perPage.arg(done).arg(total));
+        progress.setValue(done);
+        return !progress.wasCanceled();
+    });
+}
+
 } // namespace
 
-ReportViewer::ReportViewer(ReportDocument &document, QWidget *parent)
-    : QWidget(parent), m_document(document)
+ReportViewer::ReportViewer(std::shared_ptr<ReportDocument> document, QWidget *parent)
+    : QWidget(parent), m_document(std::move(document))
 {
     auto *bar = new QToolBar(this);
     bar->setObjectName(QStringLiteral("toolBar"));
@@ -63,7 +82,7 @@ ReportViewer::ReportViewer(ReportDocument &document, QWidget *parent)
     m_pageBox->setToolTip(QStringLiteral("输入页码后按回车键"));
     go->setBuddy(m_pageBox);
     bar->addWidget(m_pageBox);
-    connect(m_pageBox, &QLineEdit::returnPressed, this, &ReportViewer::jumpToTypedPage);
+    ErrorReporter::connect(m_pageBox, &QLineEdit::returnPressed, this, &ReportViewer::jumpToTypedPage);
     bar->addSeparator();
     bar->addAction(addCommand(QStringLiteral("zoomIn"), QStringLiteral("放大"),
                               {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)},
@@ -78,10 +97,10 @@ ReportViewer::ReportViewer(ReportDocument &document, QWidget *parent)
     bar->addAction(addCommand(QStringLiteral("exportPdf"), QStringLiteral("导出 PDF…"), {}, &ReportViewer::exportPdf));
 
     auto action = [this](const char *name) { return findChild<QAction *>(QLatin1String(name)); };
-    connect(action("zoomIn"), &QAction::triggered, m_preview, &ReportPreview::zoomIn);
-    connect(action("zoomOut"), &QAction::triggered, m_preview, &ReportPreview::zoomOut);
-    connect(action("fitWidth"), &QAction::triggered, m_preview, &ReportPreview::fitWidth);
-    connect(action("wholePage"), &QAction::triggered, m_preview, &ReportPreview::wholePage);
+    ErrorReporter::connect(action("zoomIn"), &QAction::triggered, m_preview, &ReportPreview::zoomIn);
+    ErrorReporter::connect(action("zoomOut"), &QAction::triggered, m_preview, &ReportPreview::zoomOut);
+    ErrorReporter::connect(action("fitWidth"), &QAction::triggered, m_preview, &ReportPreview::fitWidth);
+    ErrorReporter::connect(action("wholePage"), &QAction::triggered, m_preview, &ReportPreview::wholePage);
     connect(m_preview, &ReportPreview::currentPageChanged, this, &ReportViewer::showPosition);
 
     auto *layout = new QVBoxLayout(this);
@@ -90,7 +109,7 @@ ReportViewer::ReportViewer(ReportDocument &document, QWidget *parent)
     layout->addWidget(bar);
     layout->addWidget(m_preview, 1);
 
-    m_preview->setDocument(&m_document);
+    m_preview->setDocument(m_document.get());
     m_preview->fitWidth();
     showPosition();
     m_preview->setFocus();
@@ -104,14 +123,14 @@ QAction *ReportViewer::addCommand(const QString &name, const QString &text, cons
     action->setShortcuts(keys);
     action->setShortcutContext(Qt::WindowShortcut);
     if (handler)
-        connect(action, &QAction::triggered, this, handler);
+        ErrorReporter::connect(action, &QAction::triggered, this, handler);
     return action;
 }
 
 void ReportViewer::reload()
 {
     const int page = m_preview->currentPage();
-    m_preview->setDocument(&m_document);
+    m_preview->setDocument(m_document.get());
     m_preview->goToPage(page);
     showPosition();
 }
@@ -152,13 +171,26 @@ void ReportViewer::jumpToTypedPage()
     m_preview->setFocus();
 }
 
+QString ReportViewer::suggestedFile()
+{
+    // A home without a Documents folder (no desktop session made one) gets the file at its top.
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QDir::homePath();
+    return QDir(folder).filePath(QStringLiteral("图书报表.pdf"));
+}
+
 void ReportViewer::print()
 {
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageSize(QPageSize(QPageSize::A4));
     printer.setPageOrientation(QPageLayout::Portrait);
-    printer.setDocName(m_document.title());
+    printer.setDocName(m_document->title());
+    // The dialog takes its print-to-file name from the printer when it is made; cleared again
+    // at once, so a real printer stays the one chosen first.
+    printer.setOutputFileName(suggestedFile());
     QPrintDialog dialog(&printer, this);
+    printer.setOutputFileName(QString());
     dialog.setWindowTitle(QStringLiteral("打印报表"));
     dialog.setOption(QAbstractPrintDialog::PrintPageRange);
     dialog.setMinMax(1, std::max(1, m_preview->pageCount()));
@@ -169,24 +201,14 @@ void ReportViewer::print()
 
 bool ReportViewer::printTo(QPrinter &printer)
 {
-    QProgressDialog progress(QStringLiteral("正在打印…"), QStringLiteral("取消"), 0, 1, this);
-    progress.setWindowTitle(QStringLiteral("Vantrel"));
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(500);
-    auto job = jobFor(m_document);
-    return job->print(printer, [&](int done, int total) {
-        progress.setMaximum(total);
-        progress.setLabelText(QStringLiteral("正在打印第 %1 页，共 %2 页…").arg(done).arg(total));
-        progress.setValue(done);
-        return !progress.wasCanceled();
-    });
+    auto job = jobFor(*m_document);
+    return withProgress(this, "printProgress", QStringLiteral("正在打印…"), QStringLiteral("正在打印第 %1 页，共 %2 页…"),
+                        [&](const ReportDocument::Progress &progress) { return job->print(printer, progress); });
 }
 
 void ReportViewer::exportPdf()
 {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    QFileDialog dialog(this, QStringLiteral("导出为 PDF"), QDir(folder).filePath(QStringLiteral("图书报表.pdf")),
-                       QStringLiteral("PDF 文件 (*.pdf)"));
+    QFileDialog dialog(this, QStringLiteral("导出为 PDF"), suggestedFile(), QStringLiteral("PDF 文件 (*.pdf)"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     // The dialog adds the suffix itself, so it asks before replacing the file actually written.
     dialog.setDefaultSuffix(QStringLiteral("pdf"));
@@ -198,18 +220,10 @@ void ReportViewer::exportPdf()
 
 bool ReportViewer::exportPdfTo(const QString &path)
 {
-    QProgressDialog progress(QStringLiteral("正在导出 PDF…"), QStringLiteral("取消"), 0, 1, this);
-    progress.setObjectName(QStringLiteral("exportProgress"));
-    progress.setWindowTitle(QStringLiteral("Vantrel"));
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(500);
-    auto job = jobFor(m_document);
-    return ReportPdfFile::write(*job, path, [&](int done, int total) {
-        progress.setMaximum(total);
-        progress.setLabelText(QStringLiteral("正在导出第 %1 页，共 %2 页…").arg(done).arg(total));
-        progress.setValue(done);
-        return !progress.wasCanceled();
-    });
+    auto job = jobFor(*m_document);
+    return withProgress(this, "exportProgress", QStringLiteral("正在导出 PDF…"),
+                        QStringLiteral("正在导出第 %1 页，共 %2 页…"),
+                        [&](const ReportDocument::Progress &progress) { return ReportPdfFile::write(*job, path, progress); });
 }
 
 } // namespace vantrel

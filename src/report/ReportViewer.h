@@ -1,5 +1,6 @@
 #pragma once
 #include <QWidget>
+#include <memory>
 
 class QAction;
 class QLabel;
@@ -15,7 +16,8 @@ class ReportPreview;
 class ReportViewer : public QWidget {
     Q_OBJECT
 public:
-    explicit ReportViewer(ReportDocument &document, QWidget *parent = nullptr);
+    // Shares the document with its report: a window that is going may outlive the report.
+    explicit ReportViewer(std::shared_ptr<ReportDocument> document, QWidget *parent = nullptr);
 
     ReportPreview *preview() const { return m_preview; }
 
@@ -32,13 +34,17 @@ public:
     bool printTo(QPrinter &printer);
     bool exportPdfTo(const QString &path);
 
+    // Where a saved report goes first, for the export dialog and print-to-file alike: the
+    // user's Documents folder (else the home folder), "图书报表.pdf".
+    static QString suggestedFile();
+
 private:
     QAction *addCommand(const QString &name, const QString &text, const QList<QKeySequence> &keys,
                         void (ReportViewer::*handler)());
     void jumpToTypedPage();
     void showPosition();
 
-    ReportDocument &m_document;
+    std::shared_ptr<ReportDocument> m_document;
     ReportPreview *m_preview;
     QLabel *m_position;
     QLineEdit *m_pageBox;

@@ -1,7 +1,7 @@
-#include "Form1.h"
-#include "DataControl.h"
-#include "FormBuilder.h"
-#include "FormWindow.h"
+#include "windows/Form1.h"
+#include "navigator/RecordNavigator.h"
+#include "forms/FormBuilder.h"
+#include "forms/FormWindow.h"
 
 #include <vector>
 
@@ -82,14 +82,14 @@ const NavigatorDesign &Form1::data1Design()
     return data1;
 }
 
-DataControl *Form1::Data1() const
+RecordNavigator *Form1::Data1() const
 {
     return m_data1;
 }
 
-FormWindow *Form1::createWindow()
+std::unique_ptr<FormWindow> Form1::createWindow()
 {
-    auto *window = new FormWindow;
+    auto window = std::make_unique<FormWindow>();
     window->setWindowTitle(QStringLiteral("图书管理-数据控件 Kestrow 2007.1."));
     FormBuilder builder(window->clientArea());
     builder.build(design());

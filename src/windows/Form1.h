@@ -1,14 +1,14 @@
 #pragma once
-#include "ControlDesign.h"
-#include "FormObject.h"
-#include "NavigatorDesign.h"
+#include "forms/ControlDesign.h"
+#include "forms/FormObject.h"
+#include "windows/NavigatorDesign.h"
 
 #include <QPointer>
 #include <span>
 
 namespace vantrel {
 
-class DataControl;
+class RecordNavigator;
 
 // The browse window: one book at a time in seven bound boxes. It handles none of its
 // navigator's notices: data errors show the navigator's own message.
@@ -20,17 +20,17 @@ public:
     static std::span<const ControlDesign> design();
     static const NavigatorDesign &data1Design();
 
-    DataControl *Data1() const;
+    RecordNavigator *Data1() const;
 
 protected:
-    FormWindow *createWindow() override;
+    std::unique_ptr<FormWindow> createWindow() override;
     void windowLoaded() override;
     void windowShown() override;
     void windowUnloading() override;
     QSize clientSizeTwips() const override { return {4680, 5145}; }
 
 private:
-    QPointer<DataControl> m_data1;
+    QPointer<RecordNavigator> m_data1;
     QPointer<QWidget> m_text1;
 };
 

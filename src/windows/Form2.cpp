@@ -1,10 +1,10 @@
-#include "Form2.h"
-#include "DataControl.h"
-#include "ErrorReporter.h"
-#include "FormBuilder.h"
-#include "FormWindow.h"
-#include "MessageBox.h"
-#include "MousePointer.h"
+#include "windows/Form2.h"
+#include "navigator/RecordNavigator.h"
+#include "forms/ErrorReporter.h"
+#include "forms/FormBuilder.h"
+#include "forms/FormWindow.h"
+#include "forms/MessageBox.h"
+#include "forms/MousePointer.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -107,11 +107,11 @@ QPushButton *Form2::cmdAdd() const { return m_cmdAdd; }
 QPushButton *Form2::cmdDelete() const { return m_cmdDelete; }
 QPushButton *Form2::cmdRefresh() const { return m_cmdRefresh; }
 QPushButton *Form2::cmdUpdate() const { return m_cmdUpdate; }
-DataControl *Form2::Data1() const { return m_data1; }
+RecordNavigator *Form2::Data1() const { return m_data1; }
 
-FormWindow *Form2::createWindow()
+std::unique_ptr<FormWindow> Form2::createWindow()
 {
-    auto *window = new FormWindow;
+    auto window = std::make_unique<FormWindow>();
     window->setWindowTitle(QStringLiteral("图书管理-数据窗体 Kestrow 2007.1."));
     FormBuilder builder(window->clientArea());
     builder.build(design());
@@ -127,7 +127,7 @@ FormWindow *Form2::createWindow()
     m_data1 = data1Design().create(*window, builder, design());
 
     auto click = [this](QPushButton *button, void (Form2::*handler)()) {
-        connect(button, &QPushButton::clicked, this, [this, handler] { ErrorReporter::guard([&] { (this->*handler)(); }); });
+        ErrorReporter::connect(button, &QPushButton::clicked, this, handler);
     };
     click(m_cmdAdd, &Form2::cmdAdd_Click);
     click(m_cmdDelete, &Form2::cmdDelete_Click);
@@ -179,7 +179,7 @@ void Form2::cmdUpdate_Click()
     Recordset &target = m_data1->recordset();
     Recordset &source = m_data1->recordset();
     const QByteArray bookmark = source.lastModified();
-    target.setBookmark(bookmark);
+    target.goToBookmark(bookmark);
 }
 
 void Form2::Data1_Error(std::int16_t &dataErr, std::int16_t &response)

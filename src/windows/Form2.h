@@ -1,7 +1,7 @@
 #pragma once
-#include "ControlDesign.h"
-#include "FormObject.h"
-#include "NavigatorDesign.h"
+#include "forms/ControlDesign.h"
+#include "forms/FormObject.h"
+#include "windows/NavigatorDesign.h"
 
 #include <QPointer>
 #include <array>
@@ -13,7 +13,7 @@ class QPushButton;
 
 namespace vantrel {
 
-class DataControl;
+class RecordNavigator;
 
 // The entry window: all nine columns, add, delete, re-read and save; its navigator's caption
 // numbers the current record, and data errors show in its message box.
@@ -32,7 +32,7 @@ public:
     QPushButton *cmdDelete() const;
     QPushButton *cmdRefresh() const;
     QPushButton *cmdUpdate() const;
-    DataControl *Data1() const;
+    RecordNavigator *Data1() const;
 
     // The handlers. The four commands throw on a failing step; their buttons report it.
     void cmdAdd_Click();
@@ -44,7 +44,7 @@ public:
     void Data1_Validate(std::int16_t &action, std::int16_t &save);
 
 protected:
-    FormWindow *createWindow() override;
+    std::unique_ptr<FormWindow> createWindow() override;
     void windowLoaded() override;
     void windowShown() override;
     void windowUnloading() override;
@@ -55,7 +55,7 @@ private:
     std::array<QPointer<QLabel>, 9> m_lblLabels;
     std::array<QPointer<QWidget>, 9> m_txtFields;
     QPointer<QPushButton> m_cmdAdd, m_cmdDelete, m_cmdRefresh, m_cmdUpdate;
-    QPointer<DataControl> m_data1;
+    QPointer<RecordNavigator> m_data1;
 };
 
 } // namespace vantrel

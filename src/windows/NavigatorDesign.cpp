@@ -1,25 +1,25 @@
-#include "NavigatorDesign.h"
-#include "FormBuilder.h"
-#include "DataControl.h"
-#include "FormWindow.h"
-#include "Twips.h"
+#include "windows/NavigatorDesign.h"
+#include "forms/FormBuilder.h"
+#include "navigator/RecordNavigator.h"
+#include "forms/FormWindow.h"
+#include "forms/Twips.h"
 
 #include <QPointer>
 
 namespace vantrel {
 
-DataControl *NavigatorDesign::create(FormWindow &window, const FormBuilder &builder,
+RecordNavigator *NavigatorDesign::create(FormWindow &window, const FormBuilder &builder,
                                      std::span<const ControlDesign> design) const
 {
-    auto *created = new DataControl(window.clientArea());
-    DataControl &data = *created;
+    auto *created = new RecordNavigator(window.clientArea());
+    RecordNavigator &data = *created;
     data.setObjectName(QStringLiteral("Data1"));
     data.setGeometry(Twips::toPixels(left, top, width, height));
     data.setCaption(caption);
     data.raise();
     if (dockBottom) {
         const int pixels = Twips::toPixels(height);
-        QPointer<DataControl> docked(&data);
+        QPointer<RecordNavigator> docked(&data);
         QObject::connect(&window, &FormWindow::clientResized, &data, [docked, pixels](QSize client) {
             if (docked)
                 docked->setGeometry(0, client.height() - pixels, client.width(), pixels);

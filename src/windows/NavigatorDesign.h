@@ -1,12 +1,12 @@
 #pragma once
-#include "ControlDesign.h"
+#include "forms/ControlDesign.h"
 
 #include <QString>
 #include <span>
 
 namespace vantrel {
 
-class DataControl;
+class RecordNavigator;
 class FormBuilder;
 class FormWindow;
 
@@ -23,7 +23,7 @@ struct NavigatorDesign {
 
     // Makes the navigator Data1 in the window's client area, above the other controls, and
     // binds to it every box of the design that names a column.
-    DataControl *create(FormWindow &window, const FormBuilder &builder, std::span<const ControlDesign> design) const;
+    RecordNavigator *create(FormWindow &window, const FormBuilder &builder, std::span<const ControlDesign> design) const;
 };
 
 } // namespace vantrel

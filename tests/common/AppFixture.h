@@ -2,8 +2,8 @@
 #include "ModalWatcher.h"
 #include "TempData.h"
 
-#include "Application.h"
-#include "MousePointer.h"
+#include "app/Application.h"
+#include "forms/MousePointer.h"
 
 #include <QCoreApplication>
 #include <functional>

@@ -28,6 +28,13 @@ void ModalWatcher::poll()
     for (QAbstractButton *b : buttons)
         captions << b->text();
     m_boxes.append({box->windowTitle(), box->text(), captions});
+    const QString wanted = m_answers.isEmpty() ? QString() : m_answers.takeFirst();
+    for (QAbstractButton *b : buttons) {
+        if (b->text() == wanted) {
+            b->click();
+            return;
+        }
+    }
     if (!buttons.isEmpty())
         buttons.first()->click();
     else

@@ -18,9 +18,12 @@ public:
     const QList<Box> &boxes() const { return m_boxes; }
     QStringList texts() const;
     void clear() { m_boxes.clear(); }
+    // The next boxes are answered with the button of each caption in turn (then the first button).
+    void answer(const QStringList &captions) { m_answers += captions; }
 
 private:
     void poll();
     QTimer m_timer;
     QList<Box> m_boxes;
+    QStringList m_answers;
 };

@@ -1,8 +1,8 @@
 #include "TempData.h"
 
-#include "Database.h"
-#include "DatabasePath.h"
-#include "SampleBooks.h"
+#include "data/Database.h"
+#include "core/DatabasePath.h"
+#include "data/SampleBooks.h"
 
 #include <QDir>
 #include <QFileInfo>

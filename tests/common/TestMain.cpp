@@ -1,4 +1,4 @@
-#include "FormsRuntime.h"
+#include "forms/FormsRuntime.h"
 #include "TestRegistry.h"
 
 #include <QApplication>

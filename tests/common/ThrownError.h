@@ -1,5 +1,5 @@
 #pragma once
-#include "VbError.h"
+#include "core/Error.h"
 
 #include <functional>
 
@@ -8,7 +8,7 @@ inline int thrownNumber(const std::function<void()> &call)
 {
     try {
         call();
-    } catch (const vantrel::VbError &e) {
+    } catch (const vantrel::Error &e) {
         return e.number();
     }
     return 0;

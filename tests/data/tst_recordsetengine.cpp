@@ -1,12 +1,14 @@
 #include "TestRegistry.h"
 #include "TempData.h"
+#include "ThrownError.h"
 
-#include "BookSchema.h"
-#include "Database.h"
-#include "RecordsetEngine.h"
-#include "VbError.h"
+#include "data/BookSchema.h"
+#include "data/Database.h"
+#include "data/RecordsetEngine.h"
+#include "core/Error.h"
 
 #include <QTest>
+#include <limits>
 
 using namespace vantrel;
 
@@ -62,24 +64,79 @@ private slots:
         RecordsetEngine fresh(path, BookSchema::table(), 1000);
         fresh.moveFirst();
         QVERIFY(!fresh.keyset().complete());
-        QVERIFY(fresh.goTo(last)); // a bookmark beyond what is read yet
+        QVERIFY(fresh.goToBookmark(last)); // a bookmark beyond what is read yet
         QCOMPARE(fresh.position(), 499);
         fresh.moveFirst();
         fresh.moveNext();
         const QByteArray second = fresh.bookmark();
         fresh.moveLast();
-        fresh.goTo(second);
+        fresh.goToBookmark(second);
         QCOMPARE(fresh.position(), 1);
         // Add, then delete it again: positions follow.
         fresh.addNew();
         fresh.save({{0, QStringLiteral("501")}});
         QCOMPARE(fresh.position(), 500);
-        QVERIFY(fresh.goTo(fresh.lastModified()));
-        fresh.deleteCurrent();
+        QVERIFY(fresh.goToBookmark(fresh.lastModified()));
+        fresh.deleteRecord();
         QCOMPARE(fresh.position(), -1);
         fresh.moveNext();
         QCOMPARE(fresh.position(), 499);
-        QVERIFY_THROWS_EXCEPTION(VbError, fresh.goTo(fresh.lastModified()));
+        QVERIFY_THROWS_EXCEPTION(Error, fresh.goToBookmark(fresh.lastModified()));
+    }
+
+    // A new record that is gone again before the set can place it (here a trigger deletes it as
+    // another connection could) is not current anywhere; the set stands after where it stood.
+    void newRecordGoneOnceStoredIsNotCurrent_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<bool>("readAll");
+        QTest::newRow("keys read in part") << 700 << false;
+        QTest::newRow("every key read") << 12 << true;
+    }
+    void newRecordGoneOnceStoredIsNotCurrent()
+    {
+        QFETCH(int, rows);
+        QFETCH(bool, readAll);
+        TempData temp;
+        const QString path = temp.makeBookDatabase(rows);
+        Database(path, Database::OpenMode::ReadWrite)
+            .exec("CREATE TRIGGER vanish AFTER INSERT ON \"图书记录表\" BEGIN "
+                  "DELETE FROM \"图书记录表\" WHERE rowid = NEW.rowid; END");
+        RecordsetEngine rs(path, BookSchema::table(), 1000);
+        if (readAll)
+            rs.moveLast();
+        rs.moveFirst();
+        QCOMPARE(rs.keyset().complete(), readAll);
+        rs.addNew();
+        rs.save({});
+        QVERIFY(!rs.hasCurrent());
+        QVERIFY(!rs.isNew());
+        QCOMPARE(rs.position(), -1);
+        QVERIFY(rs.moveNext());
+        QCOMPARE(rs.position(), 1);
+        QCOMPARE(rs.fieldText(0), QStringLiteral("02"));
+        QCOMPARE(thrownNumber([&] { rs.goToBookmark(rs.lastModified()); }), int(ErrorCatalog::RecordDeleted));
+    }
+
+    void positionsBeyond32BitsAreRefused_data()
+    {
+        QTest::addColumn<quint64>("index");
+        QTest::addColumn<int>("position"); // -1: refused
+        constexpr quint64 max = std::numeric_limits<std::int32_t>::max();
+        QTest::newRow("first") << quint64(0) << 0;
+        QTest::newRow("largest") << max << int(max);
+        QTest::newRow("one beyond") << max + 1 << -1;
+        QTest::newRow("far beyond") << quint64(std::numeric_limits<std::size_t>::max()) << -1;
+    }
+    void positionsBeyond32BitsAreRefused()
+    {
+        QFETCH(quint64, index);
+        QFETCH(int, position);
+        if (position >= 0)
+            QCOMPARE(RecordsetEngine::positionOf(std::size_t(index)), position);
+        else
+            QCOMPARE(thrownNumber([&] { RecordsetEngine::positionOf(std::size_t(index)); }),
+                     int(ErrorCatalog::PositionOutOfRange));
     }
 
     void busyDatabaseFailsAfterTheTimeout()
@@ -93,7 +150,7 @@ private slots:
         try {
             rs.save({{1, QStringLiteral("新书名")}});
             QFAIL("saved through another connection's lock");
-        } catch (const VbError &e) {
+        } catch (const Error &e) {
             QCOMPARE(e.number(), int(ErrorCatalog::Busy));
         }
         other.exec("ROLLBACK");
@@ -113,7 +170,7 @@ private slots:
         try {
             rs.save({{1, QStringLiteral("新书名")}, {summary, QString(1 << 20, QChar(0x6587))}});
             QFAIL("saved beyond the disk's room");
-        } catch (const VbError &e) {
+        } catch (const Error &e) {
             QCOMPARE(e.number(), int(ErrorCatalog::DiskFull));
             QVERIFY2(e.text().contains(path) && !e.text().contains("full"), qPrintable(e.text()));
         }

@@ -1,6 +1,6 @@
 #include "BookImporter.h"
-#include "BookSchema.h"
-#include "Database.h"
+#include "data/BookSchema.h"
+#include "data/Database.h"
 #include "ImportError.h"
 #include "ImportTestData.h"
 #include "TestRegistry.h"

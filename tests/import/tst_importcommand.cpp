@@ -1,5 +1,5 @@
-#include "BookSchema.h"
-#include "Database.h"
+#include "data/BookSchema.h"
+#include "data/Database.h"
 #include "Fixture.h"
 #include "ImportTestData.h"
 #include "TempData.h"

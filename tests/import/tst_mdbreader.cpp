@@ -1,4 +1,4 @@
-#include "BookSchema.h"
+#include "data/BookSchema.h"
 #include "ImportError.h"
 #include "Fixture.h"
 #include "ImportTestData.h"

@@ -1,6 +1,6 @@
 #include "ReportFixture.h"
 
-#include "Database.h"
+#include "data/Database.h"
 #include "TempData.h"
 
 #include <QProcess>

@@ -1,12 +1,13 @@
 #include "TestRegistry.h"
 #include "TempData.h"
 
-#include "Command1.h"
-#include "Connection1.h"
-#include "ConnectionString.h"
-#include "DataEnvironment1.h"
-#include "Database.h"
-#include "VbError.h"
+#include "data/BookSchema.h"
+#include "data/Command1.h"
+#include "data/Connection1.h"
+#include "data/ConnectionString.h"
+#include "data/DataEnvironment1.h"
+#include "data/Database.h"
+#include "core/Error.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -57,7 +58,7 @@ private slots:
         try {
             ConnectionString::parse(text);
             QFAIL("parsed");
-        } catch (const VbError &e) {
+        } catch (const Error &e) {
             QCOMPARE(e.number(), int(ErrorCatalog::InvalidCall));
             QVERIFY(e.text().contains(text));
         }
@@ -84,7 +85,7 @@ private slots:
         try {
             env.open();
             QFAIL("opened a missing file");
-        } catch (const VbError &e) {
+        } catch (const Error &e) {
             QCOMPARE(e.number(), int(ErrorCatalog::FileNotFound));
             QVERIFY(e.text().contains(data.databasePath()));
         }
@@ -100,7 +101,7 @@ private slots:
         try {
             env.open();
             QFAIL("no book table");
-        } catch (const VbError &e) {
+        } catch (const Error &e) {
             QCOMPARE(e.number(), int(ErrorCatalog::TableMissing));
             QVERIFY(e.text().contains(QStringLiteral("图书记录表")));
         }
@@ -119,7 +120,7 @@ private slots:
         try {
             env.open({QStringLiteral("图书号"), QStringLiteral("作者")});
             QFAIL("opened without the column");
-        } catch (const VbError &e) {
+        } catch (const Error &e) {
             QCOMPARE(e.number(), int(ErrorCatalog::ColumnMissing));
             QVERIFY(e.text().contains(QStringLiteral("作者")));
         }
@@ -156,6 +157,8 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::newRow("integer") << QVariant(qint64(45)) << "45";
         QTest::newRow("real") << QVariant(45.5) << "45.5";
+        QTest::newRow("whole real") << QVariant(45.0) << "45";
+        QTest::newRow("bytes") << QVariant(QByteArray("c01.jpg")) << "c01.jpg";
         QTest::newRow("null") << QVariant() << "";
         QTest::newRow("text") << QVariant(QStringLiteral("大专教材")) << "大专教材";
     }
@@ -163,7 +166,7 @@ private slots:
     {
         QFETCH(QVariant, value);
         QFETCH(QString, text);
-        QCOMPARE(Command1::textOf(value), text);
+        QCOMPARE(BookSchema::text(value), text);
     }
 
     // Pages are fetched by position, in any order, over a table whose rowids have gaps.

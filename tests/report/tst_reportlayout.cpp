@@ -1,7 +1,7 @@
 #include "TestRegistry.h"
 
-#include "DataReport1.h"
-#include "ReportLayout.h"
+#include "report/DataReport1.h"
+#include "report/ReportLayout.h"
 
 #include <QPageLayout>
 #include <QPageSize>

@@ -2,11 +2,12 @@
 #include "ReportFixture.h"
 #include "TempData.h"
 
-#include "DataReport1.h"
-#include "ReportDocument.h"
-#include "ReportPainter.h"
-#include "ReportPdfFile.h"
-#include "VbError.h"
+#include "report/DataReport1.h"
+#include "report/ReportDocument.h"
+#include "report/ReportPainter.h"
+#include "report/ReportPdfFile.h"
+#include "core/Error.h"
+#include "data/Database.h"
 
 #include <QDir>
 #include <QImage>
@@ -15,6 +16,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBoundaryFinder>
 
 using namespace vantrel;
 using namespace reportfixture;
@@ -22,7 +24,8 @@ using namespace reportfixture;
 namespace {
 
 const QString title = QStringLiteral("网络书店图书报表");
-const QStringList headings{"图书号:", "图书名称:", "作者:", "出版社:", "图书定价:", "图书类别:"};
+// As printed: "图书号:" in a box 567 twips wide keeps its three ideographs; its colon does not fit.
+const QStringList headings{"图书号", "图书名称:", "作者:", "出版社:", "图书定价:", "图书类别:"};
 
 // The words of a page inside the band of one section kind, by their top in points.
 QList<Word> wordsBetween(const QList<Word> &all, double top, double bottom)
@@ -116,8 +119,15 @@ private slots:
             const QStringList cols = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
             QVERIFY2(cols.size() >= 5 && cols[cols.size() - 5] == QStringLiteral("yes"), qPrintable(line)); // emb
         }
-        // And the text reads back as Chinese, not as missing glyphs.
-        QVERIFY(text(pdf).contains(title));
+        // And the text reads back as Chinese, not as missing glyphs: ideographs as themselves,
+        // not as the Kangxi radicals that share their glyphs in some faces, and every digit.
+        const QString all = text(pdf);
+        QVERIFY(all.contains(title));
+        QVERIFY2(all.contains(QStringLiteral("大专教材")), qPrintable(all));
+        for (QChar c : all)
+            QVERIFY2(c.unicode() < 0x2F00 || c.unicode() > 0x2FDF, qPrintable(all));
+        QVERIFY2(all.contains(QStringLiteral("测试图书3")), qPrintable(all));
+        QVERIFY2(all.contains(QStringLiteral("13")), qPrintable(all)); // its price
     }
 
     void emptyTablePrintsTitleHeadingsAndFooterOnOnePage()
@@ -177,6 +187,58 @@ private slots:
         QVERIFY(blue);
     }
 
+    // A cut keeps whole characters: the longest run of them that fits, never half a surrogate
+    // pair or a letter without its accent; only the first line of a value.
+    void cutsKeepTheLongestRunOfWholeCharacters_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<int>("width");
+        QTest::newRow("ideographs") << QStringLiteral("数据库原理及应用") << 1134;
+        QTest::newRow("latin") << QStringLiteral("Visual Basic 6.0 Programming") << 1134;
+        QTest::newRow("mixed") << QStringLiteral("Visual Basic 6.0程序设计") << 1134;
+        QTest::newRow("outside the BMP") << QStringLiteral("𠀀𠀁𠀂𠀃𠀄𠀅𠀆𠀇𠀈") << 567;
+        QTest::newRow("combining accents") << QStringLiteral("e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301") << 300;
+        QTest::newRow("second line") << QStringLiteral("短\n第二行很长很长很长很长很长") << 1134;
+        QTest::newRow("narrower than one character") << QStringLiteral("数据") << 100;
+        QTest::newRow("fits whole") << QStringLiteral("C程序设计") << 1134;
+    }
+    void cutsKeepTheLongestRunOfWholeCharacters()
+    {
+        QFETCH(QString, value);
+        QFETCH(int, width);
+        const QFontMetricsF metrics(ReportPainter::fontInTwips(DataReport1::design().defaultFont));
+        const QString line = value.section(QLatin1Char('\n'), 0, 0);
+        const QString cut = ReportPainter::fitted(value, metrics, width);
+        QVERIFY2(line.startsWith(cut), qPrintable(cut));
+        QVERIFY(metrics.horizontalAdvance(cut) <= width);
+        if (cut == line)
+            return;
+        QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, line);
+        graphemes.setPosition(cut.size());
+        QVERIFY2(graphemes.isAtBoundary(), qPrintable(cut)); // whole characters only
+        const qsizetype next = graphemes.toNextBoundary();
+        QVERIFY2(metrics.horizontalAdvance(line.left(next)) > width, qPrintable(cut)); // the longest that fits
+    }
+
+    // The PDF's text layer holds what is printed and not the hidden rest of a cut value.
+    void pdfHoldsOnlyThePrintedPartOfACutValue()
+    {
+        TempData data;
+        const QString db = makeBooks(data, 1);
+        {
+            Database file(db, Database::OpenMode::ReadWrite);
+            file.exec(QStringLiteral("UPDATE \"图书记录表\" SET \"图书名称\" = '数据库原理及应用', "
+                                     "\"出版社\" = '高等教育出版社出版发行'"));
+        }
+        const QString pdf = writePdf(data.dir() + QStringLiteral("/r.pdf"));
+        const QString all = text(pdf);
+        // Ideographs are one em wide in every CJK face: 9 pt is 180 twips, six fit in 1134, in 1140.
+        QVERIFY2(all.contains(QStringLiteral("数据库原理及")), qPrintable(all));
+        QVERIFY2(!all.contains(QStringLiteral("应用")), qPrintable(all));
+        QVERIFY2(all.contains(QStringLiteral("高等教育出版")), qPrintable(all));
+        QVERIFY2(!all.contains(QStringLiteral("社出版发行")), qPrintable(all));
+    }
+
     void cancelledOrFailedExportLeavesNoFile()
     {
         TempData data;
@@ -206,13 +268,13 @@ private slots:
         old.close();
 
         // Failures: a folder that does not exist; a database that is gone.
-        QVERIFY_THROWS_EXCEPTION(VbError, ReportPdfFile::write(document, out.filePath(QStringLiteral("no/such.pdf"))));
+        QVERIFY_THROWS_EXCEPTION(Error, ReportPdfFile::write(document, out.filePath(QStringLiteral("no/such.pdf"))));
         QVERIFY(QFile::remove(data.databasePath()));
         ReportDocument gone(DataReport1::design(), title);
         try {
             ReportPdfFile::write(gone, out.filePath(QStringLiteral("gone.pdf")));
             QFAIL("wrote a report of a missing database");
-        } catch (const VbError &e) {
+        } catch (const Error &e) {
             QCOMPARE(e.number(), int(ErrorCatalog::FileNotFound));
         }
         QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("report.pdf")});

@@ -2,21 +2,25 @@
 #include "AppFixture.h"
 #include "ReportFixture.h"
 
-#include "Application.h"
-#include "DataReport1.h"
-#include "Database.h"
-#include "ErrorCatalog.h"
-#include "Form1.h"
-#include "FormWindow.h"
-#include "ReportDocument.h"
-#include "ReportPreview.h"
-#include "ReportViewer.h"
+#include "app/Application.h"
+#include "report/DataReport1.h"
+#include "data/Database.h"
+#include "core/ErrorCatalog.h"
+#include "windows/Form1.h"
+#include "forms/FormWindow.h"
+#include "report/ReportDocument.h"
+#include "report/ReportPreview.h"
+#include "report/ReportViewer.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
+#include <QPrintDialog>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -34,11 +38,11 @@ private:
     }
     void bookRep()
     {
-        auto *action = app->Form1().window()->findChild<QAction *>(QStringLiteral("BookRep"));
+        auto *action = app->form1().window()->findChild<QAction *>(QStringLiteral("BookRep"));
         QVERIFY(action);
         action->trigger();
     }
-    ReportViewer *viewer() { return app->DataReport1().viewer(); }
+    ReportViewer *viewer() { return app->dataReport1().viewer(); }
     QString position() { return viewer()->findChild<QLabel *>(QStringLiteral("position"))->text(); }
     void key(int k, Qt::KeyboardModifiers mods = Qt::NoModifier)
     {
@@ -48,12 +52,36 @@ private:
 private slots:
     void cleanup() { stopProgram(); }
 
+    // A report object that goes while its window is still on its way out (deleted later):
+    // the window's viewer still reaches the document it shows, now closed with its window.
+    // (Before, the document went first: the address sanitizer run catches the stale read.)
+    void windowOutlivesItsReport()
+    {
+        start(200);
+        auto report = std::make_unique<DataReport1>();
+        report->DataReport_Initialize([&]() -> DataReport1 & { return *report; });
+        report->show();
+        QPointer<ReportViewer> shown = report->viewer();
+        QVERIFY(shown);
+        const int pages = shown->preview()->pageCount();
+        QCOMPARE(pages, 5);
+        report->unload();
+        report.reset();
+        QVERIFY(shown);
+        shown->reload();
+        QCOMPARE(shown->preview()->pageCount(), 1);
+        QCOMPARE(shown->findChild<QLabel *>(QStringLiteral("position"))->text(), QStringLiteral("第 1 页 / 共 1 页"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!shown);
+        QVERIFY(watcher->boxes().isEmpty());
+    }
+
     void pagesAndKeys()
     {
         start(200); // 41 + 3 × 43 + 30: five pages
         bookRep();
         QVERIFY(watcher->boxes().isEmpty());
-        QVERIFY(QTest::qWaitForWindowActive(app->DataReport1().window()));
+        QVERIFY(QTest::qWaitForWindowActive(app->dataReport1().window()));
         QCOMPARE(position(), QStringLiteral("第 1 页 / 共 5 页"));
         key(Qt::Key_PageDown);
         QCOMPARE(position(), QStringLiteral("第 2 页 / 共 5 页"));
@@ -93,7 +121,7 @@ private slots:
     {
         start(3);
         bookRep();
-        QVERIFY(QTest::qWaitForWindowActive(app->DataReport1().window()));
+        QVERIFY(QTest::qWaitForWindowActive(app->dataReport1().window()));
         ReportPreview *preview = viewer()->preview();
         // It opens fitted to the width of the window.
         QCOMPARE(preview->zoomMode(), ReportPreview::ZoomMode::FitWidth);
@@ -141,7 +169,7 @@ private slots:
             insert.step();
         }
         bookRep();
-        ReportDocument *doc = app->DataReport1().document();
+        ReportDocument *doc = app->dataReport1().document();
         QCOMPARE(doc->rowCount(), 41);
         QCOMPARE(position(), QStringLiteral("第 1 页 / 共 2 页"));
         const auto rows = doc->pageRows(*viewer()->preview()->layout(), 0);
@@ -154,25 +182,33 @@ private slots:
     {
         start(3);
         const QString path = data->databasePath();
+        // The browse window, active again, also says its file has gone: only the report's boxes count here.
+        const auto reportBoxes = [&] {
+            QList<ModalWatcher::Box> found;
+            for (const ModalWatcher::Box &b : watcher->boxes())
+                if (b.text.contains(QStringLiteral("找不到")))
+                    found << b;
+            return found;
+        };
         QVERIFY(QFile::rename(path, path + QStringLiteral(".away")));
         bookRep();
-        QTRY_COMPARE(watcher->boxes().size(), 1);
-        QCOMPARE(watcher->boxes()[0].title, QStringLiteral("Vantrel"));
-        QVERIFY(watcher->boxes()[0].text.contains(path));
-        QVERIFY(!app->DataReport1().isLoaded());
-        QVERIFY(app->Form1().isVisible());
+        QTRY_COMPARE(reportBoxes().size(), 1);
+        QCOMPARE(reportBoxes()[0].title, QStringLiteral("Vantrel"));
+        QVERIFY(reportBoxes()[0].text.contains(path));
+        QVERIFY(!app->dataReport1().isLoaded());
+        QVERIFY(app->form1().isVisible());
 
         // Once the file is back, the report opens; when it goes again, a later show gives the box
         // and takes the report window away rather than showing rows that may be gone.
         QVERIFY(QFile::rename(path + QStringLiteral(".away"), path));
         bookRep();
-        QVERIFY(app->DataReport1().isVisible());
-        QCOMPARE(watcher->boxes().size(), 1);
+        QVERIFY(app->dataReport1().isVisible());
+        QCOMPARE(reportBoxes().size(), 1);
         QVERIFY(QFile::rename(path, path + QStringLiteral(".away")));
         bookRep();
-        QTRY_COMPARE(watcher->boxes().size(), 2);
-        QVERIFY(!app->DataReport1().isLoaded());
-        QVERIFY(app->Form1().isVisible());
+        QTRY_COMPARE(reportBoxes().size(), 2);
+        QVERIFY(!app->dataReport1().isLoaded());
+        QVERIFY(app->form1().isVisible());
         QVERIFY(!app->hasEnded());
         QVERIFY(QFile::rename(path + QStringLiteral(".away"), path));
     }
@@ -217,6 +253,53 @@ private slots:
         QVERIFY(typed);
         QVERIFY2(!watcher->boxes().isEmpty() && watcher->boxes().first().text.contains(QStringLiteral("old.pdf")),
                  "an existing file was replaced without asking");
+    }
+
+    // Export and print-to-file offer the same file in the same folder: Documents, or the home
+    // folder when there is none.
+    void exportAndPrintToFileStartInTheSameFolder_data()
+    {
+        QTest::addColumn<bool>("documentsExists");
+        QTest::newRow("Documents") << true;
+        QTest::newRow("no Documents folder") << false;
+    }
+    void exportAndPrintToFileStartInTheSameFolder()
+    {
+        QFETCH(bool, documentsExists);
+        start(3);
+        bookRep();
+        QTemporaryDir home;
+        const QByteArray oldHome = qgetenv("HOME"), oldConfig = qgetenv("XDG_CONFIG_HOME");
+        qputenv("HOME", home.path().toLocal8Bit());
+        qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toLocal8Bit());
+        auto restore = qScopeGuard([&] {
+            qputenv("HOME", oldHome);
+            oldConfig.isNull() ? qunsetenv("XDG_CONFIG_HOME") : qputenv("XDG_CONFIG_HOME", oldConfig);
+        });
+        if (documentsExists)
+            QVERIFY(QDir(home.path()).mkdir(QStringLiteral("Documents")));
+        const QString expected = (documentsExists ? home.path() + QStringLiteral("/Documents") : home.path())
+                                 + QStringLiteral("/图书报表.pdf");
+
+        QString exportOffers, printOffers;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (auto *files = qobject_cast<QFileDialog *>(modal)) {
+                exportOffers = QDir(files->directory()).filePath(
+                    files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->text());
+                files->reject();
+            } else if (auto *printing = qobject_cast<QPrintDialog *>(modal)) {
+                printOffers = printing->findChild<QLineEdit *>(QStringLiteral("filename"))->text();
+                printing->reject();
+            }
+        });
+        poll.start(20);
+        viewer()->exportPdf();
+        viewer()->print();
+        QCOMPARE(exportOffers, expected);
+        QCOMPARE(printOffers, expected);
+        QVERIFY(!QFileInfo::exists(expected));
     }
 };
 

@@ -1,8 +1,8 @@
 #include "WindowProbe.h"
 
-#include "DataControl.h"
-#include "Database.h"
-#include "FormWindow.h"
+#include "navigator/RecordNavigator.h"
+#include "data/Database.h"
+#include "forms/FormWindow.h"
 
 #include <QTest>
 #include <QTextBoundaryFinder>
@@ -44,7 +44,7 @@ void WindowProbe::type(QWidget *widget, const QString &text)
     }
 }
 
-void WindowProbe::clickBar(DataControl *data, const char *button)
+void WindowProbe::clickBar(RecordNavigator *data, const char *button)
 {
     auto *b = data->findChild<QToolButton *>(QLatin1String(button));
     QVERIFY2(b, button);

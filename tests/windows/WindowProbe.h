@@ -8,7 +8,7 @@
 class QWidget;
 
 namespace vantrel {
-class DataControl;
+class RecordNavigator;
 class FormWindow;
 }
 
@@ -24,7 +24,7 @@ public:
 
     // A key carrying the text (QTest::keyClicks aborts on non-ASCII text in Qt 6.4).
     static void type(QWidget *widget, const QString &text);
-    static void clickBar(vantrel::DataControl *data, const char *button);
+    static void clickBar(vantrel::RecordNavigator *data, const char *button);
 
     // The file as it holds it now, read over a connection of the test's own.
     static int rowCount(const QString &path);

@@ -2,13 +2,13 @@
 #include "AppFixture.h"
 #include "WindowProbe.h"
 
-#include "Application.h"
-#include "DataControl.h"
-#include "Form1.h"
-#include "FormWindow.h"
-#include "MousePointer.h"
-#include "Shape.h"
-#include "Twips.h"
+#include "app/Application.h"
+#include "navigator/RecordNavigator.h"
+#include "windows/Form1.h"
+#include "forms/FormWindow.h"
+#include "forms/MousePointer.h"
+#include "forms/Shape.h"
+#include "forms/Twips.h"
 
 #include <QApplication>
 #include <QFile>
@@ -40,8 +40,8 @@ private:
         startProgram(rows);
         QVERIFY(QTest::qWaitForWindowExposed(window()));
     }
-    FormWindow *window() { return app->Form1().window(); }
-    DataControl *data1() { return app->Form1().Data1(); }
+    FormWindow *window() { return app->form1().window(); }
+    RecordNavigator *data1() { return app->form1().Data1(); }
     template <class T = QWidget>
     T *control(const QString &name)
     {
@@ -157,7 +157,7 @@ private slots:
         } else {
             QVERIFY(watcher->boxes().isEmpty());
         }
-        QVERIFY(app->Form1().isVisible());
+        QVERIFY(app->form1().isVisible());
     }
 
     void tabGoesDownFromTheTopBoxThenUpwards()

@@ -2,17 +2,17 @@
 #include "AppFixture.h"
 #include "WindowProbe.h"
 
-#include "Application.h"
-#include "BookSchema.h"
-#include "DataControl.h"
-#include "Database.h"
-#include "Form1.h"
-#include "Form2.h"
-#include "FormWindow.h"
-#include "MousePointer.h"
-#include "Shape.h"
-#include "TextBox.h"
-#include "Twips.h"
+#include "app/Application.h"
+#include "data/BookSchema.h"
+#include "navigator/RecordNavigator.h"
+#include "data/Database.h"
+#include "windows/Form1.h"
+#include "windows/Form2.h"
+#include "forms/FormWindow.h"
+#include "forms/MousePointer.h"
+#include "forms/Shape.h"
+#include "forms/TextBox.h"
+#include "forms/Twips.h"
 
 #include <QApplication>
 #include <QFontInfo>
@@ -51,9 +51,9 @@ private:
         app->DataWin();
         QVERIFY(QTest::qWaitForWindowExposed(window()));
     }
-    Form2 &form() { return app->Form2(); }
+    Form2 &form() { return app->form2(); }
     FormWindow *window() { return form().window(); }
-    DataControl *data1() { return form().Data1(); }
+    RecordNavigator *data1() { return form().Data1(); }
     QString text(int i)
     {
         QWidget *w = form().txtFields(i);
@@ -418,7 +418,7 @@ private slots:
         QTRY_COMPARE(watcher->boxes().size(), 1);
         QCOMPARE(MousePointer::value(), int(MousePointer::Hourglass));
         app->DataCtrl();
-        QVERIFY(app->Form1().isVisible());
+        QVERIFY(app->form1().isVisible());
         QVERIFY(QApplication::overrideCursor());
         QCOMPARE(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
         app->DataWin();
@@ -516,7 +516,7 @@ private slots:
         // Start: the browse window shows the first book.
         start();
         app->DataCtrl();
-        FormWindow *browse = app->Form1().window();
+        FormWindow *browse = app->form1().window();
         auto *browsePrice = browse->findChild<QLineEdit *>("Text6");
         QCOMPARE(browsePrice->text(), QStringLiteral("11"));
         app->DataWin();
@@ -530,8 +530,8 @@ private slots:
         // Back in the browse window: the old price until its navigator reads the row again.
         app->DataCtrl();
         QCOMPARE(browsePrice->text(), QStringLiteral("11"));
-        WindowProbe::clickBar(app->Form1().Data1(), "moveNext");
-        WindowProbe::clickBar(app->Form1().Data1(), "movePrevious");
+        WindowProbe::clickBar(app->form1().Data1(), "moveNext");
+        WindowProbe::clickBar(app->form1().Data1(), "movePrevious");
         QCOMPARE(browsePrice->text(), QStringLiteral("45"));
         QCOMPARE(WindowProbe::field(path(), "01", "图书定价"), QStringLiteral("45"));
         QVERIFY(watcher->boxes().isEmpty());

@@ -1,7 +1,7 @@
 #include "TestRegistry.h"
 
-#include "TextBox.h"
-#include "TextLengthLimit.h"
+#include "forms/TextBox.h"
+#include "forms/TextLengthLimit.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,9 +1,10 @@
 #include "BookImporter.h"
-#include "BookSchema.h"
-#include "Database.h"
-#include "ErrorCatalog.h"
+#include "data/BookSchema.h"
+#include "data/BookWriter.h"
+#include "data/Database.h"
+#include "core/ErrorCatalog.h"
 #include "ImportError.h"
-#include "VbError.h"
+#include "core/Error.h"
 
 #include <QDir>
 #include <QFile>
@@ -203,12 +204,12 @@ BookImporter::Result BookImporter::write(const SourceTable &source, const QStrin
 
     Result result;
     QStringList refused;
-    std::vector<std::vector<QVariant>> values;
+    std::vector<QVariantList> values;
     values.reserve(source.rows.size());
     for (std::size_t r = 0; r < source.rows.size(); ++r) {
         const SourceTable::Row &row = source.rows[r];
         const int rowNumber = int(r) + 1;
-        std::vector<QVariant> out;
+        QVariantList out;
         for (int c = 0; c < columns.size(); ++c) {
             const SourceTable::Value &v = row[std::size_t(from[std::size_t(c)])];
             QString why;
@@ -258,27 +259,20 @@ BookImporter::Result BookImporter::write(const SourceTable &source, const QStrin
 
     try {
         Database db(temporaryPath, Database::OpenMode::Create);
-        db.exec(QStringLiteral("PRAGMA journal_mode = WAL"));
-        BookSchema::create(db);
-        Database::Transaction transaction(db);
-        Statement insert = db.prepare(QStringLiteral(
-            "INSERT INTO \"图书记录表\" (\"图书号\", \"图书名称\", \"图书封面\", \"作者\", \"出版社\", "
-            "\"图书定价\", \"图书数量\", \"图书类别\", \"内容简介\") VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)"));
+        BookWriter::createSchema(db);
+        BookWriter writer(db);
         for (std::size_t r = 0; r < values.size(); ++r) {
-            insert.reset();
-            for (int c = 0; c < columns.size(); ++c)
-                insert.bind(c + 1, values[r][std::size_t(c)]);
             try {
-                insert.step();
-            } catch (const VbError &e) {
+                writer.insert(values[r]);
+            } catch (const Error &e) {
                 throw ImportError(QStringLiteral("%1无法存入新的图书表：%2")
                                       .arg(where(source, source.rows[r], int(r) + 1), e.text()));
             }
         }
-        transaction.commit();
+        writer.commit();
         // Everything into the main file before it moves: the log does not move with it.
         db.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
-    } catch (const VbError &e) {
+    } catch (const Error &e) {
         throw ImportError(QStringLiteral("无法写入新的图书数据库：%1").arg(e.text()));
     }
     if (QFileInfo(temporaryPath + QStringLiteral("-wal")).size() > 0)

@@ -1,4 +1,6 @@
 #pragma once
+#include "core/CommandLine.h"
+
 #include <QString>
 #include <QStringList>
 #include <cstdio>
@@ -9,18 +11,14 @@ namespace vantrel {
 // Parses the arguments, runs the import and prints the outcome in Chinese.
 class ImportCommand {
 public:
-    enum ExitCode { Success = 0, Failed = 1, UsageError = 2 };
+    enum ExitCode { Success = CommandLine::Success, Failed = CommandLine::Failed, UsageError = CommandLine::UsageError };
 
     ImportCommand(std::FILE *out = stdout, std::FILE *err = stderr) : m_out(out), m_err(err) {}
 
     // arguments without the program name
     int run(const QStringList &arguments);
 
-    static QString usage();
-
 private:
-    void print(std::FILE *stream, const QString &text) const;
-
     std::FILE *m_out;
     std::FILE *m_err;
 };

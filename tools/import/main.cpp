@@ -1,4 +1,4 @@
-#include "FormsRuntime.h"
+#include "core/CoreRuntime.h"
 #include "ImportCommand.h"
 
 #include <QCoreApplication>
@@ -6,7 +6,7 @@
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    vantrel::FormsRuntime::install();
+    vantrel::CoreRuntime::install();
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();
     return vantrel::ImportCommand().run(arguments);

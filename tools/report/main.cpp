@@ -1,31 +1,17 @@
 // vantrel-report --pdf FILE [--database PATH]: writes the book report to a PDF without a window.
-#include "FormsRuntime.h"
-#include "DataReport1.h"
-#include "ReportDocument.h"
-#include "ReportPdfFile.h"
-#include "VbError.h"
+#include "core/CommandLine.h"
+#include "core/Error.h"
+#include "forms/FormsRuntime.h"
+#include "report/DataReport1.h"
+#include "report/ReportDocument.h"
+#include "report/ReportPdfFile.h"
 
 #include <QApplication>
 #include <QStringList>
 #include <cstdio>
 #include <unistd.h>
 
-namespace {
-
-void say(const QString &text)
-{
-    std::fputs(text.toLocal8Bit().constData(), stderr);
-    std::fputc('\n', stderr);
-}
-
-int usage()
-{
-    say(QStringLiteral("用法：vantrel-report --pdf 文件 [--database 数据库文件]\n"
-                       "把图书报表写入 PDF 文件；不指定数据库时使用程序的图书数据库。"));
-    return 2;
-}
-
-} // namespace
+using vantrel::CommandLine;
 
 int main(int argc, char *argv[])
 {
@@ -35,22 +21,22 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     vantrel::FormsRuntime::install();
 
-    QString pdf, database;
-    const QStringList args = app.arguments().mid(1);
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString &arg = args[i];
-        if ((arg == QLatin1String("--pdf") || arg == QLatin1String("--database")) && i + 1 < args.size()) {
-            (arg == QLatin1String("--pdf") ? pdf : database) = args[++i];
-        } else if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
-            usage();
-            return 0;
-        } else {
-            say(QStringLiteral("无法识别的参数：%1").arg(arg));
-            return usage();
-        }
-    }
+    CommandLine line(QStringLiteral("vantrel-report"), QStringLiteral("--pdf 文件 [--database 数据库文件]"),
+                     QStringLiteral("把图书报表写入 PDF 文件；不指定数据库时使用程序的图书数据库。"));
+    line.addOption({QStringLiteral("pdf"), QStringLiteral("要写入的 PDF 文件；写完整之后才出现。"), QStringLiteral("文件")});
+    line.addOption({QStringLiteral("database"), QStringLiteral("要读取的图书数据库；只读，不会改动。"),
+                    QStringLiteral("数据库文件")});
+    line.setExitCodes({{CommandLine::Success, QStringLiteral("报表已写好")},
+                       {CommandLine::Failed, QStringLiteral("无法写出报表（原因会打印出来），也没有留下 PDF 文件")},
+                       {CommandLine::UsageError, QStringLiteral("命令行有误")}});
+    if (const auto code = line.parse(app.arguments()))
+        return *code;
+    if (!line.positionalArguments().isEmpty())
+        return line.usageError(QStringLiteral("无法识别的参数“%1”。").arg(line.positionalArguments().constFirst()));
+    const QString pdf = line.value(QStringLiteral("pdf"));
+    const QString database = line.value(QStringLiteral("database"));
     if (pdf.isEmpty())
-        return usage();
+        return line.usageError(QStringLiteral("请用 --pdf 给出要写入的 PDF 文件。"));
 
     vantrel::DataReport1 report;
     report.DataReport_Initialize([&report]() -> vantrel::DataReport1 & { return report; });
@@ -73,13 +59,13 @@ int main(int argc, char *argv[])
             }
             return true;
         });
-    } catch (const vantrel::VbError &e) {
+    } catch (const vantrel::Error &e) {
         if (terminal && shown >= 0)
             std::fputc('\n', stderr);
-        say(QStringLiteral("vantrel-report：%1").arg(e.text()));
-        return 1;
+        CommandLine::print(stderr, QStringLiteral("vantrel-report：%1\n").arg(e.text()));
+        return CommandLine::Failed;
     }
     if (terminal)
         std::fputc('\n', stderr);
-    return 0;
+    return CommandLine::Success;
 }

@@ -1,0 +1,149 @@
+#include "app/Application.h"
+
+#include "report/DataReport1.h"
+#include "forms/ErrorReporter.h"
+#include "windows/Form1.h"
+#include "windows/Form2.h"
+#include "forms/FormWindow.h"
+
+#include <QCoreApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+
+namespace vantrel {
+
+namespace {
+Application *currentApplication = nullptr;
+}
+
+Application::Application()
+{
+    currentApplication = this;
+}
+
+Application::~Application()
+{
+    if (currentApplication == this)
+        currentApplication = nullptr;
+}
+
+Application *Application::current()
+{
+    return currentApplication;
+}
+
+Form1 &Application::form1()
+{
+    if (!m_form1) {
+        m_form1 = std::make_unique<Form1>();
+        adopt(*m_form1);
+    }
+    return *m_form1;
+}
+
+Form2 &Application::form2()
+{
+    if (!m_form2) {
+        m_form2 = std::make_unique<Form2>();
+        adopt(*m_form2);
+    }
+    return *m_form2;
+}
+
+DataReport1 &Application::dataReport1()
+{
+    if (!m_report) {
+        // The reference is filled before the initialisation runs, so the initialisation
+        // reaches this instance through it.
+        m_report = std::make_unique<DataReport1>();
+        connect(m_report.get(), &FormObject::unloaded, this, &Application::formUnloaded);
+        m_report->DataReport_Initialize([this]() -> DataReport1 & { return dataReport1(); });
+    }
+    return *m_report;
+}
+
+void Application::adopt(FormObject &form)
+{
+    connect(&form, &FormObject::loaded, this, [this](FormObject *f) { addMenuBar(*f); });
+    connect(&form, &FormObject::unloaded, this, &Application::formUnloaded);
+}
+
+void Application::addMenuBar(FormObject &form)
+{
+    auto *bar = new QMenuBar(form.window());
+    QMenu *menu = bar->addMenu(QStringLiteral("图书管理"));
+    menu->setObjectName(QStringLiteral("Vantrel"));
+    QPointer<FormObject> owner(&form);
+    auto entry = [this](QWidget *parent, const QString &name, const QString &caption, auto command) {
+        auto *action = new QAction(caption, parent);
+        action->setObjectName(name);
+        ErrorReporter::connect(action, &QAction::triggered, this, command);
+        return action;
+    };
+    menu->addAction(entry(menu, QStringLiteral("DataCtrl"), QStringLiteral("数据控件"), [this] { DataCtrl(); }));
+    menu->addAction(entry(menu, QStringLiteral("DataWin"), QStringLiteral("数据窗体"), [this] { DataWin(); }));
+    menu->addAction(entry(menu, QStringLiteral("Exit"), QStringLiteral("退出"), [this, owner] {
+        if (owner)
+            Exit(*owner);
+    }));
+    bar->addAction(entry(bar, QStringLiteral("BookRep"), QStringLiteral("图书报表"), [this] { BookRep(); }));
+    form.window()->setMenuBar(bar);
+}
+
+void Application::start()
+{
+    form1().show();
+    // A start whose window could not be shown leaves nothing loaded; then there is nothing to run.
+    if (!form1().isLoaded())
+        formUnloaded();
+}
+
+void Application::DataCtrl()
+{
+    form1();
+    form1().show();
+    form2();
+    form2().hide();
+}
+
+void Application::DataWin()
+{
+    form1();
+    form1().hide();
+    form2();
+    form2().show();
+}
+
+void Application::Exit(FormObject &chosenIn)
+{
+    chosenIn.unload();
+}
+
+void Application::BookRep()
+{
+    dataReport1();
+    dataReport1().show();
+}
+
+void Application::formUnloaded()
+{
+    if (m_ending || m_ended)
+        return;
+    FormObject *forms[] = {m_form1.get(), m_form2.get(), m_report.get()};
+    for (FormObject *f : forms)
+        if (f && f->isVisible())
+            return;
+    // Nothing is visible any more: a hidden record window could never be reached again,
+    // so it is unloaded too (its navigator saves on the way) and the application ends.
+    m_ending = true;
+    for (FormObject *f : forms)
+        if (f && f->isLoaded())
+            f->unload();
+    m_ending = false;
+    m_ended = true;
+    emit ended();
+    QCoreApplication::quit();
+}
+
+} // namespace vantrel

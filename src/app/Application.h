@@ -1,0 +1,58 @@
+#pragma once
+#include <QObject>
+#include <memory>
+
+class QMenuBar;
+
+namespace vantrel {
+
+class FormObject;
+class Form1;
+class Form2;
+class DataReport1;
+
+// The application: the instance references, the shared menu bar and its four commands,
+// and when the application ends.
+class Application : public QObject {
+    Q_OBJECT
+public:
+    Application();
+    ~Application() override;
+
+    static Application *current();
+
+    // Instance references: created on first use, never cleared or replaced.
+    Form1 &form1();
+    Form2 &form2();
+    DataReport1 &dataReport1();
+    bool hasForm1() const { return m_form1 != nullptr; }
+    bool hasForm2() const { return m_form2 != nullptr; }
+    bool hasDataReport1() const { return m_report != nullptr; }
+
+    // Start: create, load and show the browse window; nothing else.
+    void start();
+
+    // The menu commands (each a fixed sequence of steps; a failing step throws).
+    void DataCtrl();
+    void DataWin();
+    void Exit(FormObject &chosenIn);
+    void BookRep();
+
+    bool hasEnded() const { return m_ended; }
+
+signals:
+    void ended();
+
+private:
+    void adopt(FormObject &form);
+    void addMenuBar(FormObject &form);
+    void formUnloaded();
+
+    std::unique_ptr<Form1> m_form1;
+    std::unique_ptr<Form2> m_form2;
+    std::unique_ptr<DataReport1> m_report;
+    bool m_ending = false;
+    bool m_ended = false;
+};
+
+} // namespace vantrel

@@ -1,0 +1,14 @@
+#pragma once
+#include <QColor>
+#include <cstdint>
+
+namespace vantrel {
+
+// Colours are stored as 0x00BBGGRR, red in the low byte.
+class BgrColor {
+public:
+    static QColor toQColor(std::uint32_t bgr);
+    static std::uint32_t fromQColor(const QColor &color);
+};
+
+} // namespace vantrel

@@ -1,0 +1,118 @@
+#include "forms/FormBuilder.h"
+#include "forms/Shape.h"
+#include "forms/TextBox.h"
+#include "forms/Twips.h"
+#include "forms/BgrColor.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <algorithm>
+#include <vector>
+
+namespace vantrel {
+
+namespace {
+
+// Palette roles and auto-fill: the style paints with these, so the colours survive any style.
+void setColours(QWidget *w, QPalette::ColorRole back, QPalette::ColorRole fore, const ControlDesign &d)
+{
+    QPalette palette = w->palette();
+    if (d.backColor)
+        palette.setColor(back, BgrColor::toQColor(*d.backColor));
+    if (d.foreColor)
+        palette.setColor(fore, BgrColor::toQColor(*d.foreColor));
+    w->setPalette(palette);
+    if (d.backColor && back == QPalette::Window)
+        w->setAutoFillBackground(true);
+}
+
+} // namespace
+
+QString FormBuilder::objectName(const QString &name, int index)
+{
+    return index < 0 ? name : QStringLiteral("%1(%2)").arg(name).arg(index);
+}
+
+QWidget *FormBuilder::control(const QString &name, int index) const
+{
+    return m_controls.value(objectName(name, index));
+}
+
+QWidget *FormBuilder::make(const ControlDesign &d)
+{
+    using Kind = ControlDesign::Kind;
+    QWidget *w = nullptr;
+    switch (d.kind) {
+    case Kind::Label: {
+        auto *label = new QLabel(d.caption, m_client);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        label->setFocusPolicy(Qt::NoFocus);
+        setColours(label, QPalette::Window, QPalette::WindowText, d);
+        w = label;
+        break;
+    }
+    case Kind::TextBox:
+        if (d.multiLine) {
+            auto *box = new QPlainTextEdit(d.caption, m_client);
+            box->setTabChangesFocus(true);
+            box->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+            box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            box->setVerticalScrollBarPolicy(d.scrollBars == ControlDesign::ScrollBars::Vertical
+                                                ? Qt::ScrollBarAlwaysOn
+                                                : Qt::ScrollBarAlwaysOff);
+            setColours(box, QPalette::Base, QPalette::Text, d);
+            w = box;
+        } else {
+            auto *box = new TextBox(m_client);
+            box->setText(d.caption);
+            box->setCursorPosition(0);
+            box->setLengthLimit(d.maxLength);
+            setColours(box, QPalette::Base, QPalette::Text, d);
+            w = box;
+        }
+        break;
+    case Kind::Button: {
+        auto *button = new QPushButton(d.caption, m_client);
+        button->setAutoDefault(false);
+        button->setDefault(false);
+        setColours(button, QPalette::Button, QPalette::ButtonText, d);
+        w = button;
+        break;
+    }
+    case Kind::Shape: {
+        auto *shape = new Shape(m_client);
+        if (d.borderColor)
+            shape->setBorderColor(BgrColor::toQColor(*d.borderColor));
+        shape->setBorderWidth(d.borderWidth);
+        w = shape;
+        break;
+    }
+    }
+    w->setObjectName(objectName(d.name, d.index));
+    w->setGeometry(Twips::toPixels(d.left, d.top, d.width, d.height));
+    if (d.font)
+        w->setFont(d.font->toQFont());
+    return w;
+}
+
+void FormBuilder::build(std::span<const ControlDesign> design)
+{
+    std::vector<std::pair<int, QWidget *>> focusable;
+    for (const ControlDesign &d : design) {
+        QWidget *w = make(d);
+        m_controls.insert(w->objectName(), w);
+        if (w->focusPolicy() != Qt::NoFocus && d.tabIndex >= 0)
+            focusable.emplace_back(d.tabIndex, w);
+        w->show();
+    }
+    for (const ControlDesign &d : design)
+        if (d.kind == ControlDesign::Kind::Shape)
+            control(d.name, d.index)->lower();
+    std::stable_sort(focusable.begin(), focusable.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    for (size_t i = 1; i < focusable.size(); ++i)
+        QWidget::setTabOrder(focusable[i - 1].second, focusable[i].second);
+}
+
+} // namespace vantrel

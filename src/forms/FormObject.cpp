@@ -1,0 +1,98 @@
+#include "forms/FormObject.h"
+#include "forms/FormWindow.h"
+#include "forms/Twips.h"
+
+#include <QLayout>
+#include <QMenuBar>
+
+namespace vantrel {
+
+FormObject::FormObject(const QString &name, QObject *parent)
+    : QObject(parent), m_name(name)
+{
+}
+
+FormObject::~FormObject()
+{
+    delete m_window.data();
+}
+
+void FormObject::load()
+{
+    if (m_window)
+        return;
+    beforeLoad();
+    std::unique_ptr<FormWindow> window = createWindow();
+    window->setObjectName(m_name);
+    m_window = window.get();
+    try {
+        finishLoad(window.get());
+    } catch (...) {
+        m_window = nullptr; // no half-built window stays behind
+        throw;
+    }
+    window.release(); // from here on unload() deletes it
+}
+
+void FormObject::finishLoad(FormWindow *window)
+{
+    connect(window, &FormWindow::closeRequested, this, &FormObject::unload);
+    emit loaded(this);
+
+    const QSize client = Twips::toPixels(clientSizeTwips().width(), clientSizeTwips().height());
+    const int menuHeight = window->menuWidget() ? window->menuWidget()->sizeHint().height() : 0;
+    window->resize(client.width(), client.height() + menuHeight);
+    // The stored size is the client area's; styles differ in what the frame around it takes.
+    if (window->layout())
+        window->layout()->activate();
+    const QSize shortBy = client - window->clientArea()->size();
+    if (!shortBy.isNull())
+        window->resize(window->size() + shortBy);
+    if (auto pos = positionTwips())
+        window->move(Twips::toPixels(pos->x()), Twips::toPixels(pos->y()));
+    windowLoaded();
+}
+
+void FormObject::show()
+{
+    load();
+    if (!m_window)
+        return;
+    m_window->show();
+    m_window->raise();
+    m_window->activateWindow();
+    windowShown();
+}
+
+void FormObject::hide()
+{
+    if (m_window)
+        m_window->hide();
+}
+
+bool FormObject::isVisible() const
+{
+    return m_window && m_window->isVisible();
+}
+
+void FormObject::unload()
+{
+    if (!m_window || m_unloading)
+        return;
+    m_unloading = true;
+    try {
+        windowUnloading();
+    } catch (...) {
+        m_unloading = false; // the window stays; a later close tries again
+        throw;
+    }
+    FormWindow *window = m_window;
+    m_window = nullptr;
+    window->hide();
+    // Deferred: we may be inside one of the window's own notifications.
+    window->deleteLater();
+    m_unloading = false;
+    emit unloaded(this);
+}
+
+} // namespace vantrel

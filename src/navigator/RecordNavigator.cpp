@@ -1,0 +1,173 @@
+#include "navigator/RecordNavigator.h"
+#include "core/DatabasePath.h"
+#include "core/Error.h"
+#include "data/BookSchema.h"
+#include "data/RecordsetEngine.h"
+#include "forms/MessageBox.h"
+#include "forms/ErrorReporter.h"
+#include "navigator/RecordNavigatorPrivate.h"
+
+#include <QEvent>
+#include <QTimer>
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QToolButton>
+
+namespace vantrel {
+
+RecordNavigator::Settings RecordNavigator::designSettings()
+{
+    return {QStringLiteral("Access"), QString::fromLatin1(DatabasePath::designPath), BookSchema::table()};
+}
+
+RecordNavigator::RecordNavigator(QWidget *parent, const Settings &settings)
+    : QWidget(parent), d(std::make_unique<RecordNavigatorPrivate>(*this)), m_settings(settings)
+{
+    setObjectName(QStringLiteral("Data1"));
+    setFocusPolicy(Qt::NoFocus);
+    // A docked bar lies over part of a box; what it covers must not show through its caption.
+    setAutoFillBackground(true);
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto button = [this, layout](const char *name, const QString &text, void (Recordset::*step)()) {
+        auto *b = new QToolButton(this);
+        b->setObjectName(QLatin1String(name));
+        b->setText(text);
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+        ErrorReporter::connect(b, &QToolButton::clicked, this, [this, step] {
+            d->own([&] { (d->recordset.*step)(); });
+        });
+        layout->addWidget(b);
+    };
+    button("moveFirst", QStringLiteral("|◀"), &Recordset::moveFirst);
+    button("movePrevious", QStringLiteral("◀"), &Recordset::movePrevious);
+    d->caption = new QLabel(QStringLiteral("数据控件 Data1"), this);
+    d->caption->setObjectName(QStringLiteral("caption"));
+    d->caption->setFrameShape(QFrame::Panel);
+    d->caption->setFrameShadow(QFrame::Sunken);
+    d->caption->setIndent(4);
+    d->caption->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Expanding);
+    layout->addWidget(d->caption, 1);
+    button("moveNext", QStringLiteral("▶"), &Recordset::moveNext);
+    button("moveLast", QStringLiteral("▶|"), &Recordset::moveLast);
+}
+
+RecordNavigator::~RecordNavigator() = default;
+
+void RecordNavigator::bind(QWidget *box, const QString &column)
+{
+    const int index = BookSchema::columns().indexOf(column);
+    if (index < 0)
+        throw Error(ErrorCatalog::ColumnMissing, {column, m_settings.recordSource});
+    d->bindings.push_back({box, index});
+    const std::size_t slot = d->bindings.size() - 1;
+    auto markDirty = [this, slot] {
+        if (!d->filling)
+            d->bindings[slot].dirty = true;
+    };
+    if (auto *line = qobject_cast<QLineEdit *>(box))
+        connect(line, &QLineEdit::textChanged, this, markDirty);
+    else if (auto *plain = qobject_cast<QPlainTextEdit *>(box))
+        connect(plain, &QPlainTextEdit::textChanged, this, markDirty);
+    if (d->engine) {
+        d->filling = true;
+        RecordNavigatorPrivate::setBoxText(box, d->showsRecord() ? d->engine->fieldText(index) : QString());
+        d->filling = false;
+    }
+}
+
+void RecordNavigator::open()
+{
+    if (d->engine)
+        return;
+    d->own([this] { d->openOnFirstRecord(m_settings); });
+    if (!d->engine)
+        d->fillBoxes();
+}
+
+void RecordNavigator::close()
+{
+    if (!d->engine)
+        return;
+    // An edit goes only by the user's choice: a save that fails here is offered again until
+    // it is stored or the user discards it.
+    for (;;) {
+        try {
+            d->leave(d->forAction(), ActionClose);
+            break;
+        } catch (const Error &error) {
+            if (d->edits().empty())
+                break;
+            if (!MessageBox::askRetry(ErrorCatalog::text(ErrorCatalog::UnsavedAtClose).arg(error.text())))
+                break;
+        }
+    }
+    d->closeRecordset();
+    d->stale = false;
+    d->fillBoxes();
+}
+
+bool RecordNavigator::isOpen() const
+{
+    return d->engine != nullptr;
+}
+
+Recordset &RecordNavigator::recordset()
+{
+    d->open();
+    return d->recordset;
+}
+
+void RecordNavigator::refresh()
+{
+    if (d->engine)
+        d->leave(d->forAction(), ActionClose);
+    d->closeRecordset();
+    d->stale = false;
+    d->fillBoxes();
+    d->openOnFirstRecord(m_settings);
+}
+
+void RecordNavigator::updateRecord()
+{
+    RecordsetEngine &e = d->forAction();
+    if (!e.hasCurrent() && !e.isNew())
+        throw Error(ErrorCatalog::NoCurrentRecord);
+    const auto changes = d->edits();
+    if (d->validateNotice(ActionUpdate, changes) == 0 && !changes.empty()) {
+        d->fillBoxes(); // the handler declined the edits
+        return;
+    }
+    d->save(e, changes);
+}
+
+bool RecordNavigator::event(QEvent *event)
+{
+    if (event->type() == QEvent::WindowActivate && d->engine)
+        QTimer::singleShot(0, this, [this] { ErrorReporter::guard([this] { d->checkFile(); }); }); // after the activation
+    return QWidget::event(event);
+}
+
+QString RecordNavigator::caption() const
+{
+    return d->caption->text();
+}
+
+void RecordNavigator::setCaption(const QString &caption)
+{
+    d->caption->setText(caption);
+}
+
+QString RecordNavigator::errorText(int number) const
+{
+    if (number == d->lastErrorNumber && !d->lastErrorText.isEmpty())
+        return d->lastErrorText;
+    return ErrorCatalog::text(number);
+}
+
+} // namespace vantrel

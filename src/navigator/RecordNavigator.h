@@ -1,0 +1,101 @@
+#pragma once
+#include "navigator/Recordset.h"
+
+#include <QString>
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace vantrel {
+
+class Recordset;
+class RecordNavigatorPrivate;
+
+// The record navigator Data1: a bar (|◀ ◀ caption ▶ ▶|) over the book table, feeding the
+// window's bound boxes and raising three notices to the window.
+class RecordNavigator : public QWidget {
+    Q_OBJECT
+public:
+    // The connection description both windows' navigators carry.
+    struct Settings {
+        QString connect;
+        QString databaseName; // the design's Windows path; mapped to this system on open
+        QString recordSource;
+    };
+    static Settings designSettings(); // "Access", "E:\VB\wssdk97.mdb", "图书记录表"
+
+    // Action codes of the before-change notice: what is about to leave or change the current
+    // record. The save flag comes in set when bound boxes hold edits; if it is still set on
+    // return the navigator saves first (a failed save stops the operation), except for
+    // ActionDelete, where the record's edits go with it.
+    //   1-4  the bar's buttons or the record set's moves (first, previous, next, last)
+    //   5    add record (a pending new record replaces the current one)
+    //   6    save boxes called by the window's code (a cleared flag discards the edits)
+    //   7    delete record
+    //   8    unused (no find)
+    //   9    go to bookmark
+    //   10   close at unload, and re-open
+    // The notice is raised only when a record (or a pending new record) is current.
+    enum Action : std::int16_t {
+        ActionMoveFirst = 1,
+        ActionMovePrevious = 2,
+        ActionMoveNext = 3,
+        ActionMoveLast = 4,
+        ActionAddNew = 5,
+        ActionUpdate = 6,   // save boxes asked for by the window's code
+        ActionDelete = 7,
+        ActionFind = 8,     // not raised: the program has no find
+        ActionBookmark = 9, // go to bookmark
+        ActionClose = 10,   // close at unload, and re-open
+    };
+
+    explicit RecordNavigator(QWidget *parent = nullptr, const Settings &settings = designSettings());
+    ~RecordNavigator() override;
+
+    const Settings &settings() const { return m_settings; }
+
+    // A text box (QLineEdit or QPlainTextEdit) of the window bound to a column by name.
+    void bind(QWidget *box, const QString &column);
+
+    // Opens when its window loads and closes when the window unloads (saving pending edits
+    // first): the window calls these. Failures arrive as error notices, never as exceptions.
+    // Destroying an open navigator without close() saves nothing.
+    void open();
+    void close();
+    bool isOpen() const;
+
+    // Called by the window's code: failures throw Error.
+    Recordset &recordset();   // the open record set
+    void refresh();           // re-open from the table as the file holds it now
+    void updateRecord();      // save the bound boxes into the current record (or store the new one)
+
+    QString caption() const;
+    void setCaption(const QString &caption);
+
+    // The text for an error number: the full text of the navigator's last error when the
+    // number is that error's, else the catalogue's text.
+    QString errorText(int number) const;
+
+    // The notices; a window plugs its handlers in. Arguments in/out are plain references.
+    std::function<void(std::int16_t &dataErr, std::int16_t &response)> onError;
+    std::function<void()> onReposition;
+    std::function<void(std::int16_t &action, std::int16_t &save)> onValidate;
+
+    // Preset response of the error notice: show the navigator's own message.
+    static constexpr std::int16_t ResponseShowMessage = 1;
+    // The save flag as the before-change notice presets it when boxes hold edits.
+    static constexpr std::int16_t SaveEdits = 1;
+    // How long a navigator waits for a lock held by another connection.
+    static constexpr int busyTimeoutMs = 5000;
+
+protected:
+    // When its window becomes active it checks that the path still names its file.
+    bool event(QEvent *event) override;
+
+private:
+    std::unique_ptr<RecordNavigatorPrivate> d;
+    Settings m_settings;
+};
+
+} // namespace vantrel

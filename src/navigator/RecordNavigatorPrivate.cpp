@@ -1,0 +1,226 @@
+#include "navigator/RecordNavigatorPrivate.h"
+#include "navigator/ChangeFollower.h"
+#include "core/DatabasePath.h"
+#include "core/Error.h"
+#include "data/RecordsetEngine.h"
+#include "forms/ErrorReporter.h"
+#include "forms/MessageBox.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <algorithm>
+
+namespace vantrel {
+
+RecordNavigatorPrivate::RecordNavigatorPrivate(RecordNavigator &navigator)
+    : q(navigator), recordset(*this), follower(std::make_unique<ChangeFollower>(*this))
+{
+}
+
+RecordNavigatorPrivate::~RecordNavigatorPrivate()
+{
+    follower->stop();
+}
+
+RecordsetEngine &RecordNavigatorPrivate::open() const
+{
+    if (!engine)
+        throw Error(ErrorCatalog::ObjectNotSet);
+    return *engine;
+}
+
+RecordsetEngine &RecordNavigatorPrivate::forAction()
+{
+    RecordsetEngine &e = open();
+    if (e.table().database().stillAtPath()) {
+        stale = false;
+        return e;
+    }
+    if (!stale) {
+        stale = true;
+        throw Error(ErrorCatalog::FileReplaced, {e.table().database().path()});
+    }
+    const RecordNavigator::Settings &settings = q.settings();
+    auto fresh = std::make_unique<RecordsetEngine>(DatabasePath::map(settings.databaseName), settings.recordSource,
+                                                   RecordNavigator::busyTimeoutMs);
+    fresh->takePlaceOf(e);
+    engine = std::move(fresh);
+    follower->start();
+    stale = false;
+    return *engine;
+}
+
+void RecordNavigatorPrivate::checkFile()
+{
+    if (!engine || stale || engine->table().database().stillAtPath())
+        return;
+    stale = true;
+    errorNotice(Error(ErrorCatalog::FileReplaced, {engine->table().database().path()}));
+}
+
+bool RecordNavigatorPrivate::showsRecord() const
+{
+    return engine && (engine->hasCurrent() || engine->isNew());
+}
+
+QString RecordNavigatorPrivate::boxText(QWidget *box)
+{
+    if (auto *line = qobject_cast<QLineEdit *>(box))
+        return line->text();
+    if (auto *plain = qobject_cast<QPlainTextEdit *>(box))
+        return plain->toPlainText();
+    return QString();
+}
+
+void RecordNavigatorPrivate::setBoxText(QWidget *box, const QString &text)
+{
+    if (auto *line = qobject_cast<QLineEdit *>(box)) {
+        line->setText(text);
+        line->setCursorPosition(0); // a value wider than its box shows from its start
+    } else if (auto *plain = qobject_cast<QPlainTextEdit *>(box))
+        plain->setPlainText(text);
+}
+
+RecordNavigatorPrivate::Edits RecordNavigatorPrivate::edits() const
+{
+    Edits out;
+    if (!showsRecord())
+        return out;
+    for (const Binding &b : bindings) {
+        if (!b.box || !b.dirty)
+            continue;
+        const QString text = boxText(b.box);
+        if (text != engine->fieldText(b.column))
+            out.emplace_back(b.column, text);
+    }
+    return out;
+}
+
+void RecordNavigatorPrivate::fillBoxes()
+{
+    const bool has = showsRecord();
+    filling = true;
+    for (Binding &b : bindings) {
+        if (b.box)
+            setBoxText(b.box, has ? engine->fieldText(b.column) : QString());
+        b.dirty = false;
+    }
+    filling = false;
+}
+
+void RecordNavigatorPrivate::errorNotice(const Error &error)
+{
+    lastErrorNumber = error.number();
+    lastErrorText = error.text();
+    std::int16_t number = std::int16_t(error.number());
+    std::int16_t response = RecordNavigator::ResponseShowMessage;
+    if (q.onError)
+        ErrorReporter::guard([&] { q.onError(number, response); });
+    if (response != 0)
+        MessageBox::show(error.text());
+}
+
+void RecordNavigatorPrivate::currentNotice()
+{
+    if (q.onReposition)
+        ErrorReporter::guard([&] { q.onReposition(); });
+}
+
+std::int16_t RecordNavigatorPrivate::validateNotice(RecordNavigator::Action action, const Edits &changes)
+{
+    std::int16_t code = action;
+    std::int16_t saveFlag = changes.empty() ? 0 : RecordNavigator::SaveEdits;
+    if (q.onValidate)
+        ErrorReporter::guard([&] { q.onValidate(code, saveFlag); });
+    return saveFlag;
+}
+
+void RecordNavigatorPrivate::save(RecordsetEngine &e, const Edits &changes)
+{
+    const bool wasNew = e.isNew();
+    try {
+        e.save(changes);
+    } catch (const Error &error) {
+        if (error.number() == ErrorCatalog::FileReplaced)
+            stale = true; // found under the write lock: the message is this one
+        throw;
+    }
+    fillBoxes();
+    if (wasNew)
+        currentNotice(); // the stored record is current now, with a position
+}
+
+void RecordNavigatorPrivate::leave(RecordsetEngine &e, RecordNavigator::Action action)
+{
+    if (!e.hasCurrent() && !e.isNew())
+        return;
+    const auto changes = edits();
+    if (validateNotice(action, changes) != 0 && action != RecordNavigator::ActionDelete)
+        save(e, changes);
+}
+
+void RecordNavigatorPrivate::move(RecordNavigator::Action action, const std::function<bool(RecordsetEngine &)> &step)
+{
+    RecordsetEngine &e = forAction();
+    leave(e, action);
+    bool became = false;
+    try {
+        became = step(e);
+    } catch (const Error &) {
+        if (!e.hasCurrent() && !e.isNew())
+            fillBoxes(); // the record shown has gone: its values do not stay on view
+        throw;
+    }
+    fillBoxes();
+    if (became)
+        currentNotice();
+}
+
+void RecordNavigatorPrivate::openOnFirstRecord(const RecordNavigator::Settings &settings)
+{
+    engine = std::make_unique<RecordsetEngine>(DatabasePath::map(settings.databaseName), settings.recordSource,
+                                               RecordNavigator::busyTimeoutMs);
+    othersPending = false;
+    follower->start();
+    const bool became = engine->moveFirst();
+    fillBoxes();
+    if (became)
+        currentNotice();
+}
+
+void RecordNavigatorPrivate::own(const std::function<void()> &work)
+{
+    try {
+        work();
+    } catch (const Error &error) {
+        errorNotice(error);
+    }
+}
+
+void RecordNavigatorPrivate::closeRecordset()
+{
+    follower->stop();
+    engine.reset();
+}
+
+bool RecordNavigatorPrivate::followOthers()
+{
+    if (!engine || stale)
+        return true;
+    try {
+        othersPending = engine->othersChanged() || othersPending;
+        const bool edited = std::any_of(bindings.begin(), bindings.end(), [](const Binding &b) { return b.dirty; });
+        if (!othersPending || edited || engine->isNew())
+            return true;
+        othersPending = false;
+        if (engine->rereadCurrent())
+            fillBoxes();
+        return true;
+    } catch (const Error &) {
+        // Nobody asked for this check; what the user does next meets the same failure and
+        // is told of it there.
+        return false;
+    }
+}
+
+} // namespace vantrel

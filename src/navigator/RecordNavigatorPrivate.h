@@ -1,0 +1,87 @@
+#pragma once
+#include "navigator/RecordNavigator.h"
+#include "navigator/Recordset.h"
+
+#include <QPointer>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+class QLabel;
+
+namespace vantrel {
+
+class ChangeFollower;
+class Error;
+class RecordsetEngine;
+
+// The navigator's logic, shared by RecordNavigator and its Recordset: the open record set, the
+// bound boxes, leaving a record (saving its edits first) and the three notices.
+class RecordNavigatorPrivate {
+public:
+    struct Binding {
+        QPointer<QWidget> box;
+        int column;
+        bool dirty = false;
+    };
+    using Edits = std::vector<std::pair<int, QString>>;
+
+    explicit RecordNavigatorPrivate(RecordNavigator &navigator);
+    ~RecordNavigatorPrivate();
+
+    RecordNavigator &q;
+    Recordset recordset;
+    QLabel *caption = nullptr;
+    std::unique_ptr<RecordsetEngine> engine;
+    std::vector<Binding> bindings;
+    bool filling = false;
+    // The file at the path is no longer the one the record set has open, and the user has
+    // been told: the next action reconnects.
+    bool stale = false;
+    int lastErrorNumber = 0;
+    QString lastErrorText;
+    std::unique_ptr<ChangeFollower> follower;
+    bool othersPending = false; // others committed while the boxes held edits
+
+    RecordsetEngine &open() const; // throws ObjectNotSet when closed
+    // The record set for an action that may write: still the file at the path, or, once the
+    // user has been told it is not (FileReplaced), one reconnected to what the path holds now,
+    // on the same record with the values as the user saw them and the boxes untouched.
+    RecordsetEngine &forAction();
+    // When the window becomes active: tells the user once when the file has left the path.
+    void checkFile();
+    bool showsRecord() const;      // a stored or a pending new record is current
+
+    static QString boxText(QWidget *box);
+    static void setBoxText(QWidget *box, const QString &text);
+
+    // The columns whose boxes were edited since they were filled and now differ.
+    Edits edits() const;
+    void fillBoxes();
+
+    void errorNotice(const Error &error);
+    void currentNotice();
+    // The before-change notice as raised; returns the save flag as the handler left it.
+    std::int16_t validateNotice(RecordNavigator::Action action, const Edits &changes);
+
+    void save(RecordsetEngine &e, const Edits &changes);
+    // Raises the before-change notice; saves first when the flag is still set on return.
+    void leave(RecordsetEngine &e, RecordNavigator::Action action);
+    // Leaves the current record, then takes the step; the boxes follow what became current.
+    void move(RecordNavigator::Action action, const std::function<bool(RecordsetEngine &)> &step);
+    void openOnFirstRecord(const RecordNavigator::Settings &settings); // throws
+    void closeRecordset(); // the open set goes, saving nothing
+
+    // Shows what other connections committed to the record on screen, unless its boxes hold
+    // edits: the user's typing stays, and their save then meets the guard. False when the
+    // check itself failed.
+    bool followOthers();
+
+    // Work the navigator starts itself reports our errors as error notices; anything else
+    // goes on to the caller's boundary.
+    void own(const std::function<void()> &work);
+};
+
+} // namespace vantrel

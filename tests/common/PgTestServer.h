@@ -1,0 +1,33 @@
+#pragma once
+#include <QString>
+
+// A throwaway PostgreSQL server run by scripts/pg-test-server: its own folder, a socket there,
+// no TCP port, no password. Tests that stop or restart a server use a private one of these, so
+// the run's shared server stays up for every other test.
+class PgTestServer {
+public:
+    // Starts a private server; it is stopped and removed with this object, or by the script's
+    // watcher once this process has ended, whichever comes first. Throws when it cannot start.
+    PgTestServer();
+    ~PgTestServer();
+    PgTestServer(const PgTestServer &) = delete;
+    PgTestServer &operator=(const PgTestServer &) = delete;
+
+    // "host=FOLDER dbname=vantrel user=vantrel"; the superuser is user=vantrel_admin.
+    QString connectionString() const { return m_connection; }
+
+    // Stops the server keeping its data; every open connection is cut.
+    void halt();
+    // Starts a halted server again with the same data and socket.
+    void start();
+    // halt() and start() in one step.
+    void restart();
+
+    // The run's server (VANTREL_TEST_PG, set by scripts/test), or a private one started once
+    // for this process when the tests run without that script.
+    static QString shared();
+
+private:
+    static QString run(const QStringList &arguments);
+    QString m_connection;
+};

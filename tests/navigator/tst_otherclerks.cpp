@@ -1,0 +1,140 @@
+#include "TestRegistry.h"
+#include "BookWindow.h"
+#include "TempData.h"
+#include "ThrownError.h"
+
+#include "core/Error.h"
+#include "data/Database.h"
+#include "navigator/ChangeFollower.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QProcess>
+#include <QTest>
+
+using namespace vantrel;
+
+namespace {
+
+// Another clerk's program: a separate process writing the file through SQLite.
+void otherProcessRuns(const QString &path, const QString &sql)
+{
+    QProcess sqlite;
+    sqlite.start(QStringLiteral("sqlite3"), {QStringLiteral("-bail"), path, sql});
+    QVERIFY2(sqlite.waitForFinished(30000), "sqlite3 did not finish");
+    QVERIFY2(sqlite.exitCode() == 0, sqlite.readAllStandardError().constData());
+}
+
+// A second connection in this process, as the other window's navigator is.
+void otherConnectionRuns(const QString &path, const QString &sql)
+{
+    Database db(path, Database::OpenMode::ReadWrite);
+    db.exec(sql);
+}
+
+void waitSeveralChecks()
+{
+    QTest::qWait(ChangeFollower::intervalMs * 5 / 2);
+}
+
+} // namespace
+
+// Other clerks' saves and deletes of the book on screen show without a refresh click; the
+// user's own typing never gets overwritten.
+class OtherClerksTest : public QObject {
+    Q_OBJECT
+private slots:
+    void othersChangeAppears_data()
+    {
+        QTest::addColumn<bool>("otherProcess");
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QStringList>("shown"); // 图书号, 作者, 图书定价 after the change
+        const QString update = QStringLiteral(
+            "UPDATE \"图书记录表\" SET \"作者\" = '别的店员', \"图书定价\" = 88 WHERE \"图书号\" = '01'");
+        const QString remove = QStringLiteral("DELETE FROM \"图书记录表\" WHERE \"图书号\" = '01'");
+        QTest::newRow("saved by another process") << true << update << QStringList{"01", "别的店员", "88"};
+        QTest::newRow("saved by the other window") << false << update << QStringList{"01", "别的店员", "88"};
+        QTest::newRow("deleted by another process") << true << remove << QStringList{"", "", ""};
+    }
+    void othersChangeAppears()
+    {
+        QFETCH(bool, otherProcess);
+        QFETCH(QString, sql);
+        QFETCH(QStringList, shown);
+        TempData temp;
+        const QString path = temp.makeBookDatabase(3);
+        BookWindow w;
+        w.show();
+        w.data->open();
+        QCOMPARE(w.box("作者")->text(), QStringLiteral("作者1"));
+        w.log.clear();
+        if (otherProcess)
+            otherProcessRuns(path, sql);
+        else
+            otherConnectionRuns(path, sql);
+        auto current = [&] {
+            return QStringList{w.box("图书号")->text(), w.box("作者")->text(), w.box("图书定价")->text()};
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(current(), shown, 10000);
+        QCOMPARE(w.data->recordset().hasCurrent(), !shown.first().isEmpty());
+        QVERIFY2(w.log.isEmpty(), qPrintable(w.log.join(u',')));
+        // The set goes on from where the book stood.
+        w.data->recordset().moveNext();
+        QCOMPARE(w.box("图书号")->text(), QStringLiteral("02"));
+    }
+
+    void activationChecksAtOnceAndHiddenWindowsWait()
+    {
+        TempData temp;
+        const QString path = temp.makeBookDatabase(2);
+        BookWindow w;
+        w.show();
+        w.data->open();
+        w.hide();
+        otherProcessRuns(path, "UPDATE \"图书记录表\" SET \"作者\" = '甲' WHERE \"图书号\" = '01'");
+        waitSeveralChecks();
+        QCOMPARE(w.box("作者")->text(), QStringLiteral("作者1"));
+        w.show();
+        // No event loop ran since the change: only the activation itself can have read it.
+        QEvent activate(QEvent::WindowActivate);
+        QCoreApplication::sendEvent(&w, &activate);
+        QCOMPARE(w.box("作者")->text(), QStringLiteral("甲"));
+    }
+
+    void typingIsNeverOverwritten_data()
+    {
+        QTest::addColumn<QString>("theirColumn");
+        QTest::addColumn<int>("saveError");
+        QTest::newRow("they changed the field I typed in") << "图书定价" << int(ErrorCatalog::ChangedByOtherUser);
+        QTest::newRow("they changed another field") << "作者" << 0;
+    }
+    void typingIsNeverOverwritten()
+    {
+        QFETCH(QString, theirColumn);
+        QFETCH(int, saveError);
+        TempData temp;
+        const QString path = temp.makeBookDatabase(2);
+        BookWindow w;
+        w.show();
+        w.data->open();
+        w.type("图书定价", "46");
+        otherProcessRuns(path, QStringLiteral("UPDATE \"图书记录表\" SET \"%1\" = '77' WHERE \"图书号\" = '01'")
+                                   .arg(theirColumn));
+        waitSeveralChecks();
+        // Nothing of the record moves while the user is editing it.
+        QCOMPARE(w.box("图书定价")->text(), QStringLiteral("46"));
+        QCOMPARE(w.box("作者")->text(), QStringLiteral("作者1"));
+        if (saveError) {
+            QCOMPARE(thrownNumber([&] { w.data->updateRecord(); }), saveError);
+            waitSeveralChecks();
+            QCOMPARE(w.box("图书定价")->text(), QStringLiteral("46"));
+            return;
+        }
+        w.data->updateRecord();
+        QCOMPARE(w.box("图书定价")->text(), QStringLiteral("46"));
+        QCOMPARE(w.box("作者")->text(), QStringLiteral("77"));
+    }
+};
+
+VANTREL_TEST(OtherClerksTest);
+#include "tst_otherclerks.moc"

@@ -1,0 +1,199 @@
+#include "TestRegistry.h"
+#include "BookWindow.h"
+#include "TempData.h"
+#include "ThrownError.h"
+
+#include "data/Database.h"
+#include "core/Error.h"
+
+#include <QTest>
+
+using namespace vantrel;
+
+namespace {
+
+void otherSets(const QString &path, const QString &column, const QVariant &value, const QString &number)
+{
+    Database db(path, Database::OpenMode::ReadWrite);
+    auto st = db.prepare(QStringLiteral("UPDATE \"图书记录表\" SET \"%1\" = ?1 WHERE \"图书号\" = ?2").arg(column));
+    st.bind(1, value).bind(2, number);
+    st.step();
+}
+
+QVariant stored(const QString &path, const QString &column, const QString &number)
+{
+    Database db(path, Database::OpenMode::ReadOnly);
+    auto st = db.prepare(QStringLiteral("SELECT \"%1\" FROM \"图书记录表\" WHERE \"图书号\" = ?1").arg(column));
+    st.bind(1, number);
+    return st.step() ? st.value(0) : QVariant(QStringLiteral("<no row>"));
+}
+
+} // namespace
+
+// Two windows on one file: what one connection saves, the other must neither lose nor hide.
+class OtherConnectionTest : public QObject {
+    Q_OBJECT
+private slots:
+    void saveWritesOnlyTheEditedField()
+    {
+        TempData temp;
+        const QString path = temp.makeBookDatabase(2);
+        BookWindow w;
+        w.box("图书名称")->setMaxLength(3); // shows a cut title, which must not be written back
+        w.data->open();
+        otherSets(path, "作者", "别人改的", "01");
+        w.type("图书定价", "45.0");
+        w.data->updateRecord();
+        QCOMPARE(stored(path, "作者", "01").toString(), QStringLiteral("别人改的"));
+        QCOMPARE(stored(path, "图书名称", "01").toString(), QStringLiteral("测试图书1"));
+        QCOMPARE(stored(path, "图书定价", "01"), QVariant(qint64(45)));
+        // The saved row is read back: the box shows what the file holds now.
+        QCOMPARE(w.box("图书定价")->text(), QStringLiteral("45"));
+        QCOMPARE(w.box("作者")->text(), QStringLiteral("别人改的"));
+    }
+
+    void lostUpdateIsRefused_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QVariant>("theirs");
+        QTest::addColumn<QString>("mine");
+        QTest::newRow("text") << "作者" << QVariant("别人") << "我";
+        QTest::newRow("number") << "图书定价" << QVariant(99.5) << "46";
+        QTest::newRow("from null") << "图书封面" << QVariant("x.jpg") << "y.jpg";
+    }
+    void lostUpdateIsRefused()
+    {
+        QFETCH(QString, column);
+        QFETCH(QVariant, theirs);
+        QFETCH(QString, mine);
+        TempData temp;
+        const QString path = temp.makeBookDatabase(2);
+        if (column == "图书封面")
+            otherSets(path, column, QVariant(), "01");
+        BookWindow w;
+        w.data->open();
+        otherSets(path, column, theirs, "01");
+        w.type(column, mine);
+        w.type("图书类别", "改了");
+        try {
+            w.data->updateRecord();
+            QFAIL("the save overwrote another connection's change");
+        } catch (const Error &e) {
+            QCOMPARE(e.number(), int(ErrorCatalog::ChangedByOtherUser));
+            QVERIFY(e.text().contains(column));
+        }
+        QCOMPARE(stored(path, column, "01"), theirs);
+        QCOMPARE(stored(path, "图书类别", "01").toString(), QStringLiteral("大专教材")); // one transaction
+        // Re-read (dropping the refused edits), the other change shows and the save can be made again.
+        w.saveOnReturn = 0;
+        w.data->refresh();
+        w.saveOnReturn = -2;
+        QCOMPARE(w.box(column)->text(), theirs.toString());
+        w.type(column, mine);
+        w.data->updateRecord();
+        QCOMPARE(stored(path, column, "01").toString(), mine);
+    }
+
+    void rowDeletedByAnother()
+    {
+        TempData temp;
+        const QString path = temp.makeBookDatabase(3);
+        BookWindow w;
+        w.data->open();
+        Recordset &rs = w.data->recordset();
+        {
+            Database db(path, Database::OpenMode::ReadWrite);
+            db.exec("DELETE FROM \"图书记录表\" WHERE \"图书号\" IN ('01', '02')");
+        }
+        // Saving into the vanished current row.
+        w.type("作者", "x");
+        QCOMPARE(thrownNumber([&] { w.data->updateRecord(); }), int(ErrorCatalog::RecordDeleted));
+        w.saveOnReturn = 0;
+        // Moving onto a vanished row: the error, and the set stays where it was.
+        QCOMPARE(thrownNumber([&] { rs.moveNext(); }), int(ErrorCatalog::RecordDeleted));
+        QCOMPARE(rs.absolutePosition(), 0);
+        QCOMPARE(w.box("图书号")->text(), QStringLiteral("01"));
+        // The next move passes it by.
+        rs.moveNext();
+        QCOMPARE(w.box("图书号")->text(), QStringLiteral("03"));
+        QCOMPARE(rs.absolutePosition(), 1);
+        QCOMPARE(thrownNumber([&] { rs.moveFirst(); }), int(ErrorCatalog::RecordDeleted));
+    }
+
+    // SQLite hands a deleted last row's key to the next new row. A window still showing the
+    // deleted book must not save into the new one, even where the edited field's old value
+    // happens to match.
+    void reusedKeyIsNotTheSameBook()
+    {
+        TempData temp;
+        const QString path = temp.makeBookDatabase(2);
+        BookWindow w;
+        w.data->open();
+        w.data->recordset().moveLast(); // book 02
+        {
+            Database db(path, Database::OpenMode::ReadWrite);
+            db.exec("DELETE FROM \"图书记录表\" WHERE \"图书号\" = '02'");
+            db.exec("INSERT INTO \"图书记录表\" (\"图书号\", \"作者\") VALUES ('77', '作者2')");
+            QCOMPARE(db.lastInsertRowid(), qint64(2));
+        }
+        w.type("作者", "我的");
+        QCOMPARE(thrownNumber([&] { w.data->updateRecord(); }), int(ErrorCatalog::ChangedByOtherUser));
+        QCOMPARE(stored(path, "作者", "77").toString(), QStringLiteral("作者2"));
+        // Editing the book number itself together with another field still saves.
+        w.saveOnReturn = 0;
+        w.data->recordset().moveFirst();
+        w.saveOnReturn = -2;
+        w.type("图书号", "01a");
+        w.type("作者", "新作者");
+        w.data->updateRecord();
+        QCOMPARE(stored(path, "作者", "01a").toString(), QStringLiteral("新作者"));
+    }
+
+    // The current row goes through another connection and a move lands on it again: the rows
+    // after it are not skipped, and its stale values do not stay in the boxes.
+    void currentRowDeletedByAnother()
+    {
+        TempData temp;
+        const QString path = temp.makeBookDatabase(4);
+        BookWindow w;
+        w.data->open();
+        Recordset &rs = w.data->recordset();
+        {
+            Database db(path, Database::OpenMode::ReadWrite);
+            db.exec("DELETE FROM \"图书记录表\" WHERE \"图书号\" = '01'");
+        }
+        QCOMPARE(thrownNumber([&] { rs.moveFirst(); }), int(ErrorCatalog::RecordDeleted));
+        QCOMPARE(rs.absolutePosition(), -1);
+        QCOMPARE(w.box("图书号")->text(), QString());
+        rs.moveNext();
+        QCOMPARE(w.box("图书号")->text(), QStringLiteral("02"));
+        QCOMPARE(rs.absolutePosition(), 0);
+    }
+
+    void textStoredVerbatim_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("quotes and sql") << QStringLiteral("O'Brien \"引号\"; DROP TABLE 图书记录表; --");
+        QTest::newRow("emoji") << QStringLiteral("📚 读书 👍🏽");
+        QTest::newRow("lines") << QStringLiteral("第一行\n\n  第三行\t缩进\n");
+        QTest::newRow("one megabyte") << QString(1 << 20, QChar(0x6587));
+    }
+    void textStoredVerbatim()
+    {
+        QFETCH(QString, text);
+        TempData temp;
+        const QString path = temp.makeBookDatabase(2);
+        BookWindow w;
+        w.data->open();
+        w.type("内容简介", text);
+        w.type("图书名称", text.left(200));
+        w.data->recordset().moveNext();
+        QCOMPARE(stored(path, "内容简介", "01").toString(), text);
+        w.data->recordset().moveFirst();
+        QCOMPARE(w.summary->toPlainText(), text);
+        QCOMPARE(w.box("图书名称")->text(), text.left(200));
+    }
+};
+
+VANTREL_TEST(OtherConnectionTest);
+#include "tst_otherconnections.moc"

@@ -1,0 +1,323 @@
+#include "TestRegistry.h"
+#include "BookWindow.h"
+#include "ModalWatcher.h"
+#include "TempData.h"
+#include "ThrownError.h"
+
+#include "data/BookSchema.h"
+#include "data/Database.h"
+#include "core/Error.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+using namespace vantrel;
+
+namespace {
+
+// What another connection (the other window, the report) sees in the file.
+QString stored(const QString &path, const QString &column, const QString &number)
+{
+    Database db(path, Database::OpenMode::ReadOnly);
+    auto st = db.prepare(QStringLiteral("SELECT \"%1\" FROM \"图书记录表\" WHERE \"图书号\" = ?1").arg(column));
+    st.bind(1, number);
+    return st.step() ? st.value(0).toString() : QStringLiteral("<no row>");
+}
+
+qint64 rowCount(const QString &path)
+{
+    Database db(path, Database::OpenMode::ReadOnly);
+    auto st = db.prepare(QStringLiteral("SELECT count(*) FROM \"图书记录表\""));
+    st.step();
+    return st.int64(0);
+}
+
+void click(RecordNavigator *data, const char *button)
+{
+    data->findChild<QToolButton *>(QLatin1String(button))->click();
+}
+
+} // namespace
+
+class RecordNavigatorTest : public QObject {
+    Q_OBJECT
+private slots:
+    void opensOnFirstRecord()
+    {
+        TempData temp;
+        temp.makeBookDatabase(3);
+        BookWindow w;
+        QCOMPARE(w.data->caption(), QStringLiteral("数据控件 Data1"));
+        QVERIFY(!w.data->isOpen());
+        w.data->open();
+        QCOMPARE(w.log, QStringList{"reposition"});
+        QCOMPARE(w.data->recordset().absolutePosition(), 0);
+        QCOMPARE(w.texts(), (QStringList{"01", "测试图书1", "c01.jpg", "作者1", "出版社1", "11", "1", "大专教材",
+                                         "第一行\n第二行1"}));
+        // The bar never takes the focus.
+        QCOMPARE(w.data->focusPolicy(), Qt::NoFocus);
+        for (auto *b : w.data->findChildren<QToolButton *>())
+            QCOMPARE(b->focusPolicy(), Qt::NoFocus);
+        QCOMPARE(w.data->findChildren<QToolButton *>().size(), 4);
+    }
+
+    void movesPositionsAndBookmarks()
+    {
+        TempData temp;
+        temp.makeBookDatabase(5);
+        BookWindow w;
+        w.data->open();
+        Recordset &rs = w.data->recordset();
+        auto at = [&] { return rs.absolutePosition(); };
+        rs.moveNext();
+        QCOMPARE(at(), 1);
+        const QByteArray second = rs.bookmark();
+        rs.moveLast();
+        QCOMPARE(at(), 4);
+        rs.moveNext(); // past the end: the last stays
+        QCOMPARE(at(), 4);
+        QCOMPARE(w.box("图书号")->text(), QStringLiteral("05"));
+        rs.moveFirst();
+        rs.movePrevious(); // before the start: the first stays
+        QCOMPARE(at(), 0);
+        rs.goToBookmark(second);
+        QCOMPARE(at(), 1);
+        QCOMPARE(w.box("图书号")->text(), QStringLiteral("02"));
+        QCOMPARE(thrownNumber([&] { rs.goToBookmark(QByteArray("xy")); }), int(ErrorCatalog::InvalidBookmark));
+        // The bar moves too, announcing each move before and after.
+        w.log.clear();
+        click(w.data, "moveNext");
+        QCOMPARE(w.log, (QStringList{"validate 3 0", "reposition"}));
+        QCOMPARE(at(), 2);
+        click(w.data, "moveLast");
+        click(w.data, "movePrevious");
+        click(w.data, "moveFirst");
+        QCOMPARE(w.log.mid(2), (QStringList{"validate 4 0", "reposition", "validate 2 0", "reposition",
+                                            "validate 1 0", "reposition"}));
+        QCOMPARE(at(), 0);
+        // Before anything was changed there is no last-changed record.
+        QCOMPARE(thrownNumber([&] { rs.lastModified(); }), int(ErrorCatalog::NoCurrentRecord));
+    }
+
+    void emptyTable()
+    {
+        TempData temp;
+        temp.makeBookDatabase(0);
+        BookWindow w;
+        w.data->open();
+        QVERIFY(w.data->isOpen());
+        QVERIFY(w.log.isEmpty());
+        Recordset &rs = w.data->recordset();
+        QCOMPARE(rs.absolutePosition(), -1);
+        QVERIFY(!rs.hasCurrent());
+        rs.moveNext();
+        rs.moveLast();
+        QCOMPARE(rs.absolutePosition(), -1);
+        QVERIFY(w.log.isEmpty());
+        for (const QString &t : w.texts())
+            QVERIFY(t.isEmpty());
+        QCOMPARE(thrownNumber([&] { rs.deleteRecord(); }), int(ErrorCatalog::NoCurrentRecord));
+        QCOMPARE(thrownNumber([&] { rs.bookmark(); }), int(ErrorCatalog::NoCurrentRecord));
+        QCOMPARE(thrownNumber([&] { w.data->updateRecord(); }), int(ErrorCatalog::NoCurrentRecord));
+        // The first book goes in through add and save.
+        rs.addNew();
+        w.type("图书名称", "第一本");
+        w.data->updateRecord();
+        QCOMPARE(rs.absolutePosition(), 0);
+        QCOMPARE(rowCount(temp.databasePath()), 1);
+    }
+
+    void editsAreSavedBeforeAMove()
+    {
+        TempData temp;
+        const QString path = temp.makeBookDatabase(3);
+        BookWindow w;
+        w.data->open();
+        w.type("图书定价", "45");
+        w.log.clear();
+        click(w.data, "moveNext");
+        QCOMPARE(w.log, (QStringList{"validate 3 1", "reposition"}));
+        QCOMPARE(stored(path, "图书定价", "01"), QStringLiteral("45"));
+        QCOMPARE(w.data->recordset().lastModified(), [&] {
+            w.data->recordset().movePrevious();
+            return w.data->recordset().bookmark();
+        }());
+
+        // A handler that clears the flag drops the edits.
+        w.saveOnReturn = 0;
+        w.type("作者", "不存");
+        w.data->recordset().moveNext();
+        QCOMPARE(stored(path, "作者", "01"), QStringLiteral("作者1"));
+        w.data->recordset().movePrevious();
+        QCOMPARE(w.box("作者")->text(), QStringLiteral("作者1"));
+    }
+
+    void refusedValueStopsTheMove()
+    {
+        TempData temp;
+        const QString path = temp.makeBookDatabase(3);
+        ModalWatcher watcher;
+        BookWindow w;
+        w.data->open();
+        w.type("图书数量", "abc");
+        // From the bar: an error notice, and the navigator's own message titled Vantrel.
+        click(w.data, "moveNext");
+        QCOMPARE(w.log.last(), QStringLiteral("error 3421"));
+        QTRY_COMPARE(watcher.boxes().size(), 1);
+        QCOMPARE(watcher.boxes().first().title, QStringLiteral("Vantrel"));
+        QVERIFY(watcher.boxes().first().text.contains("图书数量"));
+        QVERIFY(watcher.boxes().first().text.contains("abc"));
+        QCOMPARE(w.data->errorText(3421), watcher.boxes().first().text);
+        QCOMPARE(w.data->recordset().absolutePosition(), 0);
+        QCOMPARE(w.box("图书数量")->text(), QStringLiteral("abc"));
+        // From the window's code: thrown to the caller, no notice.
+        w.log.clear();
+        QCOMPARE(thrownNumber([&] { w.data->recordset().moveNext(); }), int(ErrorCatalog::ValueRefused));
+        QCOMPARE(thrownNumber([&] { w.data->updateRecord(); }), int(ErrorCatalog::ValueRefused));
+        QVERIFY(!w.log.contains("error 3421"));
+        QCOMPARE(stored(path, "图书数量", "01"), QStringLiteral("1"));
+        // Response 0: no message of the navigator's own.
+        w.responseOnReturn = 0;
+        click(w.data, "moveNext");
+        QCOMPARE(w.log.last(), QStringLiteral("error 3421"));
+        QTest::qWait(50);
+        QCOMPARE(watcher.boxes().size(), 1);
+    }
+
+    void addNewRecord()
+    {
+        TempData temp;
+        const QString path = temp.makeBookDatabase(3);
+        BookWindow w;
+        w.data->open();
+        Recordset &rs = w.data->recordset();
+        rs.moveNext();
+        // Left untouched, the new record goes without a trace.
+        w.log.clear();
+        rs.addNew();
+        QCOMPARE(w.log, (QStringList{"validate 5 0", "reposition"}));
+        QVERIFY(rs.isNew());
+        QCOMPARE(rs.absolutePosition(), -1);
+        QVERIFY(w.box("图书号")->text().isEmpty());
+        rs.moveNext();
+        QCOMPARE(rs.absolutePosition(), 2);
+        QCOMPARE(rowCount(path), 3);
+        // Typed into and saved by the window's code: stored, and the last changed record.
+        rs.addNew();
+        w.type("图书号", "04");
+        w.type("图书定价", "");
+        w.type("内容简介", "甲\n乙");
+        w.data->updateRecord();
+        QCOMPARE(rowCount(path), 4);
+        rs.moveFirst();
+        rs.goToBookmark(rs.lastModified());
+        QCOMPARE(rs.absolutePosition(), 3);
+        QCOMPARE(w.box("图书号")->text(), QStringLiteral("04"));
+        QCOMPARE(w.summary->toPlainText(), QStringLiteral("甲\n乙"));
+        QCOMPARE(stored(path, "图书定价", "04"), QString()); // empty box: NULL
+        // Typed into and left by a move: the navigator stores it first.
+        rs.addNew();
+        w.type("图书号", "05");
+        rs.moveFirst();
+        QCOMPARE(rowCount(path), 5);
+        rs.moveLast();
+        QCOMPARE(w.box("图书号")->text(), QStringLiteral("05"));
+    }
+
+    void deleteRecords()
+    {
+        TempData temp;
+        const QString path = temp.makeBookDatabase(4);
+        BookWindow w;
+        w.data->open();
+        Recordset &rs = w.data->recordset();
+        rs.moveNext();
+        w.log.clear();
+        rs.deleteRecord();
+        QCOMPARE(w.log, QStringList{"validate 7 0"});
+        QCOMPARE(rs.absolutePosition(), -1);
+        QCOMPARE(thrownNumber([&] { rs.bookmark(); }), int(ErrorCatalog::NoCurrentRecord));
+        rs.moveNext(); // the following record takes the deleted one's place
+        QCOMPARE(rs.absolutePosition(), 1);
+        QCOMPARE(w.box("图书号")->text(), QStringLiteral("03"));
+        rs.moveLast();
+        rs.deleteRecord();
+        rs.moveNext(); // after the last: the new last
+        QCOMPARE(rs.absolutePosition(), 1);
+        QCOMPARE(w.box("图书号")->text(), QStringLiteral("03"));
+        QCOMPARE(rowCount(path), 2);
+        rs.deleteRecord();
+        rs.movePrevious();
+        rs.deleteRecord();
+        rs.moveNext();
+        QVERIFY(!rs.hasCurrent());
+        QCOMPARE(rowCount(path), 0);
+        // Re-open sees the file as it is.
+        w.data->refresh();
+        QCOMPARE(rs.absolutePosition(), -1);
+    }
+
+    void saveWithNothingEdited()
+    {
+        TempData temp;
+        const QString path = temp.makeBookDatabase(3);
+        BookWindow w;
+        w.data->open();
+        Recordset &rs = w.data->recordset();
+        rs.moveLast();
+        const QByteArray file = [&] { QFile f(path); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+        w.log.clear();
+        w.data->updateRecord();
+        QCOMPARE(w.log, QStringList{"validate 6 0"});
+        rs.moveFirst();
+        rs.goToBookmark(rs.lastModified());
+        QCOMPARE(rs.absolutePosition(), 2);
+        QFile f(path);
+        f.open(QIODevice::ReadOnly);
+        QCOMPARE(f.readAll(), file);
+    }
+
+    void closeSavesPendingEdits()
+    {
+        TempData temp;
+        const QString path = temp.makeBookDatabase(2);
+        BookWindow w;
+        w.data->open();
+        w.type("出版社", "新出版社");
+        w.log.clear();
+        w.data->close();
+        QCOMPARE(w.log, QStringList{"validate 10 1"});
+        QVERIFY(!w.data->isOpen());
+        QCOMPARE(stored(path, "出版社", "01"), QStringLiteral("新出版社"));
+        QCOMPARE(thrownNumber([&] { w.data->recordset(); }), int(ErrorCatalog::ObjectNotSet));
+    }
+
+    void refreshSeesOtherConnections()
+    {
+        TempData temp;
+        const QString path = temp.makeBookDatabase(2);
+        BookWindow w;
+        w.data->open();
+        {
+            Database other(path, Database::OpenMode::ReadWrite);
+            other.exec(QStringLiteral("INSERT INTO \"图书记录表\" (\"图书号\") VALUES ('03')"));
+            other.exec(QStringLiteral("UPDATE \"图书记录表\" SET \"作者\" = '改' WHERE \"图书号\" = '02'"));
+        }
+        Recordset &rs = w.data->recordset();
+        rs.moveNext(); // a row is read when it becomes current
+        QCOMPARE(w.box("作者")->text(), QStringLiteral("改"));
+        w.log.clear();
+        w.data->refresh();
+        QCOMPARE(w.log, (QStringList{"validate 10 0", "reposition"}));
+        QCOMPARE(rs.absolutePosition(), 0);
+        rs.moveLast();
+        QCOMPARE(rs.absolutePosition(), 2);
+        QCOMPARE(w.box("图书号")->text(), QStringLiteral("03"));
+    }
+};
+
+VANTREL_TEST(RecordNavigatorTest);
+#include "tst_recordnavigator.moc"

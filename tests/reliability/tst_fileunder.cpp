@@ -1,0 +1,158 @@
+#include "TestRegistry.h"
+#include "BookWindow.h"
+#include "TempData.h"
+#include "ThrownError.h"
+#include "Worker.h"
+
+#include "core/Error.h"
+#include "data/DataEnvironment1.h"
+#include "data/Database.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTest>
+#include <cstdio>
+
+using namespace vantrel;
+
+namespace {
+
+QVariant stored(const QString &path, const QString &column, const QString &number)
+{
+    Database db(path, Database::OpenMode::ReadOnly);
+    auto st = db.prepare(QStringLiteral("SELECT \"%1\" FROM \"图书记录表\" WHERE \"图书号\" = ?1").arg(column));
+    st.bind(1, number);
+    return st.step() ? st.value(0) : QVariant(QStringLiteral("<no row>"));
+}
+
+QString integrity(const QString &path)
+{
+    Database db(path, Database::OpenMode::ReadOnly);
+    auto st = db.prepare(QStringLiteral("PRAGMA integrity_check"));
+    return st.step() ? st.text(0) : QString();
+}
+
+} // namespace
+
+// The book file shared with other processes, and moved, deleted, replaced or locked under a
+// running record set: nothing written where it does not belong, no edit lost.
+class FileUnderTest : public QObject {
+    Q_OBJECT
+private slots:
+    // Closing a second descriptor of a file drops every lock the process holds on it. With
+    // both windows' navigators and the report connected, another user who opens and closes
+    // the file must still see this process as a user, and so must leave its log alone.
+    void locksKeptWithThreeConnections()
+    {
+        TempData temp;
+        const QString path = temp.makeBookDatabase(4);
+        BookWindow browse;
+        BookWindow entry;
+        browse.data->open();
+        entry.data->open();
+        DataEnvironment1 report;
+        report.open();
+        QVERIFY(QFileInfo::exists(path + QStringLiteral("-wal")));
+        QCOMPARE(Worker::run({QStringLiteral("open-close"), path}), 0);
+        QVERIFY2(QFileInfo::exists(path + QStringLiteral("-wal")), "another user removed the log still in use");
+        entry.type(QStringLiteral("作者"), QStringLiteral("锁还在"));
+        entry.data->updateRecord();
+        QCOMPARE(Worker::run({QStringLiteral("open-close"), path}), 0);
+        QCOMPARE(stored(path, QStringLiteral("作者"), QStringLiteral("01")).toString(), QStringLiteral("锁还在"));
+    }
+
+    void deletedFileTakesNoSaveAndKeepsTheEdit()
+    {
+        TempData temp;
+        const QString path = temp.makeBookDatabase(3);
+        BookWindow w;
+        w.data->open();
+        QVERIFY(QFile::remove(path));
+        w.type(QStringLiteral("作者"), QStringLiteral("改了"));
+        QCOMPARE(thrownNumber([&] { w.data->updateRecord(); }), int(ErrorCatalog::FileReplaced));
+        QCOMPARE(w.box(QStringLiteral("作者"))->text(), QStringLiteral("改了"));
+        // The next action reconnects, and says the file is missing.
+        QCOMPARE(thrownNumber([&] { w.data->updateRecord(); }), int(ErrorCatalog::FileNotFound));
+        QCOMPARE(w.box(QStringLiteral("作者"))->text(), QStringLiteral("改了"));
+        QVERIFY(!QFileInfo::exists(path));
+        // Once a file is back at the path, the same edit goes into it.
+        const QString other = temp.makeBookDatabase(3, temp.dir() + QStringLiteral("/back.db"));
+        QVERIFY(QFile::rename(other, path));
+        w.data->updateRecord();
+        QCOMPARE(stored(path, QStringLiteral("作者"), QStringLiteral("01")).toString(), QStringLiteral("改了"));
+        w.data->close();
+        QCOMPARE(integrity(path), QStringLiteral("ok"));
+    }
+
+    // Another book file renamed over the path: never written by the old record set, never
+    // damaged by its log; the next action works on the new file, guarded by what the user saw.
+    void replacedFileIsNeverDamaged()
+    {
+        TempData temp;
+        const QString path = temp.makeBookDatabase(3);
+        const QString newcomer = temp.dir() + QStringLiteral("/newcomer.db");
+        temp.makeBookDatabase(5, newcomer);
+        {
+            Database db(newcomer, Database::OpenMode::ReadWrite);
+            db.exec(QStringLiteral("UPDATE \"图书记录表\" SET \"作者\" = '新文件的作者' WHERE \"图书号\" = '02'"));
+        }
+        BookWindow w;
+        w.data->open();
+        w.type(QStringLiteral("图书定价"), QStringLiteral("99"));
+        w.data->updateRecord(); // a save in the old file's log
+        QCOMPARE(::rename(QFile::encodeName(newcomer).constData(), QFile::encodeName(path).constData()), 0);
+        w.type(QStringLiteral("图书定价"), QStringLiteral("77"));
+        QCOMPARE(thrownNumber([&] { w.data->updateRecord(); }), int(ErrorCatalog::FileReplaced));
+        QCOMPARE(w.box(QStringLiteral("图书定价"))->text(), QStringLiteral("77"));
+        // Another user opens the new file meanwhile.
+        QCOMPARE(Worker::run({QStringLiteral("open-close"), path}), 0);
+        QCOMPARE(integrity(path), QStringLiteral("ok"));
+        QCOMPARE(stored(path, QStringLiteral("图书定价"), QStringLiteral("01")), QVariant(qint64(11)));
+        // Reconnected: the new file's book 01 holds 11, not the 99 the user saw, so the save is
+        // refused as another user's change and nothing is written.
+        QCOMPARE(thrownNumber([&] { w.data->updateRecord(); }), int(ErrorCatalog::ChangedByOtherUser));
+        QCOMPARE(stored(path, QStringLiteral("图书定价"), QStringLiteral("01")), QVariant(qint64(11)));
+        w.saveOnReturn = 0;
+        w.data->recordset().moveNext();
+        w.saveOnReturn = -2;
+        QCOMPARE(w.box(QStringLiteral("作者"))->text(), QStringLiteral("新文件的作者"));
+        w.data->close();
+        QCOMPARE(integrity(path), QStringLiteral("ok"));
+        QCOMPARE(stored(path, QStringLiteral("图书定价"), QStringLiteral("01")), QVariant(qint64(11)));
+    }
+
+    // Moving the file back where it was is no change: saves go on without a message.
+    void fileMovedAwayAndBack()
+    {
+        TempData temp;
+        const QString path = temp.makeBookDatabase(2);
+        BookWindow w;
+        w.data->open();
+        QVERIFY(QFile::rename(path, path + QStringLiteral(".x")));
+        QVERIFY(QFile::rename(path + QStringLiteral(".x"), path));
+        w.type(QStringLiteral("作者"), QStringLiteral("回来了"));
+        w.data->updateRecord();
+        QCOMPARE(stored(path, QStringLiteral("作者"), QStringLiteral("01")).toString(), QStringLiteral("回来了"));
+    }
+
+    // Another process holds the write lock past the wait: the save is refused, the edit stays,
+    // and once the lock is gone the same save goes through.
+    void lockedFileRefusesAndKeepsTheEdit()
+    {
+        TempData temp;
+        const QString path = temp.makeBookDatabase(2);
+        BookWindow w;
+        w.data->open();
+        Worker locker({QStringLiteral("lock"), path, QStringLiteral("6500")});
+        QVERIFY(locker.waitForLine(QStringLiteral("locked"), 10000));
+        w.type(QStringLiteral("作者"), QStringLiteral("等锁"));
+        QCOMPARE(thrownNumber([&] { w.data->updateRecord(); }), int(ErrorCatalog::Busy));
+        QCOMPARE(w.box(QStringLiteral("作者"))->text(), QStringLiteral("等锁"));
+        QCOMPARE(locker.finish(10000), 0);
+        w.data->updateRecord();
+        QCOMPARE(stored(path, QStringLiteral("作者"), QStringLiteral("01")).toString(), QStringLiteral("等锁"));
+    }
+};
+
+VANTREL_TEST(FileUnderTest);
+#include "tst_fileunder.moc"
