@@ -1,5 +1,5 @@
 #include "forms/FormsRuntime.h"
-#include "TestRegistry.h"
+#include "TestMain.h"
 
 #include <QApplication>
 #include <QDir>
@@ -16,7 +16,7 @@ void setDefault(const char *name, const char *value)
 
 } // namespace
 
-int main(int argc, char *argv[])
+int vantrel::test::run(int argc, char *argv[], const std::function<std::unique_ptr<QObject>()> &make)
 {
     setDefault("QT_QPA_PLATFORM", "offscreen");
     // A crash ends the test at once with QtTest's own message: no debugger attached for a stack
@@ -40,10 +40,8 @@ int main(int argc, char *argv[])
     vantrel::FormsRuntime::install();
     QGuiApplication::setQuitOnLastWindowClosed(false);
 
-    int failures = 0;
-    for (const auto &factory : vantrel::test::registry()) {
-        std::unique_ptr<QObject> test = factory();
-        failures += QTest::qExec(test.get(), argc, argv);
-    }
-    return failures == 0 ? 0 : 1;
+    // One class per process: QtTest 6.4's crash handler loops for ever when a second qExec in
+    // the same process crashes, and QtTest's options only know one class.
+    const std::unique_ptr<QObject> test = make();
+    return QTest::qExec(test.get(), argc, argv);
 }

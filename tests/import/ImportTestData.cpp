@@ -53,7 +53,7 @@ ImportTestData::Run ImportTestData::runTool(const QStringList &arguments, const 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_DATA_HOME"), dataHome);
     process.setProcessEnvironment(env);
-    process.start(QStringLiteral(VANTREL_IMPORT_EXE), arguments);
+    process.start(QStringLiteral(VANTREL_IMPORT), arguments);
     Run run;
     if (!process.waitForFinished(120000)) {
         process.kill();

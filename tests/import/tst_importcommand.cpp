@@ -3,7 +3,7 @@
 #include "Fixture.h"
 #include "ImportTestData.h"
 #include "TempData.h"
-#include "TestRegistry.h"
+#include "TestMain.h"
 
 #include <QDir>
 #include <QFile>

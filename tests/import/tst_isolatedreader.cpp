@@ -2,7 +2,7 @@
 #include "Fixture.h"
 #include "ImportTestData.h"
 #include "IsolatedReader.h"
-#include "TestRegistry.h"
+#include "TestMain.h"
 
 #include <QFile>
 #include <QRandomGenerator>

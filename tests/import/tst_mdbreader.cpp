@@ -3,7 +3,7 @@
 #include "Fixture.h"
 #include "ImportTestData.h"
 #include "MdbReader.h"
-#include "TestRegistry.h"
+#include "TestMain.h"
 #include "TextDecoder.h"
 
 #include <QProcess>
