@@ -1,7 +1,8 @@
-// The record set on a large book file against a small one, in one run:
-//   bench_recordset SMALL.db LARGE.db [--benchmark_repetitions=9 ...]
-// Argument 0 of each benchmark is the small file, 1 the large one. The files are changed
-// (the save benchmarks write one field), so use copies made for the purpose.
+// The record set on book files of several sizes, in one run:
+//   bench_recordset BOOKS.db... [--benchmark_repetitions=5 ...]
+// Argument N of each benchmark is the Nth file; the label gives its row count. The files are
+// only read: the benchmarks that write work on copies made at start in $VANTREL_BENCH_SCRATCH
+// (default /tmp/vantrel-bench-scratch), removed at the end.
 #include "data/BookSchema.h"
 #include "data/Database.h"
 #include "data/RecordsetEngine.h"
@@ -10,7 +11,9 @@
 #include <sqlite3.h>
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
+#include <chrono>
 #include <cstdio>
 #include <random>
 #include <vector>
@@ -19,86 +22,158 @@ using namespace vantrel;
 
 namespace {
 
-QString g_files[2];
+struct BookFile {
+    QString path;    // read only
+    QString scratch; // a copy the writing benchmarks change
+    qint64 rows = 0;
+};
+std::vector<BookFile> g_files;
 
-RecordsetEngine open(const benchmark::State &state)
+const BookFile &file(const benchmark::State &state)
 {
-    return RecordsetEngine(g_files[state.range(0)], BookSchema::table(), 5000);
+    return g_files.at(std::size_t(state.range(0)));
+}
+
+RecordsetEngine open(const QString &path)
+{
+    return RecordsetEngine(path, BookSchema::table(), 5000);
 }
 
 const int authorColumn = int(BookSchema::columns().indexOf(QStringLiteral("作者")));
 
+// The key `offset` rows from the start (or from the end), straight from the table.
+std::int64_t keyAt(const QString &path, qint64 offset, bool fromEnd)
+{
+    Database db(path, Database::OpenMode::ReadOnly);
+    auto st = db.prepare(fromEnd ? QStringLiteral(R"sql(SELECT rowid FROM "图书记录表" ORDER BY rowid DESC LIMIT 1 OFFSET ?1)sql")
+                                 : QStringLiteral(R"sql(SELECT rowid FROM "图书记录表" ORDER BY rowid LIMIT 1 OFFSET ?1)sql"));
+    st.bind(1, offset);
+    st.step();
+    return st.int64(0);
+}
+
+using Clock = std::chrono::steady_clock;
+
+// Times `step` alone on a set freshly opened on its first record, once per iteration.
+template <typename Step>
+void onFreshSet(benchmark::State &state, const QString &path, Step step)
+{
+    for (auto _ : state) {
+        RecordsetEngine rs = open(path);
+        rs.moveFirst();
+        const auto t0 = Clock::now();
+        step(rs);
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - t0).count());
+        state.counters["keys_held"] = double(rs.keyset().loaded());
+        state.counters["key_bytes"] = double(rs.keyset().bytes());
+    }
+    state.SetLabel(std::to_string(file(state).rows) + " rows");
+}
+
 void OpenAndFirstRecord(benchmark::State &state)
 {
     for (auto _ : state) {
-        RecordsetEngine rs = open(state);
+        RecordsetEngine rs = open(file(state).path);
         rs.moveFirst();
         benchmark::DoNotOptimize(rs.fieldText(authorColumn));
     }
+    state.SetLabel(std::to_string(file(state).rows) + " rows");
 }
 
 void MoveNextFromTheStart(benchmark::State &state)
 {
-    RecordsetEngine rs = open(state);
+    RecordsetEngine rs = open(file(state).path);
     rs.moveFirst();
     for (auto _ : state) {
         rs.moveNext();
         benchmark::DoNotOptimize(rs.position());
     }
+    state.SetLabel(std::to_string(file(state).rows) + " rows");
 }
 
+// Each move back from the end, the chunk reads included; a fresh set from the end whenever
+// the walk reaches the start (untimed), so every size walks the same first stretch.
 void MovePreviousFromTheEnd(benchmark::State &state)
 {
-    RecordsetEngine rs = open(state);
-    rs.moveLast();
+    auto rs = std::make_unique<RecordsetEngine>(file(state).path, BookSchema::table(), 5000);
+    rs->moveLast();
+    int walked = 0;
     for (auto _ : state) {
-        if (rs.position() == 0) {
+        if (rs->position() == 0 || ++walked == 5000) {
             state.PauseTiming();
-            rs.moveLast();
+            rs = std::make_unique<RecordsetEngine>(file(state).path, BookSchema::table(), 5000);
+            rs->moveLast();
+            walked = 0;
             state.ResumeTiming();
         }
-        rs.movePrevious();
-        benchmark::DoNotOptimize(rs.position());
+        rs->movePrevious();
+        benchmark::DoNotOptimize(rs->position());
     }
+    state.counters["keys_held"] = double(rs->keyset().loaded());
+    state.SetLabel(std::to_string(file(state).rows) + " rows");
 }
 
 void MoveLast(benchmark::State &state)
 {
-    double bytesPerRow = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        {
-            RecordsetEngine rs = open(state);
-            rs.moveFirst();
-            state.ResumeTiming();
-            rs.moveLast();
-            state.PauseTiming();
-            bytesPerRow = double(rs.keyset().bytes()) / double(rs.keyset().loaded());
-        }
-        state.ResumeTiming();
-    }
-    state.counters["keyset_bytes_per_row"] = bytesPerRow;
+    onFreshSet(state, file(state).path, [](RecordsetEngine &rs) {
+        rs.moveLast();
+        benchmark::DoNotOptimize(rs.position());
+    });
 }
 
-void GoToBookmark(benchmark::State &state)
+void BookmarkNearTheStart(benchmark::State &state)
 {
-    RecordsetEngine rs = open(state);
-    const std::ptrdiff_t last = rs.keyset().lastIndex();
-    std::mt19937 gen(42);
-    std::uniform_int_distribution<std::ptrdiff_t> pick(0, last);
+    const QByteArray mark = RecordsetEngine::encodeKey(keyAt(file(state).path, 100, false));
+    onFreshSet(state, file(state).path, [&](RecordsetEngine &rs) { rs.goToBookmark(mark); });
+}
+
+void BookmarkNearTheEnd(benchmark::State &state)
+{
+    const QByteArray mark = RecordsetEngine::encodeKey(keyAt(file(state).path, 100, true));
+    onFreshSet(state, file(state).path, [&](RecordsetEngine &rs) { rs.goToBookmark(mark); });
+}
+
+// Far from both ends nothing near is read: the position is counted from the start.
+void BookmarkInTheMiddle(benchmark::State &state)
+{
+    const QByteArray mark = RecordsetEngine::encodeKey(keyAt(file(state).path, file(state).rows / 2, false));
+    onFreshSet(state, file(state).path, [&](RecordsetEngine &rs) { rs.goToBookmark(mark); });
+}
+
+// Bookmarks of books the user has been to: 1000 from the start, 1000 from the end.
+void BookmarkOfAWalkedBook(benchmark::State &state)
+{
+    RecordsetEngine rs = open(file(state).path);
     std::vector<QByteArray> marks;
-    for (int i = 0; i < 1024; ++i)
-        marks.push_back(RecordsetEngine::encodeKey(rs.keyset().at(std::size_t(pick(gen)))));
+    rs.moveFirst();
+    for (int i = 0; i < 1000; ++i, rs.moveNext())
+        marks.push_back(rs.bookmark());
+    rs.moveLast();
+    for (int i = 0; i < 1000; ++i, rs.movePrevious())
+        marks.push_back(rs.bookmark());
+    std::mt19937 gen(42);
+    std::shuffle(marks.begin(), marks.end(), gen);
     std::size_t i = 0;
     for (auto _ : state) {
         rs.goToBookmark(marks[i++ % marks.size()]);
         benchmark::DoNotOptimize(rs.position());
     }
+    state.SetLabel(std::to_string(file(state).rows) + " rows");
+}
+
+// A new book stored from a fresh set: a durable insert, then its place at the end.
+void NewBookAtTheEnd(benchmark::State &state)
+{
+    onFreshSet(state, file(state).scratch, [](RecordsetEngine &rs) {
+        rs.addNew();
+        rs.save({{authorColumn, QStringLiteral("新作者")}});
+        benchmark::DoNotOptimize(rs.position());
+    });
 }
 
 void SaveOneChangedField(benchmark::State &state)
 {
-    RecordsetEngine rs = open(state);
+    RecordsetEngine rs = open(file(state).scratch);
     rs.moveFirst();
     rs.moveNext();
     bool flip = false;
@@ -106,58 +181,133 @@ void SaveOneChangedField(benchmark::State &state)
         rs.save({{authorColumn, flip ? QStringLiteral("王伟") : QStringLiteral("李娜")}});
         flip = !flip;
     }
+    state.SetLabel(std::to_string(file(state).rows) + " rows");
 }
 
-// The floor: one UPDATE in its own transaction on the same file, straight through SQLite,
-// with the connection settings the program uses (WAL as the file says, synchronous FULL).
-void BareSqliteUpdate(benchmark::State &state)
+sqlite3 *openBare(const QString &path)
 {
     sqlite3 *db = nullptr;
-    sqlite3_open_v2(QFile::encodeName(g_files[state.range(0)]).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
     sqlite3_busy_timeout(db, 5000);
     sqlite3_exec(db, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
-    sqlite3_stmt *begin = nullptr, *update = nullptr, *commit = nullptr;
-    sqlite3_prepare_v2(db, "BEGIN IMMEDIATE", -1, &begin, nullptr);
+    return db;
+}
+
+// The floor of a save: one UPDATE in its own transaction on the same file, straight through
+// SQLite, with the connection settings the program uses (WAL as the file says, synchronous FULL).
+void BareSqliteUpdate(benchmark::State &state)
+{
+    sqlite3 *db = openBare(file(state).scratch);
+    sqlite3_stmt *update = nullptr;
     sqlite3_prepare_v2(db, "UPDATE \"图书记录表\" SET \"作者\" = ?1 WHERE rowid = 3", -1, &update, nullptr);
-    sqlite3_prepare_v2(db, "COMMIT", -1, &commit, nullptr);
     bool flip = false;
     for (auto _ : state) {
-        sqlite3_step(begin);
-        sqlite3_reset(begin);
+        sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
         sqlite3_bind_text(update, 1, flip ? "王伟" : "李娜", -1, SQLITE_STATIC);
         if (sqlite3_step(update) != SQLITE_DONE)
             state.SkipWithError("update failed");
         sqlite3_reset(update);
-        sqlite3_step(commit);
-        sqlite3_reset(commit);
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
         flip = !flip;
     }
-    sqlite3_finalize(begin);
     sqlite3_finalize(update);
-    sqlite3_finalize(commit);
     sqlite3_close_v2(db);
+    state.SetLabel(std::to_string(file(state).rows) + " rows");
+}
+
+// The floor of a new book: one INSERT in its own transaction, straight through SQLite.
+void BareSqliteInsert(benchmark::State &state)
+{
+    sqlite3 *db = openBare(file(state).scratch);
+    sqlite3_stmt *insert = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO \"图书记录表\" (\"作者\") VALUES ('新作者')", -1, &insert, nullptr);
+    for (auto _ : state) {
+        sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        if (sqlite3_step(insert) != SQLITE_DONE)
+            state.SkipWithError("insert failed");
+        sqlite3_reset(insert);
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    }
+    sqlite3_finalize(insert);
+    sqlite3_close_v2(db);
+    state.SetLabel(std::to_string(file(state).rows) + " rows");
+}
+
+// The floor of reading every key: no order asked, so SQLite walks its smallest index.
+void BareKeysetScan(benchmark::State &state)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(file(state).path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT rowid FROM \"图书记录表\"", -1, &st, nullptr);
+    for (auto _ : state) {
+        std::vector<std::int64_t> keys;
+        while (sqlite3_step(st) == SQLITE_ROW)
+            keys.push_back(sqlite3_column_int64(st, 0));
+        sqlite3_reset(st);
+        benchmark::DoNotOptimize(keys.data());
+    }
+    sqlite3_finalize(st);
+    sqlite3_close_v2(db);
+    state.SetLabel(std::to_string(file(state).rows) + " rows");
+}
+
+void eachFile(benchmark::internal::Benchmark *b)
+{
+    for (std::size_t i = 0; i < g_files.size(); ++i)
+        b->Arg(std::int64_t(i));
+}
+
+QString scratchDir()
+{
+    const QByteArray env = qgetenv("VANTREL_BENCH_SCRATCH");
+    return env.isEmpty() ? QStringLiteral("/tmp/vantrel-bench-scratch") : QString::fromLocal8Bit(env);
 }
 
 } // namespace
 
-BENCHMARK(OpenAndFirstRecord)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(MoveNextFromTheStart)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(MovePreviousFromTheEnd)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(MoveLast)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(GoToBookmark)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(SaveOneChangedField)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BareSqliteUpdate)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
-
 int main(int argc, char **argv)
 {
     benchmark::Initialize(&argc, argv);
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s SMALL.db LARGE.db [benchmark options]\n", argv[0]);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s BOOKS.db... [benchmark options]\n", argv[0]);
         return 2;
     }
-    g_files[0] = QString::fromLocal8Bit(argv[1]);
-    g_files[1] = QString::fromLocal8Bit(argv[2]);
+    const QString scratch = scratchDir();
+    QDir().mkpath(scratch);
+    for (int i = 1; i < argc; ++i) {
+        BookFile f;
+        f.path = QString::fromLocal8Bit(argv[i]);
+        f.scratch = scratch + QStringLiteral("/%1.db").arg(i);
+        QFile::remove(f.scratch);
+        if (!QFile::copy(f.path, f.scratch)) {
+            std::fprintf(stderr, "cannot copy %s into %s\n", argv[i], qPrintable(scratch));
+            return 1;
+        }
+        Database db(f.path, Database::OpenMode::ReadOnly);
+        f.rows = BookSchema::rowCount(db);
+        g_files.push_back(f);
+    }
+    const auto us = benchmark::kMicrosecond;
+    benchmark::RegisterBenchmark("OpenAndFirstRecord", OpenAndFirstRecord)->Apply(eachFile)->Unit(us);
+    benchmark::RegisterBenchmark("MoveNextFromTheStart", MoveNextFromTheStart)->Apply(eachFile)->Unit(us);
+    benchmark::RegisterBenchmark("MovePreviousFromTheEnd", MovePreviousFromTheEnd)->Apply(eachFile)->Unit(us);
+    using Fn = void (*)(benchmark::State &);
+    for (auto [name, fn] : {std::pair<const char *, Fn>{"MoveLast", MoveLast}, {"BookmarkNearTheStart", BookmarkNearTheStart},
+                            {"BookmarkNearTheEnd", BookmarkNearTheEnd}, {"NewBookAtTheEnd", NewBookAtTheEnd}})
+        benchmark::RegisterBenchmark(name, fn)->Apply(eachFile)->Unit(us)->UseManualTime()->Iterations(200);
+    benchmark::RegisterBenchmark("BookmarkInTheMiddle", BookmarkInTheMiddle)->Apply(eachFile)->Unit(us)->UseManualTime()->Iterations(10);
+    benchmark::RegisterBenchmark("BookmarkOfAWalkedBook", BookmarkOfAWalkedBook)->Apply(eachFile)->Unit(us);
+    benchmark::RegisterBenchmark("SaveOneChangedField", SaveOneChangedField)->Apply(eachFile)->Unit(us);
+    benchmark::RegisterBenchmark("BareSqliteUpdate", BareSqliteUpdate)->Apply(eachFile)->Unit(us);
+    benchmark::RegisterBenchmark("BareSqliteInsert", BareSqliteInsert)->Apply(eachFile)->Unit(us)->Iterations(200);
+    benchmark::RegisterBenchmark("BareKeysetScan", BareKeysetScan)->Apply(eachFile)->Unit(us);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    for (const BookFile &f : g_files) {
+        for (const char *suffix : {"", "-wal", "-shm", "-journal"})
+            QFile::remove(f.scratch + QLatin1String(suffix));
+    }
+    QDir().rmdir(scratch);
     return 0;
 }

@@ -7,11 +7,11 @@
 
 namespace vantrel {
 
-// A failing step throws this; the forms layer catches it at the notification boundary.
+// A failing step throws this; the forms layer catches it at the error boundary. Its text is
+// always the catalogue's for its number, filled with what is wrong (a path, a column, a value).
 class Error : public std::runtime_error {
 public:
     Error(int number, const QStringList &args = {});
-    Error(int number, const QString &text, bool /*textGiven*/);
 
     int number() const { return m_number; }
     const QString &text() const { return m_text; }

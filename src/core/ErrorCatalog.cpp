@@ -7,42 +7,73 @@ namespace vantrel {
 QString ErrorCatalog::text(int number)
 {
     static const QHash<int, QString> texts = {
-        {InvalidCall, QStringLiteral("无效的过程调用或参数。")},
-        {OutOfMemory, QStringLiteral("内存不足。")},
-        {ObjectNotSet, QStringLiteral("对象未设置：记录集没有打开。")},
-        {EngineError, QStringLiteral("数据库引擎出错（错误代码 %1）。")},
-        {NoCurrentRecord, QStringLiteral("没有当前记录。")},
-        {FileNotFound, QStringLiteral("找不到数据库文件“%1”。")},
-        {DiskFull, QStringLiteral("磁盘空间不足，无法写入数据库文件“%1”。没有保存任何更改。")},
-        {DiskError, QStringLiteral("读写数据库文件“%1”时发生磁盘错误。")},
-        {ReadOnly, QStringLiteral("无法写入数据库文件“%1”：文件是只读的，或其所在文件夹不可写。")},
-        {TableMissing, QStringLiteral("数据库“%2”中没有表“%1”。")},
-        {InvalidBookmark, QStringLiteral("书签无效：它不属于这个记录集。")},
-        {RecordDeleted, QStringLiteral("该记录已被其他用户删除。")},
+        {InvalidCall, QStringLiteral("程序收到了无效的调用或参数，这一步没有完成。请再试一次；如果总是出现，请把这条消息告诉维护人员。")},
+        {OutOfMemory, QStringLiteral("内存不足，这一步没有完成。请关闭一些别的程序后再试。")},
+        {PathAccess, QStringLiteral("无法写入文件“%1”：%2")},
+        {ObjectNotSet,
+         QStringLiteral("图书数据库没有打开，所以无法移动记录或保存。请先解决打开时报告的问题（例如建立或导入"
+                        "数据库文件），然后关闭这个窗口再重新打开；在数据窗体中也可以按“刷新”。")},
+        {EngineError, QStringLiteral("数据库没有完成这一步（数据库引擎的错误代码 %1）。请再试一次；如果总是出现，请检查数据库文件是否完好。")},
+        {NoCurrentRecord, QStringLiteral("现在没有选中任何记录，这一步无法进行。请先用导航条移到一条记录，或按“添加”新建一条。")},
+        {FileNotFound,
+         QStringLiteral("找不到数据库文件“%1”。要先试用程序，请运行 vantrel-sampledb 建立示例图书数据库；"
+                        "要使用原来的 .mdb 文件，请运行 vantrel-import 把它导入到这个位置。然后重新打开本窗口。")},
+        {DiskFull, QStringLiteral("磁盘空间不足，无法写入数据库文件“%1”。没有保存任何更改。请腾出磁盘空间后再保存。")},
+        {DiskError, QStringLiteral("读写数据库文件“%1”时磁盘出错，这一步没有完成。请检查磁盘或存储设备后再试。")},
+        {ReadOnly,
+         QStringLiteral("无法写入数据库文件“%1”：文件是只读的，或其所在文件夹不可写。更改没有保存。"
+                        "请给这个文件和它的文件夹写入权限后再保存。")},
+        {TableMissing,
+         QStringLiteral("数据库“%2”中没有表“%1”，它不是本程序的图书数据库。请把它移走，再用 vantrel-sampledb "
+                        "或 vantrel-import 在这个位置建立图书数据库。")},
+        {InvalidBookmark, QStringLiteral("要转到的记录标记无效：它不属于这个窗口的记录。请刷新后再试。")},
+        {RecordDeleted, QStringLiteral("这条记录已被其他窗口或其他用户删除。请移到别的记录；要看最新的数据，请刷新。")},
         {ChangedByOtherUser,
-         QStringLiteral("“%1”的数据已被其他用户更改，本次更改没有保存。请刷新以查看最新数据。")},
+         QStringLiteral("“%1”的数据已被其他用户更改，本次更改没有保存。请刷新以查看最新数据，再重新输入您的更改。")},
         {Busy, QStringLiteral("数据库“%1”正被其他连接占用，等待超时。请稍后再试。")},
-        {ColumnMissing, QStringLiteral("表“%2”中没有列“%1”。")},
-        {NotADatabase, QStringLiteral("文件“%1”不是可识别的数据库文件，或已损坏。")},
-        {ValueRefused, QStringLiteral("列“%1”不接受值“%2”。")},
+        {ColumnMissing,
+         QStringLiteral("表“%2”中没有列“%1”，它不是本程序的图书表。请把这个数据库移走，再用 vantrel-sampledb "
+                        "或 vantrel-import 建立图书数据库。")},
+        {NotADatabase,
+         QStringLiteral("文件“%1”不是可识别的数据库文件，或已损坏。请从备份恢复它；或把它移走，再用 "
+                        "vantrel-sampledb 或 vantrel-import 建立图书数据库。")},
+        {ValueRefused, QStringLiteral("列“%1”不接受值“%2”。%3请改正后再保存。")},
         {FileReplaced,
          QStringLiteral("数据库文件“%1”已被移走、删除或换成了另一个文件，本次更改没有保存，仍留在框中。"
                         "下一步操作会重新连接此位置上现在的文件。")},
-        {IsAFolder, QStringLiteral("“%1”是一个文件夹，不是数据库文件。")},
-        {LinkLoop, QStringLiteral("“%1”是一个绕成圈的符号链接，指不到任何文件。")},
+        {IsAFolder, QStringLiteral("“%1”是一个文件夹，不是数据库文件。请把它移走，再在这个位置建立或导入图书数据库。")},
+        {LinkLoop, QStringLiteral("“%1”是一个绕成圈的符号链接，指不到任何文件。请修正或删除这个链接。")},
         {DiskFullAtOpen, QStringLiteral("磁盘已满，无法打开数据库文件“%1”。请先腾出磁盘空间；没有留下任何文件。")},
         {CompanionFiles,
          QStringLiteral("“%1”旁边还有以前的数据库留下的文件：%2。它们会被当作新文件的一部分，"
                         "请先把它们和原来的数据库文件一起移走。没有写入任何文件。")},
-        {OutputIsDatabase, QStringLiteral("不能写入“%1”：它是图书数据库“%2”本身或其附属文件，写入会毁掉数据库。")},
+        {OutputIsDatabase, QStringLiteral("不能写入“%1”：它是图书数据库“%2”本身或其附属文件，写入会毁掉数据库。请换一个文件名。")},
         {UnsavedAtClose, QStringLiteral("关闭窗口前没能保存对当前记录的更改：\n\n%1\n\n要重试保存，还是放弃这些更改？")},
+        {AuthenticationRefused,
+         QStringLiteral("数据库服务器“%1”拒绝了登录：身份验证没有通过。Vantrel 不保存密码；"
+                        "请把密码写在 ~/.pgpass 或服务文件中，或请管理员允许本机用户登录。")},
+        {ServerDatabaseMissing,
+         QStringLiteral("数据库服务器“%1”上没有设置中所写的数据库，或不允许本用户连接它。")},
+        {TransactionAborted,
+         QStringLiteral("数据库服务器因与其他用户同时修改而多次中止了本次操作。本次更改没有保存，请再试一次。")},
+        {ServerNoAnswer,
+         QStringLiteral("数据库服务器“%1”在 %2 秒内没有应答，本次操作没有完成。请检查网络后再试。")},
+        {SaveOutcomeUnknown,
+         QStringLiteral("与数据库服务器“%1”的连接在提交更改时中断，无法确定本次更改是否已保存。"
+                        "请在连接恢复后刷新并查看这本书。")},
         {InternalError, QStringLiteral("程序内部出错，操作没有完成（%1）。程序可以继续使用。")},
         {PositionOutOfRange, QStringLiteral("第 %1 条记录的位置超出了 32 位整数的范围。")},
+        {MalformedConnectionString, QStringLiteral("连接字符串“%1”的格式不正确。")},
+        {NoDataSource, QStringLiteral("连接字符串“%1”没有指定数据源（Data Source）。")},
+        {PaperTooSmall, QStringLiteral("纸张太小（%1 × %2 缇），放不下报表的一页。")},
+        {NewPageFailed, QStringLiteral("无法开始新的一页。")},
+        {PrinterNotReady, QStringLiteral("无法开始打印：打印机没有准备好。")},
+        {FileExists, QStringLiteral("文件“%1”已经存在，没有改动它。")},
         {OldDesktopDatabase,
          QStringLiteral("文件“%1”是旧版桌面数据库（.mdb）文件，不能直接打开。"
                         "请用命令 vantrel-import 把它导入为新的图书数据库。")},
     };
-    return texts.value(number, QStringLiteral("应用程序定义的错误或对象定义的错误（%1）。").arg(number));
+    return texts.value(number, QStringLiteral("程序出错（错误 %1），这一步没有完成。请再试一次；如果总是出现，请把这条消息告诉维护人员。").arg(number));
 }
 
 QString ErrorCatalog::shortened(const QString &value)

@@ -10,6 +10,7 @@ public:
     enum Number : int {
         InvalidCall = 5,              // 无效的过程调用或参数
         OutOfMemory = 7,
+        PathAccess = 75,              // %1 path, %2 why
         ObjectNotSet = 91,            // 对象未设置（例如记录集未打开）
         EngineError = 3000,           // %1 the engine's result code
         NoCurrentRecord = 3021,       // 没有当前记录
@@ -24,7 +25,7 @@ public:
         Busy = 3260,                  // %1 path
         ColumnMissing = 3265,         // %1 column, %2 table
         NotADatabase = 3343,          // %1 path
-        ValueRefused = 3421,          // %1 column, %2 value
+        ValueRefused = 3421,          // %1 column, %2 value, %3 what the column takes
         FileReplaced = 3600,          // %1 path: moved, deleted or replaced under the open connection
         IsAFolder = 3601,             // %1 path
         LinkLoop = 3602,              // %1 path
@@ -32,8 +33,19 @@ public:
         CompanionFiles = 3604,        // %1 path, %2 the companion files found beside it
         OutputIsDatabase = 3605,      // %1 the output path, %2 the database
         UnsavedAtClose = 3606,        // %1 why the save failed
+        AuthenticationRefused = 3680, // %1 the server as the setting names it
+        ServerDatabaseMissing = 3681, // %1 the server as the setting names it
+        TransactionAborted = 3682,    // the server ended the transaction (serialization, deadlock)
+        ServerNoAnswer = 3683,        // %1 the server, %2 seconds waited
+        SaveOutcomeUnknown = 3684,    // %1 the server
         InternalError = 3750,         // %1 what went wrong, as the program's own code words it
         PositionOutOfRange = 3751,    // %1 the record's number
+        MalformedConnectionString = 3752, // %1 the connection string
+        NoDataSource = 3753,          // %1 the connection string
+        PaperTooSmall = 3754,         // %1 width, %2 height in twips
+        NewPageFailed = 3755,
+        PrinterNotReady = 3756,
+        FileExists = 3757,            // %1 path
         OldDesktopDatabase = 3800,    // %1 path
     };
 

@@ -34,6 +34,15 @@ bool BookSchema::isNumeric(const QString &column)
     return column == QStringLiteral("图书定价") || column == QStringLiteral("图书数量");
 }
 
+QString BookSchema::wanted(const QString &column)
+{
+    if (column == QStringLiteral("图书定价"))
+        return QStringLiteral("“图书定价”要填一个数，例如 45 或 32.5。");
+    if (column == QStringLiteral("图书数量"))
+        return QStringLiteral("“图书数量”要填一个整数，例如 120。");
+    return QString();
+}
+
 void BookSchema::create(Database &db)
 {
     // Prices and counts are numbers: numeric affinity turns "45" into 45, and the CHECK

@@ -14,6 +14,8 @@ public:
     static QString table() { return QStringLiteral("图书记录表"); }
     static const QStringList &columns();
     static bool isNumeric(const QString &column);
+    // What a column takes, in a sentence for the message that refuses a value; empty for text.
+    static QString wanted(const QString &column);
     // A stored value as the boxes and the report show it: 45 not 45.0, reals in their
     // shortest form, NULL as empty.
     static QString text(const QVariant &value);

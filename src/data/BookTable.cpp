@@ -5,6 +5,8 @@
 
 #include <sqlite3.h>
 
+#include <limits>
+
 namespace vantrel {
 
 namespace {
@@ -37,8 +39,13 @@ BookTable::BookTable(const QString &path, const QString &table, int busyTimeoutM
     : m_db(openChecked(path, table, busyTimeoutMs)), m_table(table),
       m_keysAfter(m_db->prepare(QStringLiteral("SELECT rowid FROM %1 WHERE rowid > ?1 ORDER BY rowid LIMIT ?2")
                                     .arg(Database::quoteIdentifier(table)))),
-      // No order asked: SQLite may walk its smallest index, far cheaper than the wide rows.
-      m_allKeys(m_db->prepare(QStringLiteral("SELECT rowid FROM %1").arg(Database::quoteIdentifier(table)))),
+      m_keysBefore(m_db->prepare(QStringLiteral("SELECT rowid FROM %1 WHERE rowid < ?1 ORDER BY rowid DESC LIMIT ?2")
+                                     .arg(Database::quoteIdentifier(table)))),
+      m_countBetween(m_db->prepare(QStringLiteral("SELECT count(*) FROM %1 WHERE rowid > ?1 AND rowid < ?2")
+                                       .arg(Database::quoteIdentifier(table)))),
+      // "+rowid" is no search term: SQLite counts through its smallest index, not the wide rows.
+      m_countBelow(m_db->prepare(
+          QStringLiteral("SELECT count(*) FROM %1 WHERE +rowid < ?1").arg(Database::quoteIdentifier(table)))),
       m_read(m_db->prepare(QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?1").arg(selectList(), Database::quoteIdentifier(table)))),
       m_exists(m_db->prepare(QStringLiteral("SELECT 1 FROM %1 WHERE rowid = ?1").arg(Database::quoteIdentifier(table)))),
       m_insert(m_db->prepare(QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(Database::quoteIdentifier(table)))),
@@ -51,28 +58,66 @@ BookTable::BookTable(const QString &path, const QString &table, int busyTimeoutM
     }
 }
 
-std::size_t BookTable::keysAfter(std::int64_t after, std::size_t limit, std::vector<std::int64_t> &out)
+namespace {
+
+std::size_t readKeys(Statement &st, std::int64_t from, std::size_t limit, std::vector<std::int64_t> &out)
 {
-    m_keysAfter.reset();
-    m_keysAfter.bind(1, qint64(after)).bind(2, qint64(limit));
+    st.reset();
+    st.bind(1, qint64(from)).bind(2, qint64(limit));
     std::size_t n = 0;
-    while (m_keysAfter.step()) {
-        out.push_back(m_keysAfter.int64(0));
+    while (st.step()) {
+        out.push_back(st.int64(0));
         ++n;
     }
-    m_keysAfter.reset();
+    st.reset();
     return n;
 }
 
-void BookTable::allKeysAfter(std::int64_t after, std::vector<std::int64_t> &out)
+std::int64_t readCount(Statement &st, std::int64_t a, std::int64_t b)
 {
-    m_allKeys.reset();
-    while (m_allKeys.step()) {
-        const std::int64_t key = m_allKeys.int64(0);
-        if (key > after)
-            out.push_back(key);
-    }
-    m_allKeys.reset();
+    st.reset();
+    st.bind(1, qint64(a)).bind(2, qint64(b));
+    st.step();
+    const std::int64_t n = st.int64(0);
+    st.reset();
+    return n;
+}
+
+} // namespace
+
+std::size_t BookTable::keysAfter(std::int64_t after, std::size_t limit, std::vector<std::int64_t> &out)
+{
+    return readKeys(m_keysAfter, after, limit, out);
+}
+
+std::size_t BookTable::keysBefore(std::int64_t before, std::size_t limit, std::vector<std::int64_t> &out)
+{
+    return readKeys(m_keysBefore, before, limit, out);
+}
+
+std::int64_t BookTable::lastKeys(std::size_t limit, std::vector<std::int64_t> &out)
+{
+    // One read transaction: the count and the keys agree even while others write.
+    Database::Transaction snapshot(*m_db, Database::Transaction::Kind::Read);
+    const std::int64_t count = BookSchema::rowCount(*m_db);
+    readKeys(m_keysBefore, std::numeric_limits<std::int64_t>::max(), limit, out);
+    snapshot.commit();
+    return count;
+}
+
+std::int64_t BookTable::countBetween(std::int64_t low, std::int64_t high)
+{
+    return readCount(m_countBetween, low, high);
+}
+
+std::int64_t BookTable::countBelow(std::int64_t key)
+{
+    m_countBelow.reset();
+    m_countBelow.bind(1, qint64(key));
+    m_countBelow.step();
+    const std::int64_t n = m_countBelow.int64(0);
+    m_countBelow.reset();
+    return n;
 }
 
 bool BookTable::read(std::int64_t key, QVariantList &values)
@@ -109,7 +154,8 @@ bool BookTable::writeField(std::int64_t key, int column, const QVariant &value, 
     } catch (const Error &) {
         st.reset();
         if ((m_db->lastErrorCode() & 0xFF) == SQLITE_CONSTRAINT)
-            throw Error(ErrorCatalog::ValueRefused, {BookSchema::columns().at(column), text});
+            throw Error(ErrorCatalog::ValueRefused, {BookSchema::columns().at(column), text,
+                                                     BookSchema::wanted(BookSchema::columns().at(column))});
         throw;
     }
     st.reset();

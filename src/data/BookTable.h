@@ -21,8 +21,15 @@ public:
     Database &database() { return *m_db; }
     const QString &table() const { return m_table; }
 
+    // Keys in order from a key on, each way, at most `limit`; appended to `out`.
     std::size_t keysAfter(std::int64_t after, std::size_t limit, std::vector<std::int64_t> &out);
-    void allKeysAfter(std::int64_t after, std::vector<std::int64_t> &out);
+    std::size_t keysBefore(std::int64_t before, std::size_t limit, std::vector<std::int64_t> &out); // descending
+    // The row count and the last `limit` keys (descending) as one snapshot holds them.
+    std::int64_t lastKeys(std::size_t limit, std::vector<std::int64_t> &out);
+    // Rows with a key strictly between two keys: walks that stretch only.
+    std::int64_t countBetween(std::int64_t low, std::int64_t high);
+    // Rows with a key below `key`: one walk of the smallest index, for a key far from both ends.
+    std::int64_t countBelow(std::int64_t key);
 
     // The row's nine values as stored; false when no row has that key (any more).
     bool read(std::int64_t key, QVariantList &values);
@@ -44,7 +51,9 @@ private:
     std::unique_ptr<Database> m_db;
     QString m_table;
     Statement m_keysAfter;
-    Statement m_allKeys;
+    Statement m_keysBefore;
+    Statement m_countBetween;
+    Statement m_countBelow;
     Statement m_read;
     Statement m_exists;
     Statement m_insert;

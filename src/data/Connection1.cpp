@@ -31,8 +31,7 @@ void Connection1::open()
     if (m_db)
         return;
     if (dataSource().trimmed().isEmpty() && m_fileOverride.isEmpty())
-        throw Error(ErrorCatalog::InvalidCall,
-                      QStringLiteral("连接字符串“%1”没有指定数据源（Data Source）。").arg(m_text), true);
+        throw Error(ErrorCatalog::NoDataSource, {m_text});
     // The open may wait for a lock up to the connection's time-out, each command up to its own.
     auto db = std::make_unique<Database>(filePath(), Database::OpenMode::ReadOnly, connectionTimeoutSeconds * 1000);
     db->setBusyTimeout(commandTimeoutSeconds * 1000);

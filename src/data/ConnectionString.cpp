@@ -7,7 +7,7 @@ namespace {
 
 [[noreturn]] void malformed(const QString &text)
 {
-    throw Error(ErrorCatalog::InvalidCall, QStringLiteral("连接字符串“%1”的格式不正确。").arg(text), true);
+    throw Error(ErrorCatalog::MalformedConnectionString, {text});
 }
 
 } // namespace

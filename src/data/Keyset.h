@@ -1,48 +1,79 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <functional>
+#include <deque>
+#include <optional>
 #include <vector>
 
 namespace vantrel {
 
-// The record set's row keys in ascending order, read lazily: a chunk at a time as the
-// position moves on, the whole rest at once when the last row is asked for. 8 bytes a row.
+class BookTable;
+
+// The record set's row keys in ascending order, read on demand: stretches ("runs") of
+// neighbouring keys, each read a chunk at a time from either of its ends, so the memory kept
+// grows with the stretch walked, never with the table. The first run may begin at the table's
+// first key; a run read from the table's end takes its positions from the table's row count.
+// When two runs meet they become one, positions following the earlier one. Nothing here reads
+// every key: moves at either end cost the same on a thousand books as on a million.
 class Keyset {
 public:
-    // Appends up to `limit` keys greater than `after`, ascending; returns how many it added.
-    using ChunkReader = std::function<std::size_t(std::int64_t after, std::size_t limit, std::vector<std::int64_t> &out)>;
-    // Appends every key greater than `after`, in any order.
-    using RestReader = std::function<void(std::int64_t after, std::vector<std::int64_t> &out)>;
+    explicit Keyset(BookTable &table);
 
-    Keyset() = default;
-    Keyset(ChunkReader chunk, RestReader rest);
+    std::optional<std::int64_t> first();
+    std::optional<std::int64_t> last(); // also picks up keys added at the end since
+    // The neighbouring keys of a key in the set, or of one that was (removed, or never a
+    // member when it lies inside a stretch already read).
+    std::optional<std::int64_t> after(std::int64_t key);
+    std::optional<std::int64_t> before(std::int64_t key);
 
-    // True when index i exists, reading further chunks as needed.
-    bool has(std::size_t i);
-    std::int64_t at(std::size_t i) const { return m_keys[i]; }
-    // Index of the last key; reads the rest of the keys once. -1 when there are none.
-    std::ptrdiff_t lastIndex();
-    bool isEmpty() { return !has(0); }
-    // Index of a key by binary search, reading on only when the key lies beyond what is read.
-    std::ptrdiff_t find(std::int64_t key);
+    bool contains(std::int64_t key) const;
+    // Zero-based position of a key the set contains.
+    std::int64_t positionOf(std::int64_t key) const;
+    // Brings a key into the set with its position, reading around it when it lies beyond what
+    // is read. False when the table has no such row, or when it lies inside a stretch already
+    // read without being a member of it.
+    bool locate(std::int64_t key);
 
-    void insert(std::int64_t key); // a row stored through this set
-    void removeAt(std::size_t i);
+    // A row stored through this set; false when the table no longer has it.
+    bool insert(std::int64_t key);
+    // A row deleted (here or through another connection): the positions after it close up.
+    void remove(std::int64_t key);
 
-    bool complete() const { return m_complete; }
-    std::size_t loaded() const { return m_keys.size(); }
-    std::size_t bytes() const { return m_keys.capacity() * sizeof(std::int64_t); }
+    std::size_t runCount() const { return m_runs.size(); }
+    std::size_t loaded() const; // keys held
+    std::size_t bytes() const;  // the memory they take
 
 private:
-    void readChunk();
-    void readRest();
+    struct Run {
+        std::int64_t start = 0;           // position of keys.front()
+        std::deque<std::int64_t> keys;    // ascending, neighbours in the table when read
+        std::vector<std::int64_t> gone;   // members removed since: kept so the run stays whole
+        std::int64_t live() const { return std::int64_t(keys.size() - gone.size()); }
+        std::int64_t end() const { return start + live(); }
+        bool isGone(std::int64_t key) const;
+        std::int64_t goneBefore(std::int64_t key) const;
+        std::size_t chunk() const;
+    };
+    using Runs = std::vector<Run>;
 
-    ChunkReader m_chunk;
-    RestReader m_rest;
-    std::vector<std::int64_t> m_keys;
-    std::size_t m_chunkSize = 64;
-    bool m_complete = false;
+    Runs::iterator runCovering(std::int64_t key);              // first <= key <= last
+    Runs::const_iterator runCovering(std::int64_t key) const;
+    Runs::iterator firstRunAfter(std::int64_t key);            // first run with first > key
+    void shiftFrom(Runs::iterator from, std::int64_t delta);
+    // Keeps positions rising from `at` onward after `at`'s start or size changed.
+    void keepOrder(Runs::iterator at);
+    void join(Runs::iterator earlier); // with the run after it, which follows without a gap
+
+    bool readFront();                     // the first keys of the table; false when none
+    void readEnd();                       // the last keys, placed by the row count
+    bool extendForward(Runs::iterator r); // false when nothing follows in the table
+    bool extendBackward(Runs::iterator r);
+    void placeAlone(std::int64_t key, std::int64_t position);
+
+    BookTable &m_table;
+    Runs m_runs;
+    bool m_atStart = false; // m_runs.front() begins at the table's first key
+    bool m_atEnd = false;   // m_runs.back() ends at its last key, as last read
 };
 
 } // namespace vantrel

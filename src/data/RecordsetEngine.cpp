@@ -1,5 +1,7 @@
 #include "data/RecordsetEngine.h"
 #include "data/BookSchema.h"
+#include "data/NumberText.h"
+#include "data/TransactionRetry.h"
 #include "core/Error.h"
 
 #include <QLocale>
@@ -9,11 +11,7 @@
 namespace vantrel {
 
 RecordsetEngine::RecordsetEngine(const QString &path, const QString &table, int busyTimeoutMs)
-    : m_table(path, table, busyTimeoutMs),
-      m_keys([this](std::int64_t after, std::size_t limit,
-                    std::vector<std::int64_t> &out) { return m_table.keysAfter(after, limit, out); },
-             [this](std::int64_t after, std::vector<std::int64_t> &out) { m_table.allKeysAfter(after, out); }),
-      m_watch(m_table.watchChanges())
+    : m_table(path, table, busyTimeoutMs), m_keys(m_table), m_watch(m_table.watchChanges())
 {
 }
 
@@ -26,7 +24,10 @@ QByteArray RecordsetEngine::encodeKey(std::int64_t key)
 
 std::int32_t RecordsetEngine::position() const
 {
-    return m_state == State::Current ? positionOf(m_index) : -1;
+    if (m_state != State::Current)
+        return -1;
+    const std::int64_t position = m_keys.positionOf(m_key);
+    return position < 0 ? -1 : positionOf(std::size_t(position)); // -1: a key the file lacks
 }
 
 std::int32_t RecordsetEngine::positionOf(std::size_t index)
@@ -57,66 +58,57 @@ QString RecordsetEngine::fieldText(int column) const
     return column >= 0 && column < m_values.size() ? BookSchema::text(m_values.at(column)) : QString();
 }
 
-bool RecordsetEngine::makeCurrent(std::optional<std::size_t> index)
+bool RecordsetEngine::makeCurrent(std::optional<std::int64_t> key)
 {
-    if (!index) {
+    if (!key) {
         // No rows: a pending new record left untouched goes without a trace.
         if (m_state == State::New) {
             m_state = m_before.state == State::Current ? State::None : m_before.state;
+            m_key = m_before.key;
+            m_afterKey = m_before.afterKey;
             m_values.clear();
         }
         if (m_state == State::Gap)
             m_state = State::None;
         return false;
     }
-    const std::int64_t key = m_keys.at(*index);
     QVariantList values;
-    if (!m_table.read(key, values)) {
-        // Deleted through another connection: forget it and stay where we were.
-        m_keys.removeAt(*index);
-        auto shift = [&](std::size_t &at) {
-            if (*index < at)
-                --at;
-        };
-        if (m_state == State::New) {
-            shift(m_before.index);
-        } else if (m_state == State::Current && *index == m_index) {
-            // It was the current record itself: what followed it now stands in its place.
+    if (!m_table.read(*key, values)) {
+        // Deleted through another connection: forget it and stay where we were. When it was
+        // the current record itself, what followed it now stands in its place.
+        m_keys.remove(*key);
+        if (m_state == State::New && m_before.state == State::Current && m_before.key == *key)
+            m_before = Place{State::Gap, *key, false};
+        if (m_state == State::Current && m_key == *key) {
             m_state = State::Gap;
+            m_afterKey = false;
             m_values.clear();
-        } else if (m_state == State::Current || m_state == State::Gap) {
-            shift(m_index);
         }
         throw Error(ErrorCatalog::RecordDeleted);
     }
     m_state = State::Current;
-    m_index = *index;
-    m_key = key;
+    m_key = *key;
+    m_afterKey = false;
     m_values = values;
     return true;
 }
 
 bool RecordsetEngine::moveFirst()
 {
-    return makeCurrent(m_keys.has(0) ? std::optional<std::size_t>(0) : std::nullopt);
+    return makeCurrent(m_keys.first());
 }
 
 bool RecordsetEngine::moveLast()
 {
-    const std::ptrdiff_t last = m_keys.lastIndex();
-    return makeCurrent(last >= 0 ? std::optional<std::size_t>(std::size_t(last)) : std::nullopt);
+    return makeCurrent(m_keys.last());
 }
 
 bool RecordsetEngine::moveNext()
 {
     const Place at = base();
-    std::size_t target = 0;
-    if (at.state == State::Current)
-        target = at.index + 1;
-    else if (at.state == State::Gap)
-        target = at.index;
-    if (m_keys.has(target))
-        return makeCurrent(target);
+    const std::optional<std::int64_t> next = at.state == State::None ? m_keys.first() : m_keys.after(at.key);
+    if (next)
+        return makeCurrent(next);
     // Past the end the last record stays (or becomes) current.
     return moveLast();
 }
@@ -124,12 +116,13 @@ bool RecordsetEngine::moveNext()
 bool RecordsetEngine::movePrevious()
 {
     const Place at = base();
-    std::size_t target = 0;
-    if ((at.state == State::Current || at.state == State::Gap) && at.index > 0)
-        target = at.index - 1;
-    if (m_keys.has(target))
-        return makeCurrent(target);
-    return moveLast(); // only when fewer rows remain than the place assumed
+    std::optional<std::int64_t> previous;
+    if (at.state == State::Gap && at.afterKey && m_keys.contains(at.key))
+        previous = at.key;
+    else if (at.state != State::None)
+        previous = m_keys.before(at.key);
+    // Before the start the first record stays (or becomes) current.
+    return makeCurrent(previous ? previous : m_keys.first());
 }
 
 bool RecordsetEngine::goToBookmark(const QByteArray &bookmark)
@@ -137,13 +130,12 @@ bool RecordsetEngine::goToBookmark(const QByteArray &bookmark)
     if (bookmark.size() != 8)
         throw Error(ErrorCatalog::InvalidBookmark);
     const std::int64_t key = qFromLittleEndian<qint64>(bookmark.constData());
-    const std::ptrdiff_t index = m_keys.find(key);
-    if (index < 0) {
+    if (!m_keys.locate(key)) {
         if (!m_table.exists(key))
             throw Error(ErrorCatalog::RecordDeleted);
         throw Error(ErrorCatalog::InvalidBookmark);
     }
-    return makeCurrent(std::size_t(index));
+    return makeCurrent(key);
 }
 
 void RecordsetEngine::takePlaceOf(const RecordsetEngine &old)
@@ -158,7 +150,7 @@ void RecordsetEngine::takePlaceOf(const RecordsetEngine &old)
     if (old.m_state != State::Current)
         return;
     // A key the new file lacks stays current: its save then finds the book gone.
-    m_index = std::size_t(std::max<std::ptrdiff_t>(m_keys.find(old.m_key), 0));
+    m_keys.locate(old.m_key);
     m_state = State::Current;
     m_key = old.m_key;
     m_values = old.m_values;
@@ -167,7 +159,7 @@ void RecordsetEngine::takePlaceOf(const RecordsetEngine &old)
 void RecordsetEngine::addNew()
 {
     if (m_state != State::New)
-        m_before = Place{m_state, m_index};
+        m_before = Place{m_state, m_key, m_afterKey};
     m_state = State::New;
     m_values.clear();
     for (int i = 0; i < BookSchema::columns().size(); ++i)
@@ -182,24 +174,28 @@ void RecordsetEngine::deleteRecord()
     }
     if (m_state != State::Current)
         throw Error(ErrorCatalog::NoCurrentRecord);
-    {
+    TransactionRetry::run([this] {
         Database::Transaction tx(m_table.database());
         m_table.remove(m_key); // already gone through another connection: the same outcome
         tx.commit();
-    }
-    m_keys.removeAt(m_index);
+    });
+    m_keys.remove(m_key);
     m_state = State::Gap;
+    m_afterKey = false;
     m_values.clear();
 }
 
 void RecordsetEngine::dropPending()
 {
+    // A gap is left just after where the set stood.
     if (m_before.state == State::Current)
-        m_before = Place{State::Gap, m_before.index + 1};
+        m_before = Place{State::Gap, m_before.key, true};
     m_state = m_before.state;
-    m_index = m_before.index;
+    m_key = m_before.key;
+    m_afterKey = m_before.afterKey;
     m_values.clear();
 }
+
 
 void RecordsetEngine::save(const std::vector<std::pair<int, QString>> &edits)
 {
@@ -210,13 +206,16 @@ void RecordsetEngine::save(const std::vector<std::pair<int, QString>> &edits)
         return;
     }
     std::int64_t key = m_key;
-    {
+    TransactionRetry::run([&] {
         Database::Transaction tx(m_table.database());
         if (m_state == State::New)
             key = m_table.insertEmpty();
         QVariant bookNumber = m_state == State::New ? QVariant() : m_values.value(0);
         for (const auto &[column, text] : edits) {
-            const QVariant value = text.isEmpty() ? QVariant() : QVariant(text);
+            // Numbers are stored as typed in full-width or with spaces around them; the refusal
+            // still names the text as the user typed it.
+            const QString stored = BookSchema::isNumeric(BookSchema::columns().at(column)) ? NumberText::normalized(text) : text;
+            const QVariant value = stored.isEmpty() ? QVariant() : QVariant(stored);
             const QVariant expected = m_state == State::New ? QVariant() : m_values.value(column);
             if (!m_table.writeField(key, column, value, expected, bookNumber, text)) {
                 if (!m_table.exists(key))
@@ -227,24 +226,21 @@ void RecordsetEngine::save(const std::vector<std::pair<int, QString>> &edits)
                 bookNumber = value; // the later fields of this save find the row by its new number
         }
         tx.commit();
-    }
+    });
     m_lastModified = key;
     QVariantList values;
     const bool stillThere = m_table.read(key, values);
     if (m_state == State::New) {
-        m_keys.insert(key);
-        const std::ptrdiff_t index = m_keys.find(key);
-        if (index < 0 || !stillThere) {
+        if (!stillThere || !m_keys.insert(key)) {
             // Deleted through another connection right after it was stored: it is not
             // current anywhere, and no other record takes its place.
-            if (index >= 0)
-                m_keys.removeAt(std::size_t(index));
+            m_keys.remove(key);
             dropPending();
             return;
         }
         m_state = State::Current;
-        m_index = std::size_t(index);
         m_key = key;
+        m_afterKey = false;
     }
     if (stillThere)
         m_values = values;
@@ -261,8 +257,9 @@ bool RecordsetEngine::rereadCurrent()
         return false;
     QVariantList values;
     if (!m_table.read(m_key, values)) {
-        m_keys.removeAt(m_index);
+        m_keys.remove(m_key);
         m_state = State::Gap;
+        m_afterKey = false;
         m_values.clear();
         return true;
     }

@@ -13,7 +13,7 @@
 
 namespace vantrel {
 
-// The record set without widgets: every row of the book table in rowid order, one record
+// The record set without widgets: every row of the book table in key order, one record
 // current, a pending new record, saves of changed fields with lost-update detection.
 // Failures throw Error; a failed operation leaves the set as it was.
 class RecordsetEngine {
@@ -64,22 +64,25 @@ public:
 
 private:
     enum class State { None, Current, Gap, New };
-    // Where the set stands; for New, where it stood before the add.
+    // Where the set stands, by key: the current record, or a gap. A gap is where a deleted
+    // record was (`key` gone), or just after `key` (a pending new record dropped there).
+    // For New, where the set stood before the add.
     struct Place {
         State state = State::None;
-        std::size_t index = 0;
+        std::int64_t key = 0;
+        bool afterKey = false;
     };
 
-    Place base() const { return m_state == State::New ? m_before : Place{m_state, m_index}; }
-    bool makeCurrent(std::optional<std::size_t> index);
+    Place base() const { return m_state == State::New ? m_before : Place{m_state, m_key, m_afterKey}; }
+    bool makeCurrent(std::optional<std::int64_t> key);
     void dropPending(); // a pending new record goes; a gap stays after where the set stood
 
     BookTable m_table;
     Keyset m_keys;
     State m_state = State::None;
-    std::size_t m_index = 0; // current record (Current) or the gap a delete left (Gap)
+    std::int64_t m_key = 0;  // the current record (Current) or the gap's key (Gap)
+    bool m_afterKey = false; // Gap: just after m_key
     Place m_before;          // while a new record is pending
-    std::int64_t m_key = 0;
     QVariantList m_values;
     std::optional<std::int64_t> m_lastModified;
     std::unique_ptr<ChangeWatch> m_watch;

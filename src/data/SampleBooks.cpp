@@ -147,8 +147,7 @@ std::unique_ptr<Database> SampleBooks::createDatabase(const QString &path)
 {
     const QFileInfo info(path);
     if (info.exists() || info.isSymLink())
-        throw Error(ErrorCatalog::InvalidCall,
-                      QStringLiteral("文件“%1”已经存在，没有改动它。").arg(info.absoluteFilePath()), true);
+        throw Error(ErrorCatalog::FileExists, {info.absoluteFilePath()});
     if (!QDir().mkpath(info.absolutePath()))
         throw Error(ErrorCatalog::ReadOnly, {info.absoluteFilePath()});
     auto db = std::make_unique<Database>(path, Database::OpenMode::Create);

@@ -10,7 +10,7 @@ namespace vantrel {
 
 void ErrorReporter::reportUnhandled(int number, const QString &text)
 {
-    MessageBox::show(QStringLiteral("运行时错误 %1：\n\n%2").arg(number).arg(text));
+    MessageBox::show(QStringLiteral("操作没有完成（错误 %1）：\n\n%2").arg(QString::number(number), text));
 }
 
 void ErrorReporter::report(const std::exception_ptr &failure)

@@ -8,6 +8,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 namespace vantrel {
@@ -96,6 +97,34 @@ QWidget *FormBuilder::make(const ControlDesign &d)
     return w;
 }
 
+void FormBuilder::labelBoxes(std::span<const ControlDesign> design)
+{
+    // The design pairs a caption with its box by place only: the label left of the box on the
+    // same row (tops within half a row). A screen reader then hears a box by its caption.
+    constexpr int halfRow = 150;
+    for (const ControlDesign &box : design) {
+        if (box.kind != ControlDesign::Kind::TextBox)
+            continue;
+        const ControlDesign *best = nullptr;
+        for (const ControlDesign &label : design) {
+            if (label.kind != ControlDesign::Kind::Label || label.left >= box.left
+                || std::abs(label.top - box.top) > halfRow)
+                continue;
+            if (!best || std::abs(label.top - box.top) < std::abs(best->top - box.top))
+                best = &label;
+        }
+        if (!best)
+            continue;
+        QWidget *w = control(box.name, box.index);
+        if (auto *label = control<QLabel>(best->name, best->index))
+            label->setBuddy(w);
+        QString name = best->caption;
+        while (name.endsWith(QLatin1Char(':')) || name.endsWith(QChar(0xFF1A)))
+            name.chop(1);
+        w->setAccessibleName(name);
+    }
+}
+
 void FormBuilder::build(std::span<const ControlDesign> design)
 {
     std::vector<std::pair<int, QWidget *>> focusable;
@@ -113,6 +142,7 @@ void FormBuilder::build(std::span<const ControlDesign> design)
                      [](const auto &a, const auto &b) { return a.first < b.first; });
     for (size_t i = 1; i < focusable.size(); ++i)
         QWidget::setTabOrder(focusable[i - 1].second, focusable[i].second);
+    labelBoxes(design);
 }
 
 } // namespace vantrel

@@ -11,7 +11,8 @@ namespace vantrel {
 
 // Makes a window's controls from its design table: each at exactly its stored place and
 // size (no layouts), with its colours, font and caption. Shapes go behind every other
-// control; the controls that take the focus are chained in ascending tab index.
+// control; the controls that take the focus are chained in ascending tab index; each box is
+// labelled (buddy and accessible name) by the caption beside it.
 class FormBuilder {
 public:
     explicit FormBuilder(QWidget *client) : m_client(client) {}
@@ -31,6 +32,7 @@ public:
 
 private:
     QWidget *make(const ControlDesign &design);
+    void labelBoxes(std::span<const ControlDesign> design);
 
     QWidget *m_client;
     QHash<QString, QWidget *> m_controls;

@@ -10,6 +10,7 @@
 #include <QEvent>
 #include <QTimer>
 
+#include <QAction>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -33,19 +34,34 @@ RecordNavigator::RecordNavigator(QWidget *parent, const Settings &settings)
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    auto button = [this, layout](const char *name, const QString &text, void (Recordset::*step)()) {
+    // Each move also has a key, alive wherever the focus is in the window; it clicks its button,
+    // so it goes the buttons' way (edits saved, notices raised). None is an access key (Alt with
+    // a letter) or a box's own: the boxes keep Ctrl+Home and Ctrl+End for the start and end of
+    // their text, so first and last are Alt+Home and Alt+End.
+    auto button = [this, layout](const char *name, const QString &text, const QString &spoken, QKeySequence key,
+                                 void (Recordset::*step)()) {
         auto *b = new QToolButton(this);
         b->setObjectName(QLatin1String(name));
         b->setText(text);
+        b->setAccessibleName(spoken);
+        b->setToolTip(QStringLiteral("%1（%2）").arg(spoken, key.toString(QKeySequence::NativeText)));
         b->setFocusPolicy(Qt::NoFocus);
         b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
         ErrorReporter::connect(b, &QToolButton::clicked, this, [this, step] {
             d->own([&] { (d->recordset.*step)(); });
         });
+        auto *shortcut = new QAction(spoken, this);
+        shortcut->setObjectName(QLatin1String(name) + QStringLiteral("Key"));
+        shortcut->setShortcut(key);
+        shortcut->setShortcutContext(Qt::WindowShortcut);
+        connect(shortcut, &QAction::triggered, b, &QToolButton::click);
+        addAction(shortcut);
         layout->addWidget(b);
     };
-    button("moveFirst", QStringLiteral("|◀"), &Recordset::moveFirst);
-    button("movePrevious", QStringLiteral("◀"), &Recordset::movePrevious);
+    button("moveFirst", QStringLiteral("|◀"), QStringLiteral("第一条记录"), QKeySequence(Qt::ALT | Qt::Key_Home),
+           &Recordset::moveFirst);
+    button("movePrevious", QStringLiteral("◀"), QStringLiteral("上一条记录"), QKeySequence(Qt::CTRL | Qt::Key_PageUp),
+           &Recordset::movePrevious);
     d->caption = new QLabel(QStringLiteral("数据控件 Data1"), this);
     d->caption->setObjectName(QStringLiteral("caption"));
     d->caption->setFrameShape(QFrame::Panel);
@@ -53,8 +69,13 @@ RecordNavigator::RecordNavigator(QWidget *parent, const Settings &settings)
     d->caption->setIndent(4);
     d->caption->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Expanding);
     layout->addWidget(d->caption, 1);
-    button("moveNext", QStringLiteral("▶"), &Recordset::moveNext);
-    button("moveLast", QStringLiteral("▶|"), &Recordset::moveLast);
+    button("moveNext", QStringLiteral("▶"), QStringLiteral("下一条记录"), QKeySequence(Qt::CTRL | Qt::Key_PageDown),
+           &Recordset::moveNext);
+    button("moveLast", QStringLiteral("▶|"), QStringLiteral("最后一条记录"), QKeySequence(Qt::ALT | Qt::Key_End),
+           &Recordset::moveLast);
+    // A screen reader hears the bar by its role and the caption (the record number) as its text.
+    setAccessibleName(QStringLiteral("记录导航"));
+    setAccessibleDescription(d->caption->text());
 }
 
 RecordNavigator::~RecordNavigator() = default;
@@ -161,6 +182,7 @@ QString RecordNavigator::caption() const
 void RecordNavigator::setCaption(const QString &caption)
 {
     d->caption->setText(caption);
+    setAccessibleDescription(caption);
 }
 
 QString RecordNavigator::errorText(int number) const

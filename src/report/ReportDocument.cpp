@@ -62,7 +62,7 @@ bool ReportDocument::paintPages(QPainter &painter, QPagedPaintDevice &device, co
     const int total = to - from + 1;
     for (int page = from; page <= to; ++page) {
         if (page > from && !device.newPage())
-            throw Error(ErrorCatalog::InvalidCall, QStringLiteral("无法开始新的一页。"), true);
+            throw Error(ErrorCatalog::NewPageFailed);
         // Each page reads its own rows; nothing of the table accumulates.
         m_painter.paintPage(painter, layout, page,
                             m_environment.Command1().fetch(layout.firstRow(page), layout.rowsOn(page),
@@ -104,7 +104,7 @@ bool ReportDocument::printPages(QPrinter &printer, const Progress &progress)
     }
     QPainter painter;
     if (!painter.begin(&printer))
-        throw Error(ErrorCatalog::InvalidCall, QStringLiteral("无法开始打印：打印机没有准备好。"), true);
+        throw Error(ErrorCatalog::PrinterNotReady);
     painter.scale(printer.resolution() / 1440.0, printer.resolution() / 1440.0);
     // Printing to a file and stopped half-way: the pages so far would look like the whole report.
     const QString file = printer.outputFormat() == QPrinter::PdfFormat ? printer.outputFileName() : QString();

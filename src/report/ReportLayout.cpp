@@ -36,11 +36,7 @@ ReportLayout::ReportLayout(const ReportDesign &design, qint64 rowCount, QSize pa
     const int firstRoom = m_bodyBottom - design.topMargin - reportHeader - pageHeader;
     const int room = m_bodyBottom - design.topMargin - pageHeader;
     if (firstRoom < 0 || room < std::max(detail, reportFooter))
-        throw Error(ErrorCatalog::InvalidCall,
-                      QStringLiteral("纸张太小（%1 × %2 缇），放不下报表的一页。")
-                          .arg(m_paper.width())
-                          .arg(m_paper.height()),
-                      true);
+        throw Error(ErrorCatalog::PaperTooSmall, {QString::number(m_paper.width()), QString::number(m_paper.height())});
     m_firstCapacity = firstRoom / detail;
     m_capacity = room / detail;
 

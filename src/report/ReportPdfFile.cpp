@@ -13,11 +13,9 @@ namespace vantrel {
 
 namespace {
 
-constexpr int pathAccessError = 75;
-
 [[noreturn]] void cannotWrite(const QString &path, const QString &reason)
 {
-    throw Error(pathAccessError, QStringLiteral("无法写入文件“%1”：%2").arg(path, reason), true);
+    throw Error(ErrorCatalog::PathAccess, {path, reason});
 }
 
 } // namespace

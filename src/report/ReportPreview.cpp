@@ -21,6 +21,7 @@ ReportPreview::ReportPreview(QWidget *parent)
     : QAbstractScrollArea(parent)
 {
     setObjectName(QStringLiteral("preview"));
+    setAccessibleName(QStringLiteral("报表页面"));
     viewport()->setAutoFillBackground(false);
     setFocusPolicy(Qt::StrongFocus);
     verticalScrollBar()->setSingleStep(40);

@@ -80,6 +80,7 @@ ReportViewer::ReportViewer(std::shared_ptr<ReportDocument> document, QWidget *pa
     m_pageBox->setMaximumWidth(70);
     m_pageBox->setValidator(new QIntValidator(1, 1, m_pageBox));
     m_pageBox->setToolTip(QStringLiteral("输入页码后按回车键"));
+    m_pageBox->setAccessibleName(QStringLiteral("转到页码"));
     go->setBuddy(m_pageBox);
     bar->addWidget(m_pageBox);
     ErrorReporter::connect(m_pageBox, &QLineEdit::returnPressed, this, &ReportViewer::jumpToTypedPage);
@@ -139,6 +140,7 @@ void ReportViewer::showPosition()
 {
     const int count = m_preview->pageCount();
     m_position->setText(QStringLiteral("第 %1 页 / 共 %2 页").arg(m_preview->currentPage() + 1).arg(count));
+    m_preview->setAccessibleDescription(m_position->text());
     static_cast<QIntValidator *>(const_cast<QValidator *>(m_pageBox->validator()))->setRange(1, std::max(1, count));
 }
 

@@ -50,6 +50,16 @@ void PgTestServer::restart()
     run({QStringLiteral("restart"), m_connection});
 }
 
+void PgTestServer::freeze()
+{
+    run({QStringLiteral("freeze"), m_connection});
+}
+
+void PgTestServer::thaw()
+{
+    run({QStringLiteral("thaw"), m_connection});
+}
+
 QString PgTestServer::shared()
 {
     const QString fromRun = qEnvironmentVariable("VANTREL_TEST_PG");

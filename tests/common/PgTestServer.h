@@ -22,6 +22,10 @@ public:
     void start();
     // halt() and start() in one step.
     void restart();
+    // Stops its processes in their tracks: connections stay open but nothing answers, as
+    // over a dead network. thaw() lets them run on.
+    void freeze();
+    void thaw();
 
     // The run's server (VANTREL_TEST_PG, set by scripts/test), or a private one started once
     // for this process when the tests run without that script.

@@ -55,15 +55,15 @@ private slots:
         TempData temp;
         const QString path = temp.makeBookDatabase(500);
         RecordsetEngine rs(path, BookSchema::table(), 1000);
-        rs.moveLast(); // reads the rest once, through the index
+        rs.moveLast(); // reads the last keys only, placed by the row count
         QCOMPARE(rs.position(), 499);
-        QVERIFY(rs.keyset().complete());
+        QVERIFY(rs.keyset().loaded() <= 128);
         QVERIFY(rs.keyset().bytes() <= 16 * rs.keyset().loaded());
         const QByteArray last = rs.bookmark();
 
         RecordsetEngine fresh(path, BookSchema::table(), 1000);
         fresh.moveFirst();
-        QVERIFY(!fresh.keyset().complete());
+        QVERIFY(fresh.keyset().loaded() < 500);
         QVERIFY(fresh.goToBookmark(last)); // a bookmark beyond what is read yet
         QCOMPARE(fresh.position(), 499);
         fresh.moveFirst();
@@ -106,7 +106,7 @@ private slots:
         if (readAll)
             rs.moveLast();
         rs.moveFirst();
-        QCOMPARE(rs.keyset().complete(), readAll);
+        QCOMPARE(rs.keyset().loaded() == std::size_t(rows), readAll);
         rs.addNew();
         rs.save({});
         QVERIFY(!rs.hasCurrent());

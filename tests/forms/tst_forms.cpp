@@ -227,15 +227,15 @@ private slots:
         QTest::addColumn<std::function<void()>>("thrower");
         QTest::addColumn<QString>("expected");
         QTest::newRow("our error") << std::function<void()>([] { throw Error(ErrorCatalog::NoCurrentRecord); })
-                                   << QStringLiteral("运行时错误 3021：\n\n没有当前记录。");
+                                   << QStringLiteral("操作没有完成（错误 3021）：\n\n") + ErrorCatalog::text(ErrorCatalog::NoCurrentRecord);
         QTest::newRow("no memory") << std::function<void()>([] { throw std::bad_alloc(); })
-                                   << QStringLiteral("运行时错误 7：\n\n内存不足。");
+                                   << QStringLiteral("操作没有完成（错误 7）：\n\n内存不足，这一步没有完成。请关闭一些别的程序后再试。");
         QTest::newRow("standard exception")
             << std::function<void()>([] { throw std::out_of_range("index 9"); })
-            << QStringLiteral("运行时错误 3750：\n\n程序内部出错，操作没有完成（index 9）。程序可以继续使用。");
+            << QStringLiteral("操作没有完成（错误 3750）：\n\n程序内部出错，操作没有完成（index 9）。程序可以继续使用。");
         QTest::newRow("not an exception class")
             << std::function<void()>([] { throw 42; })
-            << QStringLiteral("运行时错误 3750：\n\n程序内部出错，操作没有完成（未知的异常）。程序可以继续使用。");
+            << QStringLiteral("操作没有完成（错误 3750）：\n\n程序内部出错，操作没有完成（未知的异常）。程序可以继续使用。");
     }
     void whateverIsThrownIsReported()
     {

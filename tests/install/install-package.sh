@@ -23,6 +23,7 @@ for library in libc6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6printsupport6 l
   grep -qE "(^|, )$library( |,|$)" <<<"$depends" || fail "Depends does not name $library"
 done
 grep -qE '(^|, )fonts-' <<<"$depends" || fail "Depends names no Chinese face"
+grep -qE '(^|, )hicolor-icon-theme( |,|$)' <<<"$depends" || fail "Depends does not name the icon theme the icons go into"
 grep -qE "(^|, )qt6-translations-l10n( |,|$)" <<<"$depends, $recommends" || fail "Qt's translations are neither depended on nor recommended"
 
 contents=$(dpkg-deb --contents "$deb" | awk '{print $6}')

@@ -13,7 +13,8 @@ trap 'rm -rf "$scratch"' EXIT
 mkdir -m 0700 "$scratch/runtime"
 mkdir "$scratch/data" "$scratch/home" "$scratch/cwd"
 export HOME="$scratch/home" XDG_DATA_HOME="$scratch/data" XDG_RUNTIME_DIR="$scratch/runtime"
-unset XDG_CONFIG_HOME XDG_CACHE_HOME
+# Only the defaults: no database setting or configuration of the user running the tests.
+unset XDG_CONFIG_HOME XDG_CACHE_HOME VANTREL_DATABASE
 cd "$scratch/cwd"
 before=$(cd "$prefix" && find . -printf '%P %s %T@\n' | LC_ALL=C sort)
 

@@ -187,6 +187,72 @@ private slots:
         QCOMPARE(watcher.boxes().size(), 1);
     }
 
+    // Numbers as a Chinese input method types them are the same numbers as their ASCII forms.
+    void numbersAsTyped_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("storedType");
+        QTest::addColumn<QString>("storedText");
+        QTest::newRow("full-width price") << "图书定价" << "４５" << "integer" << "45";
+        QTest::newRow("full-width point") << "图书定价" << "３２．５" << "real" << "32.5";
+        QTest::newRow("spaces around") << "图书定价" << " 45 " << "integer" << "45";
+        QTest::newRow("full-width spaces") << "图书定价" << "\u3000４５\u3000" << "integer" << "45";
+        QTest::newRow("full-width count") << "图书数量" << "１２０" << "integer" << "120";
+        QTest::newRow("only spaces") << "图书数量" << "\u3000 " << "null" << "";
+    }
+    void numbersAsTyped()
+    {
+        QFETCH(QString, column);
+        QFETCH(QString, typed);
+        QFETCH(QString, storedType);
+        QFETCH(QString, storedText);
+        TempData temp;
+        const QString path = temp.makeBookDatabase(2);
+        BookWindow w;
+        w.data->open();
+        w.type(column, typed);
+        w.data->updateRecord();
+        Database db(path, Database::OpenMode::ReadOnly);
+        auto st = db.prepare(QStringLiteral("SELECT typeof(\"%1\"), \"%1\" FROM \"图书记录表\" WHERE \"图书号\" = '01'")
+                                 .arg(column));
+        QVERIFY(st.step());
+        QCOMPARE(st.value(0).toString(), storedType);
+        QCOMPARE(st.value(1).toString(), storedText);
+        QCOMPARE(w.box(column)->text(), storedText); // the box shows the stored number
+    }
+
+    // A refusal names the column and the value as typed, and says what the column takes.
+    void refusalSaysWhatIsWanted_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("wanted");
+        QTest::newRow("price") << "图书定价" << "abc" << "例如 45 或 32.5";
+        QTest::newRow("price with a unit") << "图书定价" << "４５元" << "例如 45 或 32.5";
+        QTest::newRow("count with a fraction") << "图书数量" << "12.5" << "整数";
+        QTest::newRow("a value holding a placeholder") << "图书定价" << "%3%2" << "例如 45 或 32.5";
+    }
+    void refusalSaysWhatIsWanted()
+    {
+        QFETCH(QString, column);
+        QFETCH(QString, typed);
+        QFETCH(QString, wanted);
+        TempData temp;
+        temp.makeBookDatabase(2);
+        BookWindow w;
+        w.data->open();
+        w.type(column, typed);
+        try {
+            w.data->updateRecord();
+            QFAIL("the value was taken");
+        } catch (const Error &e) {
+            QCOMPARE(e.number(), int(ErrorCatalog::ValueRefused));
+            QVERIFY2(e.text().contains(QStringLiteral("列“%1”不接受值“%2”").arg(column, typed)), qPrintable(e.text()));
+            QVERIFY2(e.text().contains(wanted), qPrintable(e.text()));
+        }
+    }
+
     void addNewRecord()
     {
         TempData temp;

@@ -59,7 +59,7 @@ private slots:
             ConnectionString::parse(text);
             QFAIL("parsed");
         } catch (const Error &e) {
-            QCOMPARE(e.number(), int(ErrorCatalog::InvalidCall));
+            QCOMPARE(e.number(), int(ErrorCatalog::MalformedConnectionString));
             QVERIFY(e.text().contains(text));
         }
     }

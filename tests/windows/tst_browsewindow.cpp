@@ -152,8 +152,10 @@ private slots:
             // The window handles no error notice: the navigator's own message, titled Vantrel.
             QTRY_COMPARE(watcher->boxes().size(), 1);
             QCOMPARE(watcher->boxes().first().title, QStringLiteral("Vantrel"));
-            QCOMPARE(watcher->boxes().first().text,
-                     QStringLiteral("找不到数据库文件“%1”。").arg(data->databasePath()));
+            const QString text = watcher->boxes().first().text;
+            QVERIFY2(text.startsWith(QStringLiteral("找不到数据库文件“%1”。").arg(data->databasePath())), qPrintable(text));
+            QVERIFY2(text.contains(QStringLiteral("vantrel-sampledb")) && text.contains(QStringLiteral("vantrel-import")),
+                     qPrintable(text));
         } else {
             QVERIFY(watcher->boxes().isEmpty());
         }

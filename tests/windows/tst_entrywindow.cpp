@@ -386,15 +386,21 @@ private slots:
         if (missingFile) {
             // The browse window reported it with the navigator's own message; this is the entry window's box.
             QTRY_COMPARE(watcher->boxes().size(), 2);
+            // What happened, and the two ways to a database: make the sample, import the old file.
             expected = prefix + QStringLiteral("找不到数据库文件“%1”。").arg(path());
         } else {
             replace(5, QStringLiteral("abc"));
             WindowProbe::clickBar(data1(), "moveNext");
             QTRY_COMPARE(watcher->boxes().size(), 1);
             expected = prefix + QStringLiteral("列“图书定价”不接受值“abc”。");
+            QVERIFY2(watcher->boxes().last().text.contains(QStringLiteral("例如 45 或 32.5")),
+                     qPrintable(watcher->boxes().last().text));
         }
         QCOMPARE(watcher->boxes().last().title, QStringLiteral("Vantrel"));
-        QCOMPARE(watcher->boxes().last().text, expected);
+        QVERIFY2(watcher->boxes().last().text.startsWith(expected), qPrintable(watcher->boxes().last().text));
+        if (missingFile)
+            for (const char *tool : {"vantrel-sampledb", "vantrel-import"})
+                QVERIFY2(watcher->boxes().last().text.contains(QLatin1String(tool)), tool);
         QTest::qWait(50);
         QCOMPARE(watcher->boxes().size(), missingFile ? 2 : 1); // the navigator shows nothing of its own
         QVERIFY(form().isVisible());

@@ -1,0 +1,69 @@
+#include "data/PgChangeWatch.h"
+#include "core/Error.h"
+#include "data/Database.h"
+
+#include <libpq-fe.h>
+
+namespace vantrel {
+
+namespace {
+
+const char channel[] = "vantrel_books";
+
+} // namespace
+
+PgChangeWatch::PgChangeWatch(pg_conn *conn) : m_conn(conn)
+{
+    // The listening is part of the session: a reconnected session makes a new watch.
+    PGresult *result = PQexec(m_conn, "LISTEN vantrel_books; SELECT current_schema()");
+    const bool ok = PQresultStatus(result) == PGRES_TUPLES_OK && PQntuples(result) == 1;
+    if (ok)
+        m_schema = QByteArray(PQgetvalue(result, 0, 0));
+    PQclear(result);
+    if (!ok)
+        lost();
+}
+
+void PgChangeWatch::lost() const
+{
+    // 08006: the connection failed; what the user does next reconnects or says so.
+    throw Error(ErrorCatalog::EngineError, {QStringLiteral("08006")});
+}
+
+int PgChangeWatch::socket() const
+{
+    return PQsocket(m_conn);
+}
+
+bool PgChangeWatch::changed(std::int64_t key)
+{
+    // A server that shuts down says so (a notice here) and then closes; the closing shows
+    // only on the read after that, and the socket would stay readable until then.
+    for (int read = 0; read < 2; ++read) {
+        if (PQconsumeInput(m_conn) == 0 || PQstatus(m_conn) != CONNECTION_OK)
+            lost();
+    }
+    const QByteArray mine = m_schema + ' ' + QByteArray::number(qint64(key));
+    bool hit = false;
+    while (PGnotify *notice = PQnotifies(m_conn)) {
+        hit = hit || (qstrcmp(notice->relname, channel) == 0 && mine == notice->extra);
+        PQfreemem(notice);
+    }
+    return hit;
+}
+
+QString PgChangeWatch::createTriggerSql(const QString &table)
+{
+    const QString function = Database::quoteIdentifier(table + QStringLiteral("_通知"));
+    return QStringLiteral(R"sql(
+        CREATE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $$
+        BEGIN
+            PERFORM pg_notify('vantrel_books', TG_TABLE_SCHEMA || ' ' || OLD."记录号");
+            RETURN NULL;
+        END $$;
+        CREATE TRIGGER %1 AFTER UPDATE OR DELETE ON %2 FOR EACH ROW EXECUTE FUNCTION %1();
+        )sql")
+        .arg(function, Database::quoteIdentifier(table));
+}
+
+} // namespace vantrel

@@ -1,0 +1,34 @@
+#pragma once
+#include "data/ChangeWatch.h"
+
+#include <QByteArray>
+#include <QString>
+
+struct pg_conn;
+
+namespace vantrel {
+
+// On a PostgreSQL server: the book table's trigger notifies the channel vantrel_books with
+// "schema key" for every row updated or deleted, at commit; this connection listens, and its
+// socket turns readable when a notice arrives. Notices from books in other schemas of the
+// same database, and of other books, are passed over.
+class PgChangeWatch : public ChangeWatch {
+public:
+    // Starts listening on the connection, which must be idle (no transaction open).
+    explicit PgChangeWatch(pg_conn *conn);
+
+    bool changed(std::int64_t key) override;
+    int socket() const override;
+
+    // The trigger (and its function) on the book table that feeds the channel: made with the
+    // table, in the same schema.
+    static QString createTriggerSql(const QString &table);
+
+private:
+    [[noreturn]] void lost() const;
+
+    pg_conn *m_conn;
+    QByteArray m_schema; // the book table's schema as the notices name it
+};
+
+} // namespace vantrel

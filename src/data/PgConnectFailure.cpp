@@ -1,0 +1,38 @@
+#include "data/PgConnectFailure.h"
+
+#include <libpq-fe.h>
+#include <vector>
+
+namespace vantrel {
+
+PgConnectFailure::Reason PgConnectFailure::of(const char *const *keywords, const char *const *values,
+                                              pg_conn *failed)
+{
+    if (failed && PQconnectionNeedsPassword(failed))
+        return Reason::AuthenticationRefused;
+    switch (PQpingParams(keywords, values, 1)) {
+    case PQPING_OK:
+        break;
+    case PQPING_NO_ATTEMPT:
+        return Reason::BadSetting;
+    case PQPING_REJECT:
+    case PQPING_NO_RESPONSE:
+        return Reason::Unreachable;
+    }
+    // A later dbname wins over the one inside the connection string.
+    std::vector<const char *> k, v;
+    for (int i = 0; keywords[i]; ++i) {
+        k.push_back(keywords[i]);
+        v.push_back(values[i]);
+    }
+    k.push_back("dbname");
+    v.push_back("template1");
+    k.push_back(nullptr);
+    v.push_back(nullptr);
+    PGconn *probe = PQconnectdbParams(k.data(), v.data(), 1);
+    const bool inside = PQstatus(probe) == CONNECTION_OK;
+    PQfinish(probe);
+    return inside ? Reason::DatabaseMissing : Reason::AuthenticationRefused;
+}
+
+} // namespace vantrel

@@ -1,0 +1,115 @@
+#include "TestMain.h"
+#include "PgTestServer.h"
+#include "ThrownError.h"
+
+#include "data/PgChangeWatch.h"
+
+#include <QCoreApplication>
+#include <QTest>
+#include <libpq-fe.h>
+#include <memory>
+#include <poll.h>
+
+using namespace vantrel;
+
+namespace {
+
+struct ConnDeleter {
+    void operator()(PGconn *c) const { PQfinish(c); }
+};
+using Conn = std::unique_ptr<PGconn, ConnDeleter>;
+
+Conn connectTo(const QString &server, const QString &schema = QString())
+{
+    QString info = server;
+    if (!schema.isEmpty())
+        info += QStringLiteral(" options='-csearch_path=%1'").arg(schema);
+    Conn c(PQconnectdb(info.toUtf8().constData()));
+    if (PQstatus(c.get()) != CONNECTION_OK)
+        qFatal("test server: %s", PQerrorMessage(c.get()));
+    PQsetNoticeProcessor(c.get(), [](void *, const char *) {}, nullptr);
+    return c;
+}
+
+void run(PGconn *c, const QString &sql)
+{
+    PGresult *r = PQexec(c, sql.toUtf8().constData());
+    const ExecStatusType status = PQresultStatus(r);
+    const QByteArray message = PQresultErrorMessage(r);
+    PQclear(r);
+    QVERIFY2(status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK, message.constData());
+}
+
+bool readableWithin(int fd, int ms)
+{
+    pollfd p{fd, POLLIN, 0};
+    return poll(&p, 1, ms) == 1;
+}
+
+// A schema of its own on the shared server holding a small book table with the trigger.
+QString makeBooks(PGconn *admin, const QString &suffix)
+{
+    const QString schema = QStringLiteral("watch%1_%2").arg(QCoreApplication::applicationPid()).arg(suffix);
+    run(admin, QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE; CREATE SCHEMA %1").arg(schema));
+    Conn c = connectTo(PgTestServer::shared(), schema);
+    run(c.get(), QStringLiteral(R"(CREATE TABLE "图书记录表" ("记录号" bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY, "作者" text))"));
+    run(c.get(), PgChangeWatch::createTriggerSql(QStringLiteral("图书记录表")));
+    run(c.get(), QStringLiteral(R"(INSERT INTO "图书记录表" ("作者") VALUES ('甲'), ('乙'))"));
+    return schema;
+}
+
+} // namespace
+
+// The server tells the navigator's connection of other sessions' committed changes, book by book.
+class PgChangeWatchTest : public QObject {
+    Q_OBJECT
+private slots:
+    void noticesNameTheBookAndArriveAtCommit()
+    {
+        Conn admin = connectTo(PgTestServer::shared());
+        const QString schema = makeBooks(admin.get(), QStringLiteral("a"));
+        const QString elsewhere = makeBooks(admin.get(), QStringLiteral("b"));
+        Conn mine = connectTo(PgTestServer::shared(), schema);
+        PgChangeWatch watch(mine.get());
+        QVERIFY(watch.socket() >= 0);
+        QVERIFY(!watch.changed(1));
+
+        Conn other = connectTo(PgTestServer::shared(), schema);
+        run(other.get(), "BEGIN");
+        run(other.get(), R"(UPDATE "图书记录表" SET "作者" = '丙' WHERE "记录号" = 1)");
+        QVERIFY(!readableWithin(watch.socket(), 300)); // nothing before the commit
+        QVERIFY(!watch.changed(1));
+        run(other.get(), "COMMIT");
+        QVERIFY(readableWithin(watch.socket(), 5000));
+        QVERIFY(watch.changed(1));
+        QVERIFY(!watch.changed(1)); // taken once
+
+        // Another book, and the same key in another schema's table, are not this book.
+        run(other.get(), R"(UPDATE "图书记录表" SET "作者" = '丁' WHERE "记录号" = 2)");
+        Conn stranger = connectTo(PgTestServer::shared(), elsewhere);
+        run(stranger.get(), R"(UPDATE "图书记录表" SET "作者" = '戊' WHERE "记录号" = 1)");
+        QVERIFY(readableWithin(watch.socket(), 5000));
+        QTest::qWait(200); // both notices are in
+        QVERIFY(!watch.changed(1));
+
+        run(other.get(), R"(DELETE FROM "图书记录表" WHERE "记录号" = 1)");
+        QVERIFY(readableWithin(watch.socket(), 5000));
+        QVERIFY(watch.changed(1));
+        run(admin.get(), QStringLiteral("DROP SCHEMA %1 CASCADE; DROP SCHEMA %2 CASCADE").arg(schema, elsewhere));
+    }
+
+    void aLostConnectionIsAFailureNotSilence()
+    {
+        PgTestServer server;
+        Conn c = connectTo(server.connectionString());
+        PgChangeWatch watch(c.get());
+        QVERIFY(!watch.changed(1));
+        server.halt();
+        // The closed socket reads as readable: the watch must fail, not report nothing for ever.
+        QVERIFY(readableWithin(watch.socket(), 5000));
+        QVERIFY(thrownNumber([&] { watch.changed(1); }) != 0);
+    }
+};
+
+VANTREL_TEST(PgChangeWatchTest);
+#include "tst_pgchangewatch.moc"
