@@ -13,25 +13,9 @@
 
 namespace vantrel {
 
-namespace {
-Application *currentApplication = nullptr;
-}
+Application::Application() = default;
 
-Application::Application()
-{
-    currentApplication = this;
-}
-
-Application::~Application()
-{
-    if (currentApplication == this)
-        currentApplication = nullptr;
-}
-
-Application *Application::current()
-{
-    return currentApplication;
-}
+Application::~Application() = default;
 
 Form1 &Application::form1()
 {

@@ -19,8 +19,6 @@ public:
     Application();
     ~Application() override;
 
-    static Application *current();
-
     // Instance references: created on first use, never cleared or replaced.
     Form1 &form1();
     Form2 &form2();

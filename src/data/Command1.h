@@ -17,21 +17,17 @@ class Connection1;
 // Rows are streamed or fetched a page at a time; the table is never held in memory.
 class Command1 {
 public:
-    enum class CommandType { Table };
     static constexpr const char *designCommandText = "`图书记录表`";
-    static constexpr int commandTimeoutSeconds = 30;
 
     explicit Command1(vantrel::Connection1 &connection);
 
     vantrel::Connection1 &Connection1() const { return m_connection; }
     QString commandText() const { return QString::fromUtf8(designCommandText); }
-    CommandType commandType() const { return CommandType::Table; }
     QString tableName() const; // the command text without its back-quotes
 
     // Runs the command on the open connection: checks the table and the fields a consumer
     // binds (empty: all), reads the field list and counts the rows. Throws the catalogue error.
     void execute(const QStringList &boundFields = {});
-    bool isExecuted() const { return m_executed; }
 
     // rsCommand1's fields: every column of the table, in the table's order.
     const QStringList &fields() const { return m_fields; }

@@ -14,12 +14,11 @@ public:
         QString value;
     };
 
-    // Throws Error (invalid call) for a string that is not key=value pairs.
+    // Throws Error (MalformedConnectionString) for a string that is not key=value pairs.
     static ConnectionString parse(const QString &text);
 
     bool contains(const QString &key) const;
     QString value(const QString &key) const; // null when absent
-    const QList<Pair> &pairs() const { return m_pairs; }
 
 private:
     QList<Pair> m_pairs;

@@ -380,11 +380,6 @@ QStringList Database::columnsOf(const QString &table)
     return names;
 }
 
-QString Database::engineMessage() const
-{
-    return QString::fromUtf8(sqlite3_errmsg(m_db));
-}
-
 bool Database::isReadOnly(const QString &path)
 {
     // Permission bits count even where the process could write anyway (run as root).

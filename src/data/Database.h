@@ -79,7 +79,6 @@ public:
 
     // Throws the catalogue error for a SQLite result code.
     [[noreturn]] void raise(int resultCode) const;
-    QString engineMessage() const;
     int lastErrorCode() const { return m_lastError; } // the SQLite code last raised
 
     // True when the program may not write the file or create its journal beside it.

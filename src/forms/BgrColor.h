@@ -8,7 +8,6 @@ namespace vantrel {
 class BgrColor {
 public:
     static QColor toQColor(std::uint32_t bgr);
-    static std::uint32_t fromQColor(const QColor &color);
 };
 
 } // namespace vantrel

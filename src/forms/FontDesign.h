@@ -5,12 +5,11 @@
 
 namespace vantrel {
 
-// A font as the design gives it: face, size in points (fractions occur), weight 400/700, character set.
+// A font as the design gives it: face, size in points (fractions occur), weight 400/700.
 struct FontDesign {
     QString face;
     double size = 9.0;
     int weight = 400;
-    int charset = 134;
     bool italic = false;
 
     // Where a font is drawn. Screen and paper take different installed faces for the same design

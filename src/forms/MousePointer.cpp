@@ -7,26 +7,31 @@
 namespace vantrel {
 
 namespace {
-int current = MousePointer::Default;
+bool hourglassShown()
+{
+    const QCursor *shown = QApplication::overrideCursor();
+    return shown && shown->shape() == Qt::WaitCursor;
 }
+} // namespace
 
+// Held by Qt's override cursor itself, not beside it, so the two can never disagree.
 void MousePointer::set(int value)
 {
     if (value != Default && value != Hourglass)
         throw Error(ErrorCatalog::InvalidCall);
-    // Qt's override cursor stacks; push once on a change to the hourglass, pop it on the way back.
-    if (value == current)
-        return;
-    if (value == Hourglass)
-        QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-    else
-        QApplication::restoreOverrideCursor();
-    current = value;
+    if (value == Hourglass) {
+        // Qt's override cursor stacks: push it once.
+        if (!hourglassShown())
+            QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    } else {
+        while (QApplication::overrideCursor())
+            QApplication::restoreOverrideCursor();
+    }
 }
 
 int MousePointer::value()
 {
-    return current;
+    return hourglassShown() ? Hourglass : Default;
 }
 
 } // namespace vantrel

@@ -18,11 +18,6 @@ int Twips::toPixels(int twips)
     return int(std::lround(twips * logicalDpi() / 1440.0));
 }
 
-int Twips::fromPixels(int pixels)
-{
-    return int(std::lround(pixels * 1440.0 / logicalDpi()));
-}
-
 QRect Twips::toPixels(int left, int top, int width, int height)
 {
     // Edges are converted rather than sizes, so boxes that touch in the design touch on screen.

@@ -9,7 +9,6 @@ class Twips {
 public:
     static double logicalDpi();
     static int toPixels(int twips);
-    static int fromPixels(int pixels);
     static QRect toPixels(int left, int top, int width, int height);
     static QSize toPixels(int width, int height);
 };

@@ -5,6 +5,7 @@
 #include "data/RecordsetEngine.h"
 #include "forms/ErrorReporter.h"
 #include "forms/MessageBox.h"
+#include "forms/WaitCursor.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -178,6 +179,7 @@ void RecordNavigatorPrivate::move(RecordNavigator::Action action, const std::fun
 
 void RecordNavigatorPrivate::openOnFirstRecord(const RecordNavigator::Settings &settings)
 {
+    const WaitCursor waiting; // connecting may wait on a lock or a server
     engine = std::make_unique<RecordsetEngine>(DatabasePath::map(settings.databaseName), settings.recordSource,
                                                RecordNavigator::busyTimeoutMs);
     othersPending = false;
@@ -191,6 +193,7 @@ void RecordNavigatorPrivate::openOnFirstRecord(const RecordNavigator::Settings &
 void RecordNavigatorPrivate::own(const std::function<void()> &work)
 {
     try {
+        const WaitCursor waiting; // gone before a message about a failure shows
         work();
     } catch (const Error &error) {
         errorNotice(error);

@@ -6,7 +6,6 @@
 namespace vantrel {
 
 namespace {
-int initializeCount = 0;
 
 using Section = ReportDesign::SectionKind;
 using Control = ReportDesign::ControlKind;
@@ -14,8 +13,8 @@ using Control = ReportDesign::ControlKind;
 
 const ReportDesign &DataReport1::design()
 {
-    const FontDesign song{QStringLiteral("宋体"), 9.0, 400, 134};
-    const FontDesign kai{QStringLiteral("楷体_GB2312"), 21.75, 700, 134};
+    const FontDesign song{QStringLiteral("宋体"), 9.0, 400};
+    const FontDesign kai{QStringLiteral("楷体_GB2312"), 21.75, 700};
     // clang-format off
     static const ReportDesign table{
         QStringLiteral("DataEnvironment1"), QStringLiteral("Command1"),
@@ -63,13 +62,7 @@ DataReport1::~DataReport1() = default;
 
 void DataReport1::DataReport_Initialize(const InstanceReference &self)
 {
-    ++initializeCount;
     self().setTitle(QStringLiteral("网络书店图书报表"));
-}
-
-int DataReport1::initializations()
-{
-    return initializeCount;
 }
 
 ReportViewer *DataReport1::viewer() const

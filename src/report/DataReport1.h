@@ -28,9 +28,6 @@ public:
     const QString &title() const { return m_title; }
     void setTitle(const QString &title) { m_title = title; }
 
-    // How many times DataReport_Initialize has run in this process.
-    static int initializations();
-
     // The report as shown: its rows are read at each show. Null before the first show.
     ReportDocument *document() const { return m_document.get(); }
     ReportViewer *viewer() const;

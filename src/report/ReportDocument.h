@@ -30,7 +30,6 @@ public:
     // (Re)reads the rows: opens the connection if needed and runs the command. Throws.
     void read();
     void close();
-    bool isRead() const { return m_read; }
     qint64 rowCount() const { return m_environment.Command1().recordCount(); }
 
     ReportLayout layout(QSize paperTwips = ReportLayout::a4Twips()) const;

@@ -79,11 +79,6 @@ void ReportPreview::applyZoom(double factor, ZoomMode mode)
         emit zoomChanged(m_zoom);
 }
 
-void ReportPreview::setZoom(double factor)
-{
-    applyZoom(factor, ZoomMode::Factor);
-}
-
 void ReportPreview::zoomIn()
 {
     applyZoom(m_zoom * zoomStep, ZoomMode::Factor);

@@ -27,7 +27,6 @@ public:
 
     double zoom() const { return m_zoom; } // 1.0: the paper's own size on screen
     ZoomMode zoomMode() const { return m_mode; }
-    void setZoom(double factor);
     void zoomIn();
     void zoomOut();
     void fitWidth();

@@ -11,8 +11,8 @@ namespace {
 
 using Kind = ControlDesign::Kind;
 
-const FontDesign kai{"楷体_GB2312", 14.25, 400, 134};
-const FontDesign song{"宋体", 12, 400, 134};
+const FontDesign kai{"楷体_GB2312", 14.25, 400};
+const FontDesign song{"宋体", 12, 400};
 constexpr std::uint32_t green = 0x0000C000, red = 0x000000FF, yellow = 0x0000FFFF, blue = 0x00FF0000,
                         darkGreen = 0x00008000;
 

@@ -168,7 +168,6 @@ private slots:
 
     void bookRepTwiceOneInstanceOneInitialisation()
     {
-        const int before = DataReport1::initializations();
         FormWindow *browse = app->form1().window();
         choose(app->form1(), "BookRep");
         QVERIFY(app->hasDataReport1());
@@ -181,10 +180,11 @@ private slots:
         QVERIFY(app->form1().isVisible());
         QCOMPARE(app->form1().window(), browse);
 
+        // The initialisation (which sets the title) does not run again for the same instance.
+        report->setTitle(QStringLiteral("另一个标题"));
         choose(app->form1(), "BookRep");
         QCOMPARE(&app->dataReport1(), report);
-        QCOMPARE(DataReport1::initializations(), before + 1);
-        QCOMPARE(report->title(), QStringLiteral("网络书店图书报表"));
+        QCOMPARE(report->title(), QStringLiteral("另一个标题"));
     }
 
     void openReportKeepsTheApplicationRunning()

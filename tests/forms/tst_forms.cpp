@@ -103,7 +103,6 @@ private slots:
         QFETCH(int, pixels);
         QCOMPARE(Twips::logicalDpi(), 96.0);
         QCOMPARE(Twips::toPixels(twips), pixels);
-        QCOMPARE(Twips::fromPixels(pixels), twips);
     }
 
     void adjacentBoxesStayAdjacent()
@@ -130,7 +129,6 @@ private slots:
         QFETCH(uint, bgr);
         QFETCH(QColor, color);
         QCOMPARE(BgrColor::toQColor(bgr), color);
-        QCOMPARE(BgrColor::fromQColor(color), bgr);
     }
 
     void fractionalSizesSurvive()

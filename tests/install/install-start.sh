@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The installed programs as a user runs them, from a folder of their own: vantrel-sampledb makes
-# the database at the mapped path, Vantrel starts offscreen and on an X display, and its browse
-# window paints the first book in a Chinese face with Qt's Chinese texts, named after its menu
-# entry; nothing is written beside either program.
+# the database at the mapped path and vantrel-report prints it; Vantrel starts offscreen and on
+# an X display, and its browse window paints the first book in Chinese faces with Qt's Chinese
+# texts, named after its menu entry. Nothing is written beside the programs or in their folder.
 set -euo pipefail
 prefix=$1 plugins=$2 id=$3 cpack_config=$4
 fail() { echo "$*" >&2; exit 1; }
@@ -21,6 +21,9 @@ before=$(cd "$prefix" && find . -printf '%P %s %T@\n' | LC_ALL=C sort)
 QT_QPA_PLATFORM=offscreen "$prefix/bin/vantrel-sampledb" >/dev/null
 database="$XDG_DATA_HOME/Vantrel/E/VB/wssdk97.mdb"
 [ -f "$database" ] || fail "vantrel-sampledb made no database at $database"
+
+"$prefix/bin/vantrel-report" --pdf "$scratch/report.pdf" 2>/dev/null || fail "the installed vantrel-report failed"
+[ "$(head -c 5 "$scratch/report.pdf")" = "%PDF-" ] || fail "the installed vantrel-report wrote no PDF"
 
 # The first book by the key order the navigator moves in, read from the file itself.
 first=$(sqlite3 -separator $'\t' "file:$database?mode=ro" \

@@ -95,6 +95,7 @@ int writer(const QString &path, quint32 seed)
     DataEnvironment1 report;
     report.Connection1().setFilePath(path);
     report.open();
+    say(QStringLiteral("ready"));
     // Values only grow, so a stored value below the last acknowledged one is a lost save.
     qint64 value = qint64(seed) * 100000;
     for (;;) {

@@ -1,0 +1,29 @@
+#include "forms/WaitCursor.h"
+
+#include <QApplication>
+#include <QCursor>
+
+namespace vantrel {
+
+namespace {
+int depth = 0;
+}
+
+WaitCursor::WaitCursor()
+{
+    if (depth++ == 0 && qobject_cast<QApplication *>(QCoreApplication::instance()))
+        QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+}
+
+WaitCursor::~WaitCursor()
+{
+    if (--depth == 0 && qobject_cast<QApplication *>(QCoreApplication::instance()))
+        QApplication::restoreOverrideCursor();
+}
+
+bool WaitCursor::shown()
+{
+    return depth > 0;
+}
+
+} // namespace vantrel
