@@ -4,7 +4,7 @@
 // only read: the benchmarks that write work on copies made at start in $VANTREL_BENCH_SCRATCH
 // (default /tmp/vantrel-bench-scratch), removed at the end.
 #include "data/BookSchema.h"
-#include "data/Database.h"
+#include "data/SqliteDatabase.h"
 #include "data/RecordsetEngine.h"
 
 #include <benchmark/benchmark.h>
@@ -44,7 +44,7 @@ const int authorColumn = int(BookSchema::columns().indexOf(QStringLiteral("作�
 // The key `offset` rows from the start (or from the end), straight from the table.
 std::int64_t keyAt(const QString &path, qint64 offset, bool fromEnd)
 {
-    Database db(path, Database::OpenMode::ReadOnly);
+    SqliteDatabase db(path, Database::OpenMode::ReadOnly);
     auto st = db.prepare(fromEnd ? QStringLiteral(R"sql(SELECT rowid FROM "图书记录表" ORDER BY rowid DESC LIMIT 1 OFFSET ?1)sql")
                                  : QStringLiteral(R"sql(SELECT rowid FROM "图书记录表" ORDER BY rowid LIMIT 1 OFFSET ?1)sql"));
     st.bind(1, offset);
@@ -284,7 +284,7 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "cannot copy %s into %s\n", argv[i], qPrintable(scratch));
             return 1;
         }
-        Database db(f.path, Database::OpenMode::ReadOnly);
+        SqliteDatabase db(f.path, Database::OpenMode::ReadOnly);
         f.rows = BookSchema::rowCount(db);
         g_files.push_back(f);
     }

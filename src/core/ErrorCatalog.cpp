@@ -49,6 +49,16 @@ QString ErrorCatalog::text(int number)
                         "请先把它们和原来的数据库文件一起移走。没有写入任何文件。")},
         {OutputIsDatabase, QStringLiteral("不能写入“%1”：它是图书数据库“%2”本身或其附属文件，写入会毁掉数据库。请换一个文件名。")},
         {UnsavedAtClose, QStringLiteral("关闭窗口前没能保存对当前记录的更改：\n\n%1\n\n要重试保存，还是放弃这些更改？")},
+        {PasswordInSetting,
+         QStringLiteral("%1 中的数据库连接写有密码。Vantrel 不保存密码：请把密码写入 ~/.pgpass"
+                        "（或 PGPASSFILE 指定的文件）、服务文件 pg_service.conf，或在服务器上使用对等认证（peer），"
+                        "然后从连接字符串中去掉密码。")},
+        {ServerUnreachable, QStringLiteral("无法连接数据库服务器“%1”。")},
+        {ServerConnectionLost, QStringLiteral("与数据库服务器“%1”的连接已中断。")},
+        {BadConnectionString, QStringLiteral("%1 中的数据库连接字符串格式不正确。")},
+        {BooksAlreadyThere, QStringLiteral("“%1”中已经有图书记录表，没有改动它。")},
+        {RowCountMismatch,
+         QStringLiteral("写入了 %1 行，图书记录表的行数却只变了 %2 行。为免数据不全，什么也没有保存。")},
         {AuthenticationRefused,
          QStringLiteral("数据库服务器“%1”拒绝了登录：身份验证没有通过。Vantrel 不保存密码；"
                         "请把密码写在 ~/.pgpass 或服务文件中，或请管理员允许本机用户登录。")},

@@ -33,6 +33,12 @@ public:
         CompanionFiles = 3604,        // %1 path, %2 the companion files found beside it
         OutputIsDatabase = 3605,      // %1 the output path, %2 the database
         UnsavedAtClose = 3606,        // %1 why the save failed
+        PasswordInSetting = 3650,     // %1 where the connection string came from
+        ServerUnreachable = 3651,     // %1 connection string
+        ServerConnectionLost = 3652,  // %1 connection string
+        BadConnectionString = 3653,   // %1 where it came from
+        BooksAlreadyThere = 3654,     // %1 database
+        RowCountMismatch = 3655,      // %1 rows written, %2 rows the table counts
         AuthenticationRefused = 3680, // %1 the server as the setting names it
         ServerDatabaseMissing = 3681, // %1 the server as the setting names it
         TransactionAborted = 3682,    // the server ended the transaction (serialization, deadlock)

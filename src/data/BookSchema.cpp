@@ -43,8 +43,51 @@ QString BookSchema::wanted(const QString &column)
     return QString();
 }
 
+
+namespace {
+
+// The same table on a server: the nine columns and their rules, plus the key the record set
+// reads by (an identity, so a deleted book's key is never handed out again) and the counter.
+// Statement-level triggers keep the counter: a bulk insert adds its count once.
+void createOnServer(Database &db)
+{
+    db.exec(R"sql(
+        CREATE TABLE "图书记录表" (
+            "记录号"   bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
+            "图书号"   text,
+            "图书名称" text,
+            "图书封面" text,
+            "作者"     text,
+            "出版社"   text,
+            "图书定价" numeric CHECK (abs("图书定价") < 'Infinity'),
+            "图书数量" bigint,
+            "图书类别" text,
+            "内容简介" text
+        );
+        CREATE INDEX "图书记录表_图书号" ON "图书记录表" ("图书号");
+        CREATE TABLE "图书记录表_行数" ("行数" bigint NOT NULL);
+        INSERT INTO "图书记录表_行数" VALUES (0);
+        CREATE FUNCTION "图书记录表_加行"() RETURNS trigger LANGUAGE plpgsql AS $$
+        BEGIN UPDATE "图书记录表_行数" SET "行数" = "行数" + (SELECT count(*) FROM "新行"); RETURN NULL; END $$;
+        CREATE FUNCTION "图书记录表_删行"() RETURNS trigger LANGUAGE plpgsql AS $$
+        BEGIN UPDATE "图书记录表_行数" SET "行数" = "行数" - (SELECT count(*) FROM "旧行"); RETURN NULL; END $$;
+        CREATE FUNCTION "图书记录表_清空"() RETURNS trigger LANGUAGE plpgsql AS $$
+        BEGIN UPDATE "图书记录表_行数" SET "行数" = 0; RETURN NULL; END $$;
+        CREATE TRIGGER "图书记录表_清空" AFTER TRUNCATE ON "图书记录表"
+            FOR EACH STATEMENT EXECUTE FUNCTION "图书记录表_清空"();
+        CREATE TRIGGER "图书记录表_加行" AFTER INSERT ON "图书记录表" REFERENCING NEW TABLE AS "新行"
+            FOR EACH STATEMENT EXECUTE FUNCTION "图书记录表_加行"();
+        CREATE TRIGGER "图书记录表_删行" AFTER DELETE ON "图书记录表" REFERENCING OLD TABLE AS "旧行"
+            FOR EACH STATEMENT EXECUTE FUNCTION "图书记录表_删行"();
+        )sql");
+}
+
+} // namespace
+
 void BookSchema::create(Database &db)
 {
+    if (db.engine() == Engine::Postgres)
+        return createOnServer(db);
     // Prices and counts are numbers: numeric affinity turns "45" into 45, and the CHECK
     // refuses text such as "abc" instead of storing it.
     db.exec(R"sql(
@@ -76,8 +119,7 @@ void BookSchema::create(Database &db)
 qint64 BookSchema::rowCount(Database &db)
 {
     // Trust the counter only while both triggers that keep it are there.
-    Statement kept = db.prepare(QStringLiteral(
-        "SELECT count(*) FROM sqlite_schema WHERE type = 'trigger' AND tbl_name = ?1 AND name IN (?2, ?3)"));
+    Statement kept = db.prepare(db.sql().countersKept);
     kept.bind(1, table()).bind(2, QStringLiteral("图书记录表_加行")).bind(3, QStringLiteral("图书记录表_删行"));
     kept.step();
     if (kept.int64(0) == 2 && db.hasTable(QStringLiteral("图书记录表_行数"))) {

@@ -3,7 +3,6 @@
 #include "data/SqliteChangeWatch.h"
 #include "core/Error.h"
 
-#include <sqlite3.h>
 
 #include <limits>
 
@@ -22,7 +21,7 @@ QString selectList()
 
 std::unique_ptr<Database> openChecked(const QString &path, const QString &table, int busyTimeoutMs)
 {
-    auto db = std::make_unique<Database>(path, Database::OpenMode::ReadWrite, busyTimeoutMs);
+    auto db = Database::open(path, Database::OpenMode::ReadWrite, busyTimeoutMs);
     if (table != BookSchema::table() || !db->hasTable(table))
         throw Error(ErrorCatalog::TableMissing, {table, path});
     const QStringList present = db->columnsOf(table);
@@ -35,26 +34,30 @@ std::unique_ptr<Database> openChecked(const QString &path, const QString &table,
 
 } // namespace
 
+QString BookTable::key() const
+{
+    return m_db->sql().key;
+}
+
 BookTable::BookTable(const QString &path, const QString &table, int busyTimeoutMs)
     : m_db(openChecked(path, table, busyTimeoutMs)), m_table(table),
-      m_keysAfter(m_db->prepare(QStringLiteral("SELECT rowid FROM %1 WHERE rowid > ?1 ORDER BY rowid LIMIT ?2")
-                                    .arg(Database::quoteIdentifier(table)))),
-      m_keysBefore(m_db->prepare(QStringLiteral("SELECT rowid FROM %1 WHERE rowid < ?1 ORDER BY rowid DESC LIMIT ?2")
-                                     .arg(Database::quoteIdentifier(table)))),
-      m_countBetween(m_db->prepare(QStringLiteral("SELECT count(*) FROM %1 WHERE rowid > ?1 AND rowid < ?2")
-                                       .arg(Database::quoteIdentifier(table)))),
-      // "+rowid" is no search term: SQLite counts through its smallest index, not the wide rows.
-      m_countBelow(m_db->prepare(
-          QStringLiteral("SELECT count(*) FROM %1 WHERE +rowid < ?1").arg(Database::quoteIdentifier(table)))),
-      m_read(m_db->prepare(QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?1").arg(selectList(), Database::quoteIdentifier(table)))),
-      m_exists(m_db->prepare(QStringLiteral("SELECT 1 FROM %1 WHERE rowid = ?1").arg(Database::quoteIdentifier(table)))),
-      m_insert(m_db->prepare(QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(Database::quoteIdentifier(table)))),
-      m_remove(m_db->prepare(QStringLiteral("DELETE FROM %1 WHERE rowid = ?1").arg(Database::quoteIdentifier(table))))
+      m_keysAfter(m_db->prepare(QStringLiteral("SELECT %2 FROM %1 WHERE %2 > ?1 ORDER BY %2 LIMIT ?2")
+                                    .arg(Database::quoteIdentifier(table), key()))),
+      m_keysBefore(m_db->prepare(QStringLiteral("SELECT %2 FROM %1 WHERE %2 < ?1 ORDER BY %2 DESC LIMIT ?2")
+                                     .arg(Database::quoteIdentifier(table), key()))),
+      m_countBetween(m_db->prepare(QStringLiteral("SELECT count(*) FROM %1 WHERE %2 > ?1 AND %2 < ?2")
+                                       .arg(Database::quoteIdentifier(table), key()))),
+      m_countBelow(m_db->prepare(QStringLiteral("SELECT count(*) FROM %1 WHERE %2 < ?1")
+                                     .arg(Database::quoteIdentifier(table), m_db->sql().keyToCount))),
+      m_read(m_db->prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?1").arg(selectList(), Database::quoteIdentifier(table), key()))),
+      m_exists(m_db->prepare(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?1").arg(Database::quoteIdentifier(table), key()))),
+      m_insert(m_db->prepare(QStringLiteral("INSERT INTO %1 DEFAULT VALUES RETURNING %2").arg(Database::quoteIdentifier(table), key()))),
+      m_remove(m_db->prepare(QStringLiteral("DELETE FROM %1 WHERE %2 = ?1").arg(Database::quoteIdentifier(table), key())))
 {
     for (const QString &c : BookSchema::columns()) {
         m_write.push_back(m_db->prepare(
-            QStringLiteral("UPDATE %1 SET %2 = ?2 WHERE rowid = ?1 AND %2 IS ?3 AND %3 IS ?4")
-                .arg(Database::quoteIdentifier(table), Database::quoteIdentifier(c), Database::quoteIdentifier(BookSchema::columns().at(0)))));
+            QStringLiteral("UPDATE %1 SET %2 = ?2 WHERE %5 = ?1 AND %2 %4 ?3 AND %3 %4 ?4")
+                .arg(Database::quoteIdentifier(table), Database::quoteIdentifier(c), Database::quoteIdentifier(BookSchema::columns().at(0)), m_db->sql().same, key())));
     }
 }
 
@@ -153,21 +156,25 @@ bool BookTable::writeField(std::int64_t key, int column, const QVariant &value, 
         st.step();
     } catch (const Error &) {
         st.reset();
-        if ((m_db->lastErrorCode() & 0xFF) == SQLITE_CONSTRAINT)
+        if (m_db->lastFailureRefusedValue())
             throw Error(ErrorCatalog::ValueRefused, {BookSchema::columns().at(column), text,
                                                      BookSchema::wanted(BookSchema::columns().at(column))});
         throw;
     }
+    const bool written = st.changes() == 1;
     st.reset();
-    return m_db->changes() == 1;
+    return written;
 }
 
 std::int64_t BookTable::insertEmpty()
 {
     m_insert.reset();
     m_insert.step();
+    const std::int64_t key = m_insert.int64(0);
+    while (m_insert.step()) {
+    }
     m_insert.reset();
-    return m_db->lastInsertRowid();
+    return key;
 }
 
 bool BookTable::remove(std::int64_t key)
@@ -175,12 +182,47 @@ bool BookTable::remove(std::int64_t key)
     m_remove.reset();
     m_remove.bind(1, qint64(key));
     m_remove.step();
+    const bool removed = m_remove.changes() == 1;
     m_remove.reset();
-    return m_db->changes() == 1;
+    return removed;
 }
+
+namespace {
+
+// On a server until the table notifies: the current row's version (xmin) moves with every
+// committed update, and the row is gone after a delete. One small read per check.
+class RowVersionWatch : public ChangeWatch {
+public:
+    RowVersionWatch(Database &db, const QString &table)
+        : m_version(db.prepare(QStringLiteral("SELECT xmin::text FROM %1 WHERE %2 = ?1")
+                                   .arg(Database::quoteIdentifier(table), db.sql().key)))
+    {
+    }
+
+    bool changed(std::int64_t key) override
+    {
+        m_version.reset();
+        m_version.bind(1, qint64(key));
+        const QString now = m_version.step() ? m_version.text(0) : QString();
+        m_version.reset();
+        const bool moved = key == m_key && now != m_last;
+        m_key = key;
+        m_last = now;
+        return moved;
+    }
+
+private:
+    Statement m_version;
+    std::int64_t m_key = -1;
+    QString m_last;
+};
+
+} // namespace
 
 std::unique_ptr<ChangeWatch> BookTable::watchChanges()
 {
+    if (m_db->engine() == Engine::Postgres)
+        return std::make_unique<RowVersionWatch>(*m_db, m_table);
     return std::make_unique<SqliteChangeWatch>(*m_db);
 }
 

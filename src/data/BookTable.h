@@ -12,7 +12,8 @@
 namespace vantrel {
 
 // The book table's rows reached by key over one connection: the statements the record set
-// needs, prepared once. The key is SQLite's rowid; it stays inside this class and Database.
+// needs, prepared once. The key (SQLite's rowid, the server's identity column) stays inside
+// this class and the engine's dialect.
 class BookTable {
 public:
     // Opens the file for reading and writing and checks the table and its nine columns.
@@ -48,6 +49,8 @@ public:
     std::unique_ptr<ChangeWatch> watchChanges();
 
 private:
+    QString key() const;
+
     std::unique_ptr<Database> m_db;
     QString m_table;
     Statement m_keysAfter;

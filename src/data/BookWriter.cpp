@@ -1,5 +1,6 @@
 #include "data/BookWriter.h"
 #include "data/BookSchema.h"
+#include "core/Error.h"
 
 namespace vantrel {
 
@@ -21,11 +22,22 @@ QString insertSql()
 
 void BookWriter::createSchema(Database &db)
 {
-    db.exec(QStringLiteral("PRAGMA journal_mode = WAL"));
+    if (db.engine() == Engine::Sqlite)
+        db.exec(QStringLiteral("PRAGMA journal_mode = WAL"));
     BookSchema::create(db);
 }
 
-BookWriter::BookWriter(Database &db) : m_transaction(db), m_insert(db.prepare(insertSql())) {}
+Statement BookWriter::prepared(Database &db, Table table)
+{
+    if (table == Table::Create)
+        BookSchema::create(db); // inside the transaction the member before this one began
+    return db.prepare(insertSql());
+}
+
+BookWriter::BookWriter(Database &db, Table table)
+    : m_db(db), m_transaction(db), m_insert(prepared(db, table)), m_before(BookSchema::rowCount(db))
+{
+}
 
 void BookWriter::insert(const QVariantList &values)
 {
@@ -33,10 +45,14 @@ void BookWriter::insert(const QVariantList &values)
     for (int c = 0; c < values.size(); ++c)
         m_insert.bind(c + 1, values[c]);
     m_insert.step();
+    ++m_written;
 }
 
 void BookWriter::commit()
 {
+    const qint64 counted = BookSchema::rowCount(m_db);
+    if (counted != m_before + m_written)
+        throw Error(ErrorCatalog::RowCountMismatch, {QString::number(m_written), QString::number(counted - m_before)});
     m_transaction.commit();
 }
 

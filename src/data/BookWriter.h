@@ -10,17 +10,28 @@ namespace vantrel {
 // table's column order, all in one transaction.
 class BookWriter {
 public:
-    // Sets up a newly created, empty database file as a book database.
+    // Sets up a newly created, empty database file (or a server's database) as a book database.
     static void createSchema(Database &db);
 
-    explicit BookWriter(Database &db); // begins the transaction and prepares the insert
+    enum class Table { Exists, Create };
+    // Begins the transaction and prepares the insert; with Table::Create the table is made
+    // inside that same transaction, so a failure leaves the database (a server's) as it was.
+    explicit BookWriter(Database &db, Table table = Table::Exists);
     // One book: a value per column of BookSchema::columns(); a null value stores NULL. Throws Error.
     void insert(const QVariantList &values);
+    qint64 written() const { return m_written; }
+    // Commits once the table's own count agrees with the rows written here (throws
+    // RowCountMismatch, and nothing is stored, when it does not).
     void commit();
 
 private:
+    static Statement prepared(Database &db, Table table);
+
+    Database &m_db;
     Database::Transaction m_transaction;
     Statement m_insert;
+    qint64 m_before = 0;
+    qint64 m_written = 0;
 };
 
 } // namespace vantrel

@@ -63,8 +63,8 @@ Command1::Rows Command1::rsCommand1(const QStringList &fields)
 {
     if (!m_executed)
         throw Error(ErrorCatalog::ObjectNotSet);
-    return Rows(db().prepare(QStringLiteral("SELECT ") + selectList(fields) + QStringLiteral(" FROM ")
-                             + Database::quoteIdentifier(tableName()) + QStringLiteral(" ORDER BY rowid")));
+    return Rows(db().prepare(QStringLiteral("SELECT %1 FROM %2 ORDER BY %3")
+                                 .arg(selectList(fields), Database::quoteIdentifier(tableName()), db().sql().key)));
 }
 
 QString Command1::Rows::text(int field) const
@@ -94,20 +94,21 @@ std::optional<qint64> Command1::rowidAt(qint64 position)
     }
 
     const QString table = Database::quoteIdentifier(tableName());
+    const QString &key = db().sql().key;
     Statement *seek;
     qint64 offset;
     if (position - below <= above - position) {
         if (!m_seekForward)
-            m_seekForward = db().prepare(QStringLiteral("SELECT rowid FROM ") + table
-                                         + QStringLiteral(" WHERE rowid >= ?1 ORDER BY rowid LIMIT 1 OFFSET ?2"));
+            m_seekForward = db().prepare(
+                QStringLiteral("SELECT %2 FROM %1 WHERE %2 >= ?1 ORDER BY %2 LIMIT 1 OFFSET ?2").arg(table, key));
         seek = &*m_seekForward;
         offset = below < 0 ? position : position - below;
         seek->reset();
         seek->bind(1, belowRowid).bind(2, offset);
     } else {
         if (!m_seekBackward)
-            m_seekBackward = db().prepare(QStringLiteral("SELECT rowid FROM ") + table
-                                          + QStringLiteral(" WHERE rowid <= ?1 ORDER BY rowid DESC LIMIT 1 OFFSET ?2"));
+            m_seekBackward = db().prepare(
+                QStringLiteral("SELECT %2 FROM %1 WHERE %2 <= ?1 ORDER BY %2 DESC LIMIT 1 OFFSET ?2").arg(table, key));
         seek = &*m_seekBackward;
         offset = above - position - 1;
         seek->reset();
@@ -147,9 +148,8 @@ QList<QStringList> Command1::fetch(qint64 position, int count, const QStringList
     if (!first)
         return rows;
     if (!m_fetch || m_fetchFields != fields) {
-        m_fetch = db().prepare(QStringLiteral("SELECT rowid, ") + selectList(fields) + QStringLiteral(" FROM ")
-                               + Database::quoteIdentifier(tableName())
-                               + QStringLiteral(" WHERE rowid >= ?1 ORDER BY rowid LIMIT ?2"));
+        m_fetch = db().prepare(QStringLiteral("SELECT %3, %1 FROM %2 WHERE %3 >= ?1 ORDER BY %3 LIMIT ?2")
+                                   .arg(selectList(fields), Database::quoteIdentifier(tableName()), db().sql().key));
         m_fetchFields = fields;
     }
     Statement &st = *m_fetch;

@@ -1,6 +1,6 @@
 #include "data/Connection1.h"
 #include "data/Database.h"
-#include "core/DatabasePath.h"
+#include "data/DatabaseLocation.h"
 #include "core/Error.h"
 
 namespace vantrel {
@@ -23,7 +23,7 @@ QString Connection1::filePath() const
 {
     if (!m_fileOverride.isEmpty())
         return m_fileOverride;
-    return DatabasePath::map(dataSource());
+    return DatabaseLocation::resolve(dataSource());
 }
 
 void Connection1::open()
@@ -33,7 +33,7 @@ void Connection1::open()
     if (dataSource().trimmed().isEmpty() && m_fileOverride.isEmpty())
         throw Error(ErrorCatalog::NoDataSource, {m_text});
     // The open may wait for a lock up to the connection's time-out, each command up to its own.
-    auto db = std::make_unique<Database>(filePath(), Database::OpenMode::ReadOnly, connectionTimeoutSeconds * 1000);
+    auto db = Database::open(filePath(), Database::OpenMode::ReadOnly, connectionTimeoutSeconds * 1000);
     db->setBusyTimeout(commandTimeoutSeconds * 1000);
     m_db = std::move(db);
 }

@@ -1,162 +1,27 @@
 #include "data/Database.h"
-#include "core/Error.h"
-
-#include <QFile>
-#include <QFileInfo>
-#include <cerrno>
-#include <sqlite3.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "data/PgDatabase.h"
+#include "data/SqliteDatabase.h"
 
 namespace vantrel {
 
-// ---- Statement ----
-
-Statement::Statement(Database &db, sqlite3_stmt *stmt)
-    : m_db(&db), m_stmt(stmt)
+Database::Database(const QString &path, Engine engine)
+    : m_path(path), m_sql(SqlDialect::of(engine))
 {
 }
 
-Statement::Statement(Statement &&other) noexcept
-    : m_db(other.m_db), m_stmt(other.m_stmt)
+Database::~Database() = default;
+
+std::unique_ptr<Database> Database::open(const QString &location, OpenMode mode, int busyTimeoutMs)
 {
-    other.m_stmt = nullptr;
+    if (isServer(location))
+        return std::make_unique<PgDatabase>(location, mode, busyTimeoutMs);
+    return std::make_unique<SqliteDatabase>(location, mode, busyTimeoutMs);
 }
 
-Statement &Statement::operator=(Statement &&other) noexcept
+bool Database::isServer(const QString &location)
 {
-    if (this != &other) {
-        sqlite3_finalize(m_stmt);
-        m_db = other.m_db;
-        m_stmt = other.m_stmt;
-        other.m_stmt = nullptr;
-    }
-    return *this;
+    return PgDatabase::isConnectionString(location);
 }
-
-Statement::~Statement()
-{
-    sqlite3_finalize(m_stmt);
-}
-
-Statement &Statement::bindNull(int index)
-{
-    sqlite3_bind_null(m_stmt, index);
-    return *this;
-}
-
-Statement &Statement::bind(int index, qint64 value)
-{
-    sqlite3_bind_int64(m_stmt, index, value);
-    return *this;
-}
-
-Statement &Statement::bind(int index, double value)
-{
-    sqlite3_bind_double(m_stmt, index, value);
-    return *this;
-}
-
-Statement &Statement::bind(int index, const QString &value)
-{
-    if (value.isNull())
-        return bindNull(index);
-    const QByteArray utf8 = value.toUtf8();
-    sqlite3_bind_text(m_stmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
-    return *this;
-}
-
-Statement &Statement::bind(int index, const QVariant &value)
-{
-    if (value.isNull() || !value.isValid())
-        return bindNull(index);
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::UInt:
-    case QMetaType::Bool:
-        return bind(index, value.toLongLong());
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return bind(index, value.toDouble());
-    case QMetaType::QByteArray: {
-        const QByteArray bytes = value.toByteArray();
-        sqlite3_bind_blob(m_stmt, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
-        return *this;
-    }
-    default:
-        return bind(index, value.toString());
-    }
-}
-
-bool Statement::step()
-{
-    const int rc = sqlite3_step(m_stmt);
-    if (rc == SQLITE_ROW)
-        return true;
-    if (rc == SQLITE_DONE)
-        return false;
-    sqlite3_reset(m_stmt);
-    m_db->raise(rc);
-}
-
-void Statement::reset()
-{
-    sqlite3_reset(m_stmt);
-    sqlite3_clear_bindings(m_stmt);
-}
-
-int Statement::columnCount() const
-{
-    return sqlite3_column_count(m_stmt);
-}
-
-QString Statement::columnName(int column) const
-{
-    return QString::fromUtf8(sqlite3_column_name(m_stmt, column));
-}
-
-bool Statement::isNull(int column) const
-{
-    return sqlite3_column_type(m_stmt, column) == SQLITE_NULL;
-}
-
-qint64 Statement::int64(int column) const
-{
-    return sqlite3_column_int64(m_stmt, column);
-}
-
-double Statement::real(int column) const
-{
-    return sqlite3_column_double(m_stmt, column);
-}
-
-QString Statement::text(int column) const
-{
-    const auto *chars = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
-    if (!chars)
-        return QString();
-    return QString::fromUtf8(chars, sqlite3_column_bytes(m_stmt, column));
-}
-
-QVariant Statement::value(int column) const
-{
-    switch (sqlite3_column_type(m_stmt, column)) {
-    case SQLITE_NULL:
-        return QVariant();
-    case SQLITE_INTEGER:
-        return QVariant(int64(column));
-    case SQLITE_FLOAT:
-        return QVariant(real(column));
-    case SQLITE_BLOB:
-        return QVariant(QByteArray(static_cast<const char *>(sqlite3_column_blob(m_stmt, column)),
-                                   sqlite3_column_bytes(m_stmt, column)));
-    default:
-        return QVariant(text(column));
-    }
-}
-
-// ---- Database ----
 
 QString Database::quoteIdentifier(const QString &name)
 {
@@ -165,214 +30,16 @@ QString Database::quoteIdentifier(const QString &name)
     return QLatin1Char('"') + inner + QLatin1Char('"');
 }
 
-namespace {
-
-// The first bytes of the open main file, read through SQLite's own descriptor: a second
-// descriptor of the file, once closed, would drop the locks this process holds on it.
-QByteArray headerThroughSqlite(sqlite3 *db, int length)
-{
-    sqlite3_file *file = nullptr;
-    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file || !file->pMethods)
-        return {};
-    QByteArray head(length, '\0');
-    const int rc = file->pMethods->xRead(file, head.data(), length, 0);
-    return rc == SQLITE_OK || rc == SQLITE_IOERR_SHORT_READ ? head : QByteArray();
-}
-
-bool isJetHeader(const QByteArray &head)
-{
-    const QByteArray magic = head.mid(4, 15);
-    return magic == QByteArrayLiteral("Standard Jet DB") || magic == QByteArrayLiteral("Standard ACE DB");
-}
-
-} // namespace
-
-Database::FileId Database::fileIdOf(const QString &path)
-{
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return {};
-    return {quint64(st.st_dev), quint64(st.st_ino), true};
-}
-
-void Database::checkAtPath(const QString &path)
-{
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) == 0) {
-        if (S_ISDIR(st.st_mode))
-            throw Error(ErrorCatalog::IsAFolder, {path});
-        if (!S_ISREG(st.st_mode) || st.st_size == 0)
-            throw Error(ErrorCatalog::NotADatabase, {path});
-        return;
-    }
-    if (errno == ELOOP)
-        throw Error(ErrorCatalog::LinkLoop, {path});
-    throw Error(ErrorCatalog::FileNotFound, {path});
-}
-
-QStringList Database::companionsOf(const QString &path)
-{
-    QStringList present;
-    for (const char *suffix : companionSuffixes) {
-        const QString companion = path + QLatin1String(suffix);
-        if (QFileInfo(companion).exists() || QFileInfo(companion).isSymLink())
-            present << companion;
-    }
-    return present;
-}
-
-Database::Database(const QString &path, OpenMode mode, int busyTimeoutMs)
-    : m_path(path)
-{
-    if (mode != OpenMode::Create) {
-        checkAtPath(path);
-        // Refused before SQLite opens it, so that nothing (no journal) is made beside it.
-        if (mode == OpenMode::ReadWrite && isReadOnly(path))
-            throw Error(ErrorCatalog::ReadOnly, {path});
-    }
-    const QStringList companionsBefore = companionsOf(path);
-
-    int flags = SQLITE_OPEN_EXRESCODE;
-    switch (mode) {
-    case OpenMode::ReadWrite: flags |= SQLITE_OPEN_READWRITE; break;
-    case OpenMode::ReadOnly: flags |= SQLITE_OPEN_READONLY; break;
-    case OpenMode::Create: flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE; break;
-    }
-    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, flags, nullptr);
-    if (rc != SQLITE_OK) {
-        const int code = rc;
-        sqlite3_close_v2(m_db);
-        m_db = nullptr;
-        if ((code & 0xFF) == SQLITE_CANTOPEN)
-            throw Error(QFileInfo::exists(path) ? ErrorCatalog::ReadOnly : ErrorCatalog::FileNotFound, {path});
-        throw Error(ErrorCatalog::EngineError, {QString::number(code)});
-    }
-    sqlite3_extended_result_codes(m_db, 1);
-    m_busyTimeoutMs = busyTimeoutMs;
-    sqlite3_busy_timeout(m_db, busyTimeoutMs);
-    try {
-        // SQLite reads the header lazily; make a bad file fail here, at open.
-        const int read = sqlite3_exec(m_db, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
-        if (read != SQLITE_OK) {
-            if ((read & 0xFF) == SQLITE_NOTADB && isJetHeader(headerThroughSqlite(m_db, 32)))
-                throw Error(ErrorCatalog::OldDesktopDatabase, {path});
-            if ((read & 0xFF) == SQLITE_FULL || read == SQLITE_IOERR_SHMSIZE)
-                throw Error(ErrorCatalog::DiskFullAtOpen, {path});
-            raise(read);
-        }
-        if (mode == OpenMode::ReadWrite && sqlite3_db_readonly(m_db, "main") == 1)
-            throw Error(ErrorCatalog::ReadOnly, {path});
-        // A save that returned is on disk.
-        exec(QStringLiteral("PRAGMA synchronous = FULL"));
-        m_id = fileIdOf(path);
-    } catch (const Error &e) {
-        sqlite3_close_v2(m_db);
-        m_db = nullptr;
-        if (e.number() == ErrorCatalog::DiskFullAtOpen)
-            removeEmptyNewCompanions(companionsBefore);
-        throw;
-    } catch (...) {
-        sqlite3_close_v2(m_db);
-        m_db = nullptr;
-        throw;
-    }
-}
-
-void Database::removeEmptyNewCompanions(const QStringList &before) const
-{
-    // A failed first open leaves the log and its index it had just begun. They are ours only
-    // when they were not there before and hold nothing: no other connection was using them.
-    for (const QString &companion : companionsOf(m_path)) {
-        const QFileInfo info(companion);
-        if (!before.contains(companion) && info.isFile() && !info.isSymLink()
-            && (info.size() == 0 || companion.endsWith(QLatin1String("-shm"))))
-            ::unlink(QFile::encodeName(companion).constData());
-    }
-}
-
-bool Database::stillAtPath() const
-{
-    if (!m_db)
-        return false;
-    if (!m_id.valid)
-        return true; // being opened
-    int moved = 0;
-    if (sqlite3_file_control(m_db, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved)
-        return false;
-    const FileId now = fileIdOf(m_path);
-    return now.valid && now.device == m_id.device && now.inode == m_id.inode;
-}
-
-void Database::checkStillAtPath() const
-{
-    if (!stillAtPath())
-        throw Error(ErrorCatalog::FileReplaced, {m_path});
-}
-
-Database::~Database()
-{
-    // The last connection to close folds the log into the file and removes the log and its
-    // index by name. When another file stands at the path now, those names may be its own:
-    // leave them alone. (When nothing stands there, they are this file's orphans and go.)
-    if (m_db && m_id.valid && !stillAtPath() && fileIdOf(m_path).valid)
-        sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-    sqlite3_close_v2(m_db);
-}
-
-Statement Database::prepare(const QString &sql)
-{
-    sqlite3_stmt *stmt = nullptr;
-    const QByteArray utf8 = sql.toUtf8();
-    const int rc = sqlite3_prepare_v3(m_db, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &stmt,
-                                      nullptr);
-    if (rc != SQLITE_OK)
-        raise(rc);
-    return Statement(*this, stmt);
-}
-
-void Database::exec(const QString &sql)
-{
-    char *message = nullptr;
-    const int rc = sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &message);
-    sqlite3_free(message);
-    if (rc != SQLITE_OK)
-        raise(rc);
-}
-
-void Database::setBusyTimeout(int milliseconds)
-{
-    m_busyTimeoutMs = milliseconds;
-    sqlite3_busy_timeout(m_db, milliseconds);
-}
-
-void Database::foldLog()
-{
-    // Best effort and without waiting: a reader elsewhere just leaves the log for later.
-    sqlite3_busy_timeout(m_db, 0);
-    sqlite3_wal_checkpoint_v2(m_db, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
-    sqlite3_busy_timeout(m_db, m_busyTimeoutMs);
-}
-
-qint64 Database::lastInsertRowid() const
-{
-    return sqlite3_last_insert_rowid(m_db);
-}
-
-int Database::changes() const
-{
-    return sqlite3_changes(m_db);
-}
-
 bool Database::hasTable(const QString &table)
 {
-    Statement st = prepare(QStringLiteral("SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = ?1"));
+    Statement st = prepare(m_sql.hasTable);
     st.bind(1, table);
     return st.step();
 }
 
 QStringList Database::columnsOf(const QString &table)
 {
-    Statement st = prepare(QStringLiteral("SELECT name FROM pragma_table_info(?1) ORDER BY cid"));
+    Statement st = prepare(m_sql.columnsOf);
     st.bind(1, table);
     QStringList names;
     while (st.step())
@@ -380,78 +47,24 @@ QStringList Database::columnsOf(const QString &table)
     return names;
 }
 
-bool Database::isReadOnly(const QString &path)
-{
-    // Permission bits count even where the process could write anyway (run as root).
-    constexpr QFile::Permissions writeBits = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
-    const QFileInfo file(path);
-    // The journal goes beside the real file, past any symbolic link.
-    const QString real = file.canonicalFilePath();
-    const QFileInfo folder(QFileInfo(real.isEmpty() ? path : real).absolutePath());
-    return !file.isWritable() || !(file.permissions() & writeBits) || !folder.isWritable()
-        || !(folder.permissions() & writeBits);
-}
-
-void Database::raise(int resultCode) const
-{
-    m_lastError = resultCode;
-    switch (resultCode & 0xFF) {
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-        throw Error(ErrorCatalog::Busy, {m_path});
-    case SQLITE_READONLY:
-    case SQLITE_PERM:
-        throw Error(ErrorCatalog::ReadOnly, {m_path});
-    case SQLITE_NOTADB:
-    case SQLITE_CORRUPT:
-        throw Error(ErrorCatalog::NotADatabase, {m_path});
-    case SQLITE_CANTOPEN:
-        throw Error(QFileInfo::exists(m_path) ? ErrorCatalog::ReadOnly : ErrorCatalog::FileNotFound, {m_path});
-    case SQLITE_FULL:
-        throw Error(ErrorCatalog::DiskFull, {m_path});
-    case SQLITE_IOERR:
-        throw Error(ErrorCatalog::DiskError, {m_path});
-    default:
-        // The engine's own message is English; the user gets its code.
-        throw Error(ErrorCatalog::EngineError, {QString::number(resultCode)});
-    }
-}
-
 // ---- Transaction ----
 
 Database::Transaction::Transaction(Database &db, Kind kind)
     : m_db(db), m_kind(kind)
 {
-    if (kind == Kind::Read) {
-        m_db.exec(QStringLiteral("BEGIN DEFERRED"));
-        return;
-    }
-    m_db.checkStillAtPath();
-    m_db.exec(QStringLiteral("BEGIN IMMEDIATE"));
-    // Checked again under the write lock, so nothing is written into a file that left the path:
-    // saves into a deleted file would be lost, into a file renamed over it a damage.
-    if (!m_db.stillAtPath()) {
-        sqlite3_exec(m_db.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
-        m_done = true;
-        m_db.checkStillAtPath();
-    }
+    m_db.begin(kind);
 }
 
 Database::Transaction::~Transaction()
 {
     if (!m_done)
-        sqlite3_exec(m_db.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+        m_db.rollbackQuietly();
 }
 
 void Database::Transaction::commit()
 {
-    m_db.exec(QStringLiteral("COMMIT"));
+    m_db.commit(m_kind);
     m_done = true;
-    if (m_kind == Kind::Read)
-        return;
-    // An empty log between saves: should another file be renamed over the path, whoever opens
-    // it finds no pages of this one under its name to apply.
-    m_db.foldLog();
 }
 
 } // namespace vantrel

@@ -1,109 +1,57 @@
 #pragma once
-#include <QByteArray>
+#include "data/SqlDialect.h"
+#include "data/Statement.h"
+
 #include <QString>
 #include <QStringList>
-#include <QVariant>
 #include <memory>
-
-struct sqlite3;
-struct sqlite3_stmt;
 
 namespace vantrel {
 
-class Database;
-
-// A prepared statement: fixed SQL text, values only ever bound as parameters.
-class Statement {
-public:
-    Statement(Database &db, sqlite3_stmt *stmt);
-    Statement(Statement &&other) noexcept;
-    Statement &operator=(Statement &&other) noexcept;
-    Statement(const Statement &) = delete;
-    Statement &operator=(const Statement &) = delete;
-    ~Statement();
-
-    // Parameters are numbered from 1, as SQLite numbers them.
-    Statement &bindNull(int index);
-    Statement &bind(int index, qint64 value);
-    Statement &bind(int index, double value);
-    Statement &bind(int index, const QString &value); // a null QString binds NULL
-    Statement &bind(int index, const QVariant &value);
-
-    bool step(); // true: a row is ready; false: done. Throws the mapped error.
-    void reset();
-
-    int columnCount() const;
-    QString columnName(int column) const;
-    bool isNull(int column) const;
-    qint64 int64(int column) const;
-    double real(int column) const;
-    QString text(int column) const; // NULL gives a null QString
-    QVariant value(int column) const;
-
-private:
-    Database *m_db;
-    sqlite3_stmt *m_stmt;
-};
-
-// One connection to a book database file, SQLite underneath. Everything engine-specific
-// (open flags, pragmas, rowid, result codes) stays in this class.
+// One connection to a book database: a SQLite file or a PostgreSQL server. Everything
+// engine-specific (opening, result codes, placeholders, keys) stays behind this class and
+// SqlDialect; the navigator, the report and the tools see only this.
 class Database {
 public:
     enum class OpenMode {
-        ReadWrite, // the program: an existing file, never created
+        ReadWrite, // the program: an existing database, never created
         ReadOnly,  // the report and the tools that only read
-        Create     // the tools that make a new file
+        Create     // the tools that make a new database (a new file; on a server, an empty one)
     };
 
-    Database(const QString &path, OpenMode mode, int busyTimeoutMs = 5000);
-    ~Database();
+    // A file path, or a server named by a libpq connection string or postgresql:// URI.
+    static std::unique_ptr<Database> open(const QString &location, OpenMode mode, int busyTimeoutMs = 5000);
+    static bool isServer(const QString &location);
+
+    virtual ~Database();
     Database(const Database &) = delete;
     Database &operator=(const Database &) = delete;
 
+    // The file, or the connection string as given (it holds no password): what messages name.
     const QString &path() const { return m_path; }
+    Engine engine() const { return m_sql.engine; }
+    const SqlDialect &sql() const { return m_sql; }
 
-    Statement prepare(const QString &sql);
-    void exec(const QString &sql);
+    virtual Statement prepare(const QString &sql) = 0;
+    // Statements without parameters, several separated by ";" allowed.
+    virtual void exec(const QString &sql) = 0;
 
     // How long a statement waits for another connection's lock before failing as busy.
-    void setBusyTimeout(int milliseconds);
+    virtual void setBusyTimeout(int milliseconds) = 0;
 
-    // Copies the log (-wal) into the file and empties it, unless that would mean waiting.
-    void foldLog();
+    // True when the last failure was a value the table refused (a check or the column's type).
+    virtual bool lastFailureRefusedValue() const = 0;
 
-    qint64 lastInsertRowid() const;
-    int changes() const;
+    // True while the connection still reaches the database it opened (a file can be moved,
+    // deleted or replaced under it; a server's database cannot).
+    virtual bool stillAtPath() const { return true; }
 
     bool hasTable(const QString &table);
-    QStringList columnsOf(const QString &table);
-
-    // Throws the catalogue error for a SQLite result code.
-    [[noreturn]] void raise(int resultCode) const;
-    int lastErrorCode() const { return m_lastError; } // the SQLite code last raised
-
-    // True when the program may not write the file or create its journal beside it.
-    static bool isReadOnly(const QString &path);
+    QStringList columnsOf(const QString &table); // the table's own columns; never the engine's key
 
     // A table or column name as SQL text: quoted, so any character in it stays literal.
     // Only names from the schema go through here, never anything typed.
     static QString quoteIdentifier(const QString &name);
-
-    // The file at a path as the system names it: device and inode.
-    struct FileId {
-        quint64 device = 0;
-        quint64 inode = 0;
-        bool valid = false;
-    };
-    static FileId fileIdOf(const QString &path);
-    // The companion files SQLite keeps beside a database, and those present beside `path`.
-    static constexpr const char *companionSuffixes[] = {"-wal", "-shm", "-journal"};
-    static QStringList companionsOf(const QString &path);
-
-    // True while the path still names the file this connection has open (not moved, deleted
-    // or replaced); checkStillAtPath throws FileReplaced when not. Every write transaction
-    // checks it once it holds the write lock.
-    bool stillAtPath() const;
-    void checkStillAtPath() const;
 
     // The one way to hold a transaction: rolls back unless committed. The first error wins: a
     // rollback that fails as well never hides the failure that caused it.
@@ -111,7 +59,7 @@ public:
     public:
         enum class Kind {
             Write, // takes the write lock at once, so a save waits for the lock, not half-way
-            Read   // one consistent read of the file while others write
+            Read   // one consistent read while others write
         };
         explicit Transaction(Database &db, Kind kind = Kind::Write);
         ~Transaction();
@@ -125,19 +73,16 @@ public:
         bool m_done = false;
     };
 
-    sqlite3 *handle() const { return m_db; }
+protected:
+    Database(const QString &path, Engine engine);
+    // What a Transaction does on each engine.
+    virtual void begin(Transaction::Kind kind) = 0;
+    virtual void commit(Transaction::Kind kind) = 0;
+    virtual void rollbackQuietly() = 0;
 
 private:
-    // What stands at the path before SQLite opens it: only by name and status, never by
-    // opening it (a Jet file is recognised once SQLite has refused it, through its own handle).
-    static void checkAtPath(const QString &path);
-    void removeEmptyNewCompanions(const QStringList &before) const;
-
     QString m_path;
-    FileId m_id;
-    int m_busyTimeoutMs = 0;
-    sqlite3 *m_db = nullptr;
-    mutable int m_lastError = 0;
+    const SqlDialect &m_sql;
 };
 
 } // namespace vantrel

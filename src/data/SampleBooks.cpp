@@ -147,33 +147,67 @@ SampleBooks::Book SampleBooks::generated(qint64 n)
 
 std::unique_ptr<Database> SampleBooks::createDatabase(const QString &path)
 {
+    if (Database::isServer(path)) {
+        // The server's database is there already; what is made is the table.
+        auto db = Database::open(path, Database::OpenMode::Create);
+        if (db->hasTable(BookSchema::table()))
+            throw Error(ErrorCatalog::BooksAlreadyThere, {path});
+        BookWriter::createSchema(*db);
+        return db;
+    }
     const QFileInfo info(path);
     if (info.exists() || info.isSymLink())
         throw Error(ErrorCatalog::FileExists, {info.absoluteFilePath()});
     if (!QDir().mkpath(info.absolutePath()))
         throw Error(ErrorCatalog::ReadOnly, {info.absoluteFilePath()});
-    auto db = std::make_unique<Database>(path, Database::OpenMode::Create);
+    auto db = Database::open(path, Database::OpenMode::Create);
     BookWriter::createSchema(*db);
     return db;
 }
 
+namespace {
+
+void insertBooks(BookWriter &writer, qint64 count, const std::function<SampleBooks::Book(qint64)> &book)
+{
+    for (qint64 i = 1; i <= count; ++i) {
+        const SampleBooks::Book b = book(i);
+        writer.insert({b.number, b.title, b.cover, b.author, b.publisher, b.price, b.copies, b.category, b.summary});
+    }
+}
+
+void insertSamples(BookWriter &writer, qint64 generatedRows)
+{
+    const auto &books = SampleBooks::samples();
+    insertBooks(writer, qint64(books.size()), [&](qint64 i) { return books[std::size_t(i - 1)]; });
+    insertBooks(writer, generatedRows, &SampleBooks::generated);
+}
+
+} // namespace
+
 void SampleBooks::insert(Database &db, qint64 count, const std::function<Book(qint64)> &book)
 {
     BookWriter writer(db);
-    for (qint64 i = 1; i <= count; ++i) {
-        const Book b = book(i);
-        writer.insert({b.number, b.title, b.cover, b.author, b.publisher, b.price, b.copies, b.category, b.summary});
-    }
+    insertBooks(writer, count, book);
     writer.commit();
 }
 
 void SampleBooks::write(const QString &path, qint64 generatedRows)
 {
+    if (Database::isServer(path)) {
+        // The table and its rows in one transaction: a failure leaves the server as it was.
+        auto db = Database::open(path, Database::OpenMode::Create);
+        if (db->hasTable(BookSchema::table()))
+            throw Error(ErrorCatalog::BooksAlreadyThere, {path});
+        BookWriter writer(*db, BookWriter::Table::Create);
+        insertSamples(writer, generatedRows);
+        writer.commit();
+        return;
+    }
     auto db = createDatabase(path);
     try {
-        const auto &books = samples();
-        insert(*db, qint64(books.size()), [&](qint64 i) { return books[std::size_t(i - 1)]; });
-        insert(*db, generatedRows, &SampleBooks::generated);
+        BookWriter writer(*db);
+        insertSamples(writer, generatedRows);
+        writer.commit();
     } catch (...) {
         // A half-written sample is no sample: leave nothing of ours behind.
         db.reset();

@@ -25,6 +25,7 @@ public:
 
     // A new, empty book database at path (WAL journal, the table and its index). Makes the
     // folders; refuses a path where anything exists already (throws Error naming it).
+    // For a server's connection string: the table in that database, refused when it is there.
     static std::unique_ptr<Database> createDatabase(const QString &path);
     // Writes count books, book(i) for i = 1..count, in one transaction.
     static void insert(Database &db, qint64 count, const std::function<Book(qint64)> &book);

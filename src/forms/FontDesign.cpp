@@ -1,6 +1,9 @@
 #include "forms/FontDesign.h"
 
 #include <QApplication>
+#include <QFontDatabase>
+#include <QHash>
+#include <QMutex>
 
 namespace vantrel {
 
@@ -42,12 +45,34 @@ QStringList FontDesign::interfaceFaces()
     return {QStringLiteral("Noto Sans CJK SC"), QStringLiteral("AR PL UMing CN")};
 }
 
+QString FontDesign::installedFace(const QStringList &faces)
+{
+    static QMutex lock;
+    static QHash<QStringList, QString> resolved;
+    const QMutexLocker locked(&lock);
+    if (const auto it = resolved.constFind(faces); it != resolved.constEnd())
+        return *it;
+    // The list of families, not hasFamily(): that asks fontconfig to resolve each name as an alias.
+    static const QStringList installed = [] {
+        QStringList names;
+        for (const QString &family : QFontDatabase::families())
+            names << family.section(QLatin1String(" ["), 0, 0); // "Face [Foundry]" when two foundries have it
+        return names;
+    }();
+    QString face = faces.value(0);
+    for (const QString &f : faces) {
+        if (installed.contains(f, Qt::CaseInsensitive)) {
+            face = f;
+            break;
+        }
+    }
+    resolved.insert(faces, face);
+    return face;
+}
+
 QFont FontDesign::toQFont(Medium medium) const
 {
-    QFont font(face);
-    // On screen the substitutions name the faces; paper names its own, first to last.
-    if (medium == Medium::Paper)
-        font.setFamilies(facesFor(face, medium));
+    QFont font(installedFace(facesFor(face, medium)));
     font.setPointSizeF(size);
     font.setWeight(weight >= 700 ? QFont::Bold : QFont::Normal);
     font.setItalic(italic);
@@ -59,10 +84,10 @@ QFont FontDesign::toQFont(Medium medium) const
 void FontDesign::installSubstitutions()
 {
     for (const FaceMapping &m : faceTable())
-        QFont::insertSubstitutions(m.designFace, m.screen);
+        QFont::insertSubstitution(m.designFace, installedFace(m.screen));
+    // A character the face lacks still comes from fontconfig's fallbacks, asked for only then.
     QFont interface = QGuiApplication::font();
-    // The platform's face stays last, for any character the CJK faces lack.
-    interface.setFamilies(interfaceFaces() << interface.family());
+    interface.setFamily(installedFace(interfaceFaces()));
     if (qobject_cast<QApplication *>(QCoreApplication::instance()))
         QApplication::setFont(interface); // widgets' own class fonts follow too
     else

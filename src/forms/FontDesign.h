@@ -26,8 +26,13 @@ struct FontDesign {
     // design font): a CJK face whose Chinese matches its Latin in size and weight.
     static QStringList interfaceFaces();
 
+    // The first of `faces` that is installed (the first of them when none is), looked up once
+    // for the whole run. A font naming that one face costs Qt no search through faces that are
+    // not there and no fallback list before a glyph is missing.
+    static QString installedFace(const QStringList &faces);
+
     // Qt on Linux knows neither 宋体 nor 楷体_GB2312: point them at their screen faces, and
-    // give the application's default font the interface faces.
+    // give the application's default font the interface face.
     static void installSubstitutions();
 };
 

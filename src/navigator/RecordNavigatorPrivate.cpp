@@ -1,6 +1,6 @@
 #include "navigator/RecordNavigatorPrivate.h"
 #include "navigator/ChangeFollower.h"
-#include "core/DatabasePath.h"
+#include "data/DatabaseLocation.h"
 #include "core/Error.h"
 #include "data/RecordsetEngine.h"
 #include "forms/ErrorReporter.h"
@@ -42,7 +42,7 @@ RecordsetEngine &RecordNavigatorPrivate::forAction()
         throw Error(ErrorCatalog::FileReplaced, {e.table().database().path()});
     }
     const RecordNavigator::Settings &settings = q.settings();
-    auto fresh = std::make_unique<RecordsetEngine>(DatabasePath::map(settings.databaseName), settings.recordSource,
+    auto fresh = std::make_unique<RecordsetEngine>(DatabaseLocation::resolve(settings.databaseName), settings.recordSource,
                                                    RecordNavigator::busyTimeoutMs);
     fresh->takePlaceOf(e);
     engine = std::move(fresh);
@@ -180,7 +180,7 @@ void RecordNavigatorPrivate::move(RecordNavigator::Action action, const std::fun
 void RecordNavigatorPrivate::openOnFirstRecord(const RecordNavigator::Settings &settings)
 {
     const WaitCursor waiting; // connecting may wait on a lock or a server
-    engine = std::make_unique<RecordsetEngine>(DatabasePath::map(settings.databaseName), settings.recordSource,
+    engine = std::make_unique<RecordsetEngine>(DatabaseLocation::resolve(settings.databaseName), settings.recordSource,
                                                RecordNavigator::busyTimeoutMs);
     othersPending = false;
     follower->start();

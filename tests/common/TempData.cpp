@@ -1,31 +1,82 @@
 #include "TempData.h"
 
 #include "data/Database.h"
+#include "data/DatabaseLocation.h"
 #include "core/DatabasePath.h"
+#include "core/Error.h"
 #include "data/SampleBooks.h"
+#include "TestEngines.h"
+
+#include <QCoreApplication>
 
 #include <QDir>
 #include <QFileInfo>
 
+namespace {
+
+QString inSchema(const QString &server, const QString &schema)
+{
+    if (server.startsWith(QLatin1String("postgres"), Qt::CaseInsensitive))
+        return server + (server.contains(QLatin1Char('?')) ? QLatin1Char('&') : QLatin1Char('?'))
+            + QStringLiteral("options=-csearch_path%3D") + schema;
+    return server + QStringLiteral(" options='-csearch_path=%1'").arg(schema);
+}
+
+} // namespace
+
 TempData::TempData()
 {
     m_oldDataHome = qgetenv("XDG_DATA_HOME");
+    m_oldDatabase = qgetenv(vantrel::DatabaseLocation::environmentVariable);
     qputenv("XDG_DATA_HOME", m_dir.path().toUtf8());
+    qunsetenv(vantrel::DatabaseLocation::environmentVariable);
 }
 
 TempData::~TempData()
 {
     qputenv("XDG_DATA_HOME", m_oldDataHome);
+    if (m_oldDatabase.isNull())
+        qunsetenv(vantrel::DatabaseLocation::environmentVariable);
+    else
+        qputenv(vantrel::DatabaseLocation::environmentVariable, m_oldDatabase);
+    if (m_schemas.isEmpty())
+        return;
+    try {
+        auto db = vantrel::Database::open(TestEngines::server(), vantrel::Database::OpenMode::ReadWrite, 2000);
+        for (const QString &schema : std::as_const(m_schemas))
+            db->exec(QStringLiteral("DROP SCHEMA %1 CASCADE").arg(vantrel::Database::quoteIdentifier(schema)));
+    } catch (const vantrel::Error &) {
+        // Still in use by a connection a failed test left open: the throwaway server goes anyway.
+    }
 }
 
 QString TempData::databasePath() const
 {
-    return vantrel::DatabasePath::mappedDesignPath();
+    const QString configured = qEnvironmentVariable(vantrel::DatabaseLocation::environmentVariable);
+    return configured.isEmpty() ? vantrel::DatabasePath::mappedDesignPath() : configured;
 }
 
-QString TempData::makeBookDatabase(int rows, const QString &path) const
+QString TempData::emptyDatabase()
 {
-    const QString target = path.isEmpty() ? databasePath() : path;
+    if (!TestEngines::onServer())
+        return m_dir.filePath(QStringLiteral("books-%1.db").arg(++m_files));
+    static int made = 0;
+    const QString schema = QStringLiteral("t%1_%2").arg(QCoreApplication::applicationPid()).arg(++made);
+    auto db = vantrel::Database::open(TestEngines::server(), vantrel::Database::OpenMode::ReadWrite);
+    db->exec(QStringLiteral("CREATE SCHEMA %1").arg(vantrel::Database::quoteIdentifier(schema)));
+    m_schemas << schema;
+    return inSchema(TestEngines::server(), schema);
+}
+
+QString TempData::makeBookDatabase(int rows, const QString &path)
+{
+    QString target = path;
+    if (target.isEmpty() && TestEngines::onServer()) {
+        target = emptyDatabase();
+        qputenv(vantrel::DatabaseLocation::environmentVariable, target.toUtf8());
+    } else if (target.isEmpty()) {
+        target = databasePath();
+    }
     auto db = vantrel::SampleBooks::createDatabase(target);
     const int count = rows < 0 ? 3 : rows;
     vantrel::SampleBooks::insert(*db, count, [](qint64 i) {

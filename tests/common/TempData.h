@@ -1,21 +1,28 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 // A private data folder for one test: XDG_DATA_HOME points into it, so the mapped book
-// database lives there and no test touches a user's data.
+// database lives there and no test touches a user's data. On the server (TestEngines) the
+// book list goes into a schema of its own, which VANTREL_DATABASE names while the test runs.
 class TempData {
 public:
     TempData();
     ~TempData();
 
     QString dir() const { return m_dir.path(); }
-    // Where the program looks for the book database under this data folder.
+    // Where the program looks for the book database: under this data folder, or on the server.
     QString databasePath() const;
     // Makes the book table at databasePath() (or path) holding the given number of sample books.
-    QString makeBookDatabase(int rows = -1, const QString &path = QString()) const;
+    QString makeBookDatabase(int rows = -1, const QString &path = QString());
+    // A fresh, empty place on the current engine for a tool to make its table in.
+    QString emptyDatabase();
 
 private:
     QTemporaryDir m_dir;
     QByteArray m_oldDataHome;
+    QByteArray m_oldDatabase;
+    QStringList m_schemas;
+    int m_files = 0;
 };

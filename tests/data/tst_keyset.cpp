@@ -4,7 +4,7 @@
 
 #include "core/Error.h"
 #include "data/BookSchema.h"
-#include "data/Database.h"
+#include "data/SqliteDatabase.h"
 #include "data/RecordsetEngine.h"
 
 #include <QTest>
@@ -17,7 +17,7 @@ namespace {
 // The table's keys in order, read on a connection of their own: the positions to expect.
 QList<qint64> keysOf(const QString &path)
 {
-    Database db(path, Database::OpenMode::ReadOnly);
+    SqliteDatabase db(path, Database::OpenMode::ReadOnly);
     auto st = db.prepare(QStringLiteral(R"sql(SELECT rowid FROM "图书记录表" ORDER BY rowid)sql"));
     QList<qint64> keys;
     while (st.step())
@@ -27,7 +27,7 @@ QList<qint64> keysOf(const QString &path)
 
 void exec(const QString &path, const QString &sql)
 {
-    Database db(path, Database::OpenMode::ReadWrite);
+    SqliteDatabase db(path, Database::OpenMode::ReadWrite);
     db.exec(sql);
 }
 

@@ -3,7 +3,7 @@
 #include "ThrownError.h"
 
 #include "data/BookSchema.h"
-#include "data/Database.h"
+#include "data/SqliteDatabase.h"
 #include "data/RecordsetEngine.h"
 #include "core/Error.h"
 
@@ -22,7 +22,7 @@ private slots:
         const QString path = temp.makeBookDatabase(700);
         {
             // Gaps in the keys, one of them right at a chunk's end.
-            Database db(path, Database::OpenMode::ReadWrite);
+            SqliteDatabase db(path, Database::OpenMode::ReadWrite);
             db.exec("DELETE FROM \"图书记录表\" WHERE rowid IN (1, 64, 65, 300, 700)");
         }
         RecordsetEngine rs(path, BookSchema::table(), 1000);
@@ -99,7 +99,7 @@ private slots:
         QFETCH(bool, readAll);
         TempData temp;
         const QString path = temp.makeBookDatabase(rows);
-        Database(path, Database::OpenMode::ReadWrite)
+        SqliteDatabase(path, Database::OpenMode::ReadWrite)
             .exec("CREATE TRIGGER vanish AFTER INSERT ON \"图书记录表\" BEGIN "
                   "DELETE FROM \"图书记录表\" WHERE rowid = NEW.rowid; END");
         RecordsetEngine rs(path, BookSchema::table(), 1000);
@@ -145,7 +145,7 @@ private slots:
         const QString path = temp.makeBookDatabase(2);
         RecordsetEngine rs(path, BookSchema::table(), 200);
         rs.moveFirst();
-        Database other(path, Database::OpenMode::ReadWrite);
+        SqliteDatabase other(path, Database::OpenMode::ReadWrite);
         other.exec("BEGIN IMMEDIATE");
         try {
             rs.save({{1, QStringLiteral("新书名")}});

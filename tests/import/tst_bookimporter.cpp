@@ -1,6 +1,6 @@
 #include "BookImporter.h"
 #include "data/BookSchema.h"
-#include "data/Database.h"
+#include "data/SqliteDatabase.h"
 #include "ImportError.h"
 #include "ImportTestData.h"
 #include "TestMain.h"
@@ -12,6 +12,7 @@
 using vantrel::BookImporter;
 using vantrel::BookSchema;
 using vantrel::Database;
+using vantrel::SqliteDatabase;
 using vantrel::ImportError;
 using vantrel::SourceTable;
 using Value = vantrel::SourceTable::Value;
@@ -88,7 +89,7 @@ private slots:
         QCOMPARE(r.rows, 1);
         QVERIFY2(r.notes.isEmpty(), qPrintable(r.notes.join('\n')));
 
-        Database db(target, Database::OpenMode::ReadOnly);
+        SqliteDatabase db(target, Database::OpenMode::ReadOnly);
         auto st = db.prepare(QStringLiteral("SELECT typeof(\"%1\"), \"%1\" FROM \"图书记录表\"").arg(column));
         QVERIFY(st.step());
         QCOMPARE(st.text(0), type);
@@ -138,7 +139,7 @@ private slots:
         QCOMPARE(r.notes.size(), 2);
         QVERIFY(r.notes[0].contains(QStringLiteral("第 2 行")) && r.notes[0].contains(QStringLiteral("空值")));
         QVERIFY(r.notes[1].contains(QStringLiteral("第 4 行")));
-        Database db(target, Database::OpenMode::ReadOnly);
+        SqliteDatabase db(target, Database::OpenMode::ReadOnly);
         auto st = db.prepare(QStringLiteral("SELECT count(*) FROM \"图书记录表\" WHERE \"%1\" IS NULL").arg(column));
         QVERIFY(st.step());
         QCOMPARE(st.int64(0), qint64(4));
@@ -185,11 +186,11 @@ private slots:
         BookImporter().write(bookSource({}), target);
         const QString reference = dir.filePath(QStringLiteral("reference.db"));
         {
-            Database db(reference, Database::OpenMode::Create);
+            SqliteDatabase db(reference, Database::OpenMode::Create);
             BookSchema::create(db);
         }
         auto schemaOf = [](const QString &path) {
-            Database db(path, Database::OpenMode::ReadOnly);
+            SqliteDatabase db(path, Database::OpenMode::ReadOnly);
             auto st = db.prepare(QStringLiteral("SELECT type, name, sql FROM sqlite_schema ORDER BY name"));
             QStringList rows;
             while (st.step())
@@ -202,7 +203,7 @@ private slots:
         QCOMPARE(imported.first, schemaOf(reference).first);
         QCOMPARE(imported.second, QStringLiteral("wal"));
         // The program itself opens it.
-        Database program(target, Database::OpenMode::ReadWrite);
+        SqliteDatabase program(target, Database::OpenMode::ReadWrite);
         QVERIFY(program.hasTable(BookSchema::table()));
     }
 

@@ -1,5 +1,5 @@
 #include "data/BookSchema.h"
-#include "data/Database.h"
+#include "data/SqliteDatabase.h"
 #include "Fixture.h"
 #include "ImportTestData.h"
 #include "TempData.h"
@@ -11,6 +11,7 @@
 #include <QTest>
 
 using vantrel::Database;
+using vantrel::SqliteDatabase;
 
 namespace {
 
@@ -58,7 +59,7 @@ private slots:
         QVERIFY(run.out.contains(QStringLiteral("GBK")));
         QVERIFY(run.out.contains(data.databasePath()));
 
-        Database db(data.databasePath(), Database::OpenMode::ReadWrite);
+        SqliteDatabase db(data.databasePath(), Database::OpenMode::ReadWrite);
         auto st = db.prepare(QStringLiteral("SELECT * FROM \"图书记录表\" ORDER BY rowid"));
         const QList<QVariantList> expected = ImportTestData::expectedBooks();
         for (const QVariantList &want : expected) {
@@ -137,7 +138,7 @@ private slots:
             QVERIFY2(run.out.contains(QStringLiteral("所有的值都原样导入")), qPrintable(run.out));
         else
             QVERIFY2(run.out.contains(note), qPrintable(run.out));
-        Database db(target, Database::OpenMode::ReadOnly);
+        SqliteDatabase db(target, Database::OpenMode::ReadOnly);
         auto st = db.prepare(QStringLiteral("SELECT \"图书名称\" FROM \"图书记录表\" ORDER BY rowid LIMIT 1"));
         QVERIFY(st.step());
         QCOMPARE(st.text(0), title);
@@ -166,7 +167,7 @@ private slots:
                                       dir.path());
         QVERIFY2(run.exitCode == 0, qPrintable(run.err));
         QVERIFY2(run.out.contains(named + QStringLiteral("，已存为空值（NULL）")), qPrintable(run.out));
-        Database db(target, Database::OpenMode::ReadOnly);
+        SqliteDatabase db(target, Database::OpenMode::ReadOnly);
         auto st = db.prepare(QStringLiteral("SELECT \"图书号\" FROM \"图书记录表\" WHERE \"图书定价\" IS NULL"));
         QVERIFY(st.step());
         QCOMPARE(st.text(0), QStringLiteral("TEST-0004"));
@@ -286,7 +287,7 @@ private slots:
                     QVERIFY2(!QFileInfo::exists(target), what.constData());
                     ++refused;
                 } else {
-                    Database db(target, Database::OpenMode::ReadOnly);
+                    SqliteDatabase db(target, Database::OpenMode::ReadOnly);
                     QCOMPARE(db.columnsOf(vantrel::BookSchema::table()), vantrel::BookSchema::columns());
                     ++imported;
                 }

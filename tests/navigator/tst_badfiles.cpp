@@ -4,7 +4,7 @@
 #include "ModalWatcher.h"
 #include "TempData.h"
 
-#include "data/Database.h"
+#include "data/SqliteDatabase.h"
 #include "core/ErrorCatalog.h"
 #include "core/Error.h"
 
@@ -91,7 +91,7 @@ private slots:
             write(path, jet);
         } else if (kind == "notable" || kind == "nocolumn") {
             QDir().mkpath(folder);
-            Database db(path, Database::OpenMode::Create);
+            SqliteDatabase db(path, Database::OpenMode::Create);
             db.exec("PRAGMA journal_mode = WAL");
             if (kind == "notable")
                 db.exec("CREATE TABLE books (x TEXT)");

@@ -4,7 +4,7 @@
 #include "ThrownError.h"
 
 #include "core/Error.h"
-#include "data/Database.h"
+#include "data/SqliteDatabase.h"
 #include "navigator/ChangeFollower.h"
 
 #include <QCoreApplication>
@@ -28,7 +28,7 @@ void otherProcessRuns(const QString &path, const QString &sql)
 // A second connection in this process, as the other window's navigator is.
 void otherConnectionRuns(const QString &path, const QString &sql)
 {
-    Database db(path, Database::OpenMode::ReadWrite);
+    SqliteDatabase db(path, Database::OpenMode::ReadWrite);
     db.exec(sql);
 }
 

@@ -3,7 +3,9 @@
 #include "TempData.h"
 #include "ThrownError.h"
 
+#include "TestEngines.h"
 #include "data/Database.h"
+#include "data/BookSchema.h"
 #include "core/Error.h"
 
 #include <QTest>
@@ -12,20 +14,27 @@ using namespace vantrel;
 
 namespace {
 
+// Another clerk: a connection of its own, on whichever engine the test runs.
 void otherSets(const QString &path, const QString &column, const QVariant &value, const QString &number)
 {
-    Database db(path, Database::OpenMode::ReadWrite);
-    auto st = db.prepare(QStringLiteral("UPDATE \"图书记录表\" SET \"%1\" = ?1 WHERE \"图书号\" = ?2").arg(column));
+    auto db = Database::open(path, Database::OpenMode::ReadWrite);
+    auto st = db->prepare(QStringLiteral("UPDATE \"图书记录表\" SET \"%1\" = ?1 WHERE \"图书号\" = ?2").arg(column));
     st.bind(1, value).bind(2, number);
     st.step();
 }
 
-QVariant stored(const QString &path, const QString &column, const QString &number)
+void otherRuns(const QString &path, const QString &sql)
 {
-    Database db(path, Database::OpenMode::ReadOnly);
-    auto st = db.prepare(QStringLiteral("SELECT \"%1\" FROM \"图书记录表\" WHERE \"图书号\" = ?1").arg(column));
+    Database::open(path, Database::OpenMode::ReadWrite)->exec(sql);
+}
+
+// The stored value as the windows show it.
+QString stored(const QString &path, const QString &column, const QString &number)
+{
+    auto db = Database::open(path, Database::OpenMode::ReadOnly);
+    auto st = db->prepare(QStringLiteral("SELECT \"%1\" FROM \"图书记录表\" WHERE \"图书号\" = ?1").arg(column));
     st.bind(1, number);
-    return st.step() ? st.value(0) : QVariant(QStringLiteral("<no row>"));
+    return st.step() ? BookSchema::text(st.value(0)) : QStringLiteral("<no row>");
 }
 
 } // namespace
@@ -34,6 +43,10 @@ QVariant stored(const QString &path, const QString &column, const QString &numbe
 class OtherConnectionTest : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase_data() { TestEngines::addRows(); }
+    void init() { TestEngines::select(); }
+    void cleanup() { TestEngines::reset(); }
+
     void saveWritesOnlyTheEditedField()
     {
         TempData temp;
@@ -44,9 +57,9 @@ private slots:
         otherSets(path, "作者", "别人改的", "01");
         w.type("图书定价", "45.0");
         w.data->updateRecord();
-        QCOMPARE(stored(path, "作者", "01").toString(), QStringLiteral("别人改的"));
-        QCOMPARE(stored(path, "图书名称", "01").toString(), QStringLiteral("测试图书1"));
-        QCOMPARE(stored(path, "图书定价", "01"), QVariant(qint64(45)));
+        QCOMPARE(stored(path, "作者", "01"), QStringLiteral("别人改的"));
+        QCOMPARE(stored(path, "图书名称", "01"), QStringLiteral("测试图书1"));
+        QCOMPARE(stored(path, "图书定价", "01"), QStringLiteral("45"));
         // The saved row is read back: the box shows what the file holds now.
         QCOMPARE(w.box("图书定价")->text(), QStringLiteral("45"));
         QCOMPARE(w.box("作者")->text(), QStringLiteral("别人改的"));
@@ -82,8 +95,8 @@ private slots:
             QCOMPARE(e.number(), int(ErrorCatalog::ChangedByOtherUser));
             QVERIFY(e.text().contains(column));
         }
-        QCOMPARE(stored(path, column, "01"), theirs);
-        QCOMPARE(stored(path, "图书类别", "01").toString(), QStringLiteral("大专教材")); // one transaction
+        QCOMPARE(stored(path, column, "01"), theirs.toString());
+        QCOMPARE(stored(path, "图书类别", "01"), QStringLiteral("大专教材")); // one transaction
         // Re-read (dropping the refused edits), the other change shows and the save can be made again.
         w.saveOnReturn = 0;
         w.data->refresh();
@@ -91,7 +104,7 @@ private slots:
         QCOMPARE(w.box(column)->text(), theirs.toString());
         w.type(column, mine);
         w.data->updateRecord();
-        QCOMPARE(stored(path, column, "01").toString(), mine);
+        QCOMPARE(stored(path, column, "01"), mine);
     }
 
     void rowDeletedByAnother()
@@ -101,10 +114,7 @@ private slots:
         BookWindow w;
         w.data->open();
         Recordset &rs = w.data->recordset();
-        {
-            Database db(path, Database::OpenMode::ReadWrite);
-            db.exec("DELETE FROM \"图书记录表\" WHERE \"图书号\" IN ('01', '02')");
-        }
+        otherRuns(path, "DELETE FROM \"图书记录表\" WHERE \"图书号\" IN ('01', '02')");
         // Saving into the vanished current row.
         w.type("作者", "x");
         QCOMPARE(thrownNumber([&] { w.data->updateRecord(); }), int(ErrorCatalog::RecordDeleted));
@@ -120,9 +130,9 @@ private slots:
         QCOMPARE(thrownNumber([&] { rs.moveFirst(); }), int(ErrorCatalog::RecordDeleted));
     }
 
-    // SQLite hands a deleted last row's key to the next new row. A window still showing the
-    // deleted book must not save into the new one, even where the edited field's old value
-    // happens to match.
+    // SQLite hands a deleted last row's key to the next new row (the server never does). A
+    // window still showing the deleted book must not save into the new one, even where the
+    // edited field's old value happens to match.
     void reusedKeyIsNotTheSameBook()
     {
         TempData temp;
@@ -131,14 +141,18 @@ private slots:
         w.data->open();
         w.data->recordset().moveLast(); // book 02
         {
-            Database db(path, Database::OpenMode::ReadWrite);
-            db.exec("DELETE FROM \"图书记录表\" WHERE \"图书号\" = '02'");
-            db.exec("INSERT INTO \"图书记录表\" (\"图书号\", \"作者\") VALUES ('77', '作者2')");
-            QCOMPARE(db.lastInsertRowid(), qint64(2));
+            auto db = Database::open(path, Database::OpenMode::ReadWrite);
+            db->exec("DELETE FROM \"图书记录表\" WHERE \"图书号\" = '02'");
+            db->exec("INSERT INTO \"图书记录表\" (\"图书号\", \"作者\") VALUES ('77', '作者2')");
+            vantrel::Statement key = db->prepare(QStringLiteral("SELECT %1 FROM \"图书记录表\" WHERE \"图书号\" = '77'")
+                                                     .arg(db->sql().key));
+            QVERIFY(key.step());
+            QCOMPARE(key.int64(0) == 2, !TestEngines::onServer());
         }
         w.type("作者", "我的");
-        QCOMPARE(thrownNumber([&] { w.data->updateRecord(); }), int(ErrorCatalog::ChangedByOtherUser));
-        QCOMPARE(stored(path, "作者", "77").toString(), QStringLiteral("作者2"));
+        QCOMPARE(thrownNumber([&] { w.data->updateRecord(); }),
+                 int(TestEngines::onServer() ? ErrorCatalog::RecordDeleted : ErrorCatalog::ChangedByOtherUser));
+        QCOMPARE(stored(path, "作者", "77"), QStringLiteral("作者2"));
         // Editing the book number itself together with another field still saves.
         w.saveOnReturn = 0;
         w.data->recordset().moveFirst();
@@ -146,7 +160,7 @@ private slots:
         w.type("图书号", "01a");
         w.type("作者", "新作者");
         w.data->updateRecord();
-        QCOMPARE(stored(path, "作者", "01a").toString(), QStringLiteral("新作者"));
+        QCOMPARE(stored(path, "作者", "01a"), QStringLiteral("新作者"));
     }
 
     // The current row goes through another connection and a move lands on it again: the rows
@@ -158,10 +172,7 @@ private slots:
         BookWindow w;
         w.data->open();
         Recordset &rs = w.data->recordset();
-        {
-            Database db(path, Database::OpenMode::ReadWrite);
-            db.exec("DELETE FROM \"图书记录表\" WHERE \"图书号\" = '01'");
-        }
+        otherRuns(path, "DELETE FROM \"图书记录表\" WHERE \"图书号\" = '01'");
         QCOMPARE(thrownNumber([&] { rs.moveFirst(); }), int(ErrorCatalog::RecordDeleted));
         QCOMPARE(rs.absolutePosition(), -1);
         QCOMPARE(w.box("图书号")->text(), QString());
@@ -188,7 +199,7 @@ private slots:
         w.type("内容简介", text);
         w.type("图书名称", text.left(200));
         w.data->recordset().moveNext();
-        QCOMPARE(stored(path, "内容简介", "01").toString(), text);
+        QCOMPARE(stored(path, "内容简介", "01"), text);
         w.data->recordset().moveFirst();
         QCOMPARE(w.summary->toPlainText(), text);
         QCOMPARE(w.box("图书名称")->text(), text.left(200));

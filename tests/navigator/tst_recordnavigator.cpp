@@ -5,10 +5,11 @@
 #include "ThrownError.h"
 
 #include "data/BookSchema.h"
-#include "data/Database.h"
+#include "data/SqliteDatabase.h"
 #include "core/Error.h"
 
 #include <QDir>
+#include <stdexcept>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
@@ -21,7 +22,7 @@ namespace {
 // What another connection (the other window, the report) sees in the file.
 QString stored(const QString &path, const QString &column, const QString &number)
 {
-    Database db(path, Database::OpenMode::ReadOnly);
+    SqliteDatabase db(path, Database::OpenMode::ReadOnly);
     auto st = db.prepare(QStringLiteral("SELECT \"%1\" FROM \"图书记录表\" WHERE \"图书号\" = ?1").arg(column));
     st.bind(1, number);
     return st.step() ? st.value(0).toString() : QStringLiteral("<no row>");
@@ -29,7 +30,7 @@ QString stored(const QString &path, const QString &column, const QString &number
 
 qint64 rowCount(const QString &path)
 {
-    Database db(path, Database::OpenMode::ReadOnly);
+    SqliteDatabase db(path, Database::OpenMode::ReadOnly);
     auto st = db.prepare(QStringLiteral("SELECT count(*) FROM \"图书记录表\""));
     st.step();
     return st.int64(0);
@@ -130,6 +131,38 @@ private slots:
         QCOMPARE(rowCount(temp.databasePath()), 1);
     }
 
+    // A window's handler that throws something not ours while the bar moves: the box titled
+    // Vantrel, the move still made, and the bar works on.
+    void handlerFaultsDuringABarMoveAreReported_data()
+    {
+        QTest::addColumn<bool>("inValidate");
+        QTest::newRow("before-change handler") << true;
+        QTest::newRow("current-record handler") << false;
+    }
+    void handlerFaultsDuringABarMoveAreReported()
+    {
+        QFETCH(bool, inValidate);
+        TempData temp;
+        temp.makeBookDatabase(3);
+        BookWindow w;
+        w.data->open();
+        ModalWatcher watcher;
+        auto fault = [] { throw std::out_of_range("handler fault"); };
+        if (inValidate)
+            w.data->onValidate = [&](std::int16_t &, std::int16_t &) { fault(); };
+        else
+            w.data->onReposition = fault;
+        click(w.data, "moveNext");
+        QCOMPARE(watcher.boxes().size(), 1);
+        QCOMPARE(watcher.boxes()[0].title, QStringLiteral("Vantrel"));
+        QVERIFY2(watcher.boxes()[0].text.contains(QStringLiteral("handler fault")), qPrintable(watcher.boxes()[0].text));
+        QCOMPARE(w.data->recordset().absolutePosition(), 1);
+        click(w.data, "moveNext");
+        QCOMPARE(watcher.boxes().size(), 2);
+        QCOMPARE(w.data->recordset().absolutePosition(), 2);
+        QCOMPARE(w.box("图书号")->text(), QStringLiteral("03"));
+    }
+
     void editsAreSavedBeforeAMove()
     {
         TempData temp;
@@ -213,7 +246,7 @@ private slots:
         w.data->open();
         w.type(column, typed);
         w.data->updateRecord();
-        Database db(path, Database::OpenMode::ReadOnly);
+        SqliteDatabase db(path, Database::OpenMode::ReadOnly);
         auto st = db.prepare(QStringLiteral("SELECT typeof(\"%1\"), \"%1\" FROM \"图书记录表\" WHERE \"图书号\" = '01'")
                                  .arg(column));
         QVERIFY(st.step());
@@ -368,7 +401,7 @@ private slots:
         BookWindow w;
         w.data->open();
         {
-            Database other(path, Database::OpenMode::ReadWrite);
+            SqliteDatabase other(path, Database::OpenMode::ReadWrite);
             other.exec(QStringLiteral("INSERT INTO \"图书记录表\" (\"图书号\") VALUES ('03')"));
             other.exec(QStringLiteral("UPDATE \"图书记录表\" SET \"作者\" = '改' WHERE \"图书号\" = '02'"));
         }

@@ -3,7 +3,7 @@
 #include "TempData.h"
 
 #include "data/BookSchema.h"
-#include "data/Database.h"
+#include "data/SqliteDatabase.h"
 #include "navigator/RecordNavigator.h"
 
 #include <QTest>
@@ -13,14 +13,14 @@ using namespace vantrel;
 namespace {
 qint64 counted(const QString &path)
 {
-    Database db(path, Database::OpenMode::ReadOnly);
+    SqliteDatabase db(path, Database::OpenMode::ReadOnly);
     auto st = db.prepare(QStringLiteral(R"sql(SELECT count(*) FROM "图书记录表")sql"));
     st.step();
     return st.int64(0);
 }
 qint64 kept(const QString &path)
 {
-    Database db(path, Database::OpenMode::ReadOnly);
+    SqliteDatabase db(path, Database::OpenMode::ReadOnly);
     return BookSchema::rowCount(db);
 }
 } // namespace
@@ -53,13 +53,13 @@ private slots:
         QCOMPARE(kept(path), 4);
 
         {
-            Database other(path, Database::OpenMode::ReadWrite);
+            SqliteDatabase other(path, Database::OpenMode::ReadWrite);
             other.exec(QStringLiteral(R"sql(INSERT INTO "图书记录表" ("图书号") VALUES ('a'), ('b'), ('c'))sql"));
             other.exec(QStringLiteral(R"sql(DELETE FROM "图书记录表" WHERE "图书号" = 'a')sql"));
         }
         QCOMPARE(kept(path), 6);
         {
-            Database other(path, Database::OpenMode::ReadWrite);
+            SqliteDatabase other(path, Database::OpenMode::ReadWrite);
             other.exec(QStringLiteral(R"sql(DELETE FROM "图书记录表")sql"));
         }
         QCOMPARE(kept(path), 0);
@@ -71,13 +71,13 @@ private slots:
         const QString path = data.makeBookDatabase(3);
         {
             // A file whose triggers are gone: the stale counter must not be believed.
-            Database db(path, Database::OpenMode::ReadWrite);
+            SqliteDatabase db(path, Database::OpenMode::ReadWrite);
             db.exec(QStringLiteral(R"sql(DROP TRIGGER "图书记录表_加行")sql"));
             db.exec(QStringLiteral(R"sql(INSERT INTO "图书记录表" ("图书号") VALUES ('x'))sql"));
         }
         QCOMPARE(kept(path), 4);
         {
-            Database db(path, Database::OpenMode::ReadWrite);
+            SqliteDatabase db(path, Database::OpenMode::ReadWrite);
             db.exec(QStringLiteral(R"sql(DROP TABLE "图书记录表_行数")sql"));
         }
         QCOMPARE(kept(path), 4);

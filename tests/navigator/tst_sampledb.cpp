@@ -2,7 +2,7 @@
 #include "BookWindow.h"
 #include "TempData.h"
 
-#include "data/Database.h"
+#include "data/SqliteDatabase.h"
 #include "data/SampleBooks.h"
 
 #include <QCryptographicHash>
@@ -24,7 +24,7 @@ private slots:
         QCOMPARE(tool.exitCode(), 0);
         QVERIFY(QFile::exists(temp.databasePath())); // folders made on the way
 
-        Database db(temp.databasePath(), Database::OpenMode::ReadOnly);
+        SqliteDatabase db(temp.databasePath(), Database::OpenMode::ReadOnly);
         auto mode = db.prepare("PRAGMA journal_mode");
         mode.step();
         QCOMPARE(mode.text(0), QStringLiteral("wal"));

@@ -2,7 +2,7 @@
 #include "TempData.h"
 #include "Worker.h"
 
-#include "data/Database.h"
+#include "data/SqliteDatabase.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -40,7 +40,7 @@ private slots:
             running.start();
             const int lifetime = random.bounded(10, 160);
             while (running.elapsed() < lifetime) {
-                Database other(path, Database::OpenMode::ReadOnly);
+                SqliteDatabase other(path, Database::OpenMode::ReadOnly);
                 QThread::msleep(random.bounded(1, 15));
             }
             writer.kill();
@@ -55,7 +55,7 @@ private slots:
                     ++saves;
                 }
             }
-            Database db(path, Database::OpenMode::ReadOnly);
+            SqliteDatabase db(path, Database::OpenMode::ReadOnly);
             Statement check = db.prepare(QStringLiteral("PRAGMA integrity_check"));
             QVERIFY(check.step());
             QCOMPARE(check.text(0), QStringLiteral("ok"));

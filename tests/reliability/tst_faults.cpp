@@ -5,7 +5,7 @@
 #include "ThrownError.h"
 
 #include "core/Error.h"
-#include "data/Database.h"
+#include "data/SqliteDatabase.h"
 
 #include <QFileInfo>
 #include <QTest>
@@ -16,7 +16,7 @@ namespace {
 
 QStringList storedBook(const QString &path, const QString &number)
 {
-    Database db(path, Database::OpenMode::ReadOnly);
+    SqliteDatabase db(path, Database::OpenMode::ReadOnly);
     auto st = db.prepare(
         QStringLiteral("SELECT \"图书定价\", \"作者\", \"内容简介\" FROM \"图书记录表\" WHERE \"图书号\" = ?1"));
     st.bind(1, number);
@@ -25,7 +25,7 @@ QStringList storedBook(const QString &path, const QString &number)
 
 QString integrity(const QString &path)
 {
-    Database db(path, Database::OpenMode::ReadOnly);
+    SqliteDatabase db(path, Database::OpenMode::ReadOnly);
     auto st = db.prepare(QStringLiteral("PRAGMA integrity_check"));
     return st.step() ? st.text(0) : QString();
 }

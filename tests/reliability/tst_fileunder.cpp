@@ -6,7 +6,7 @@
 
 #include "core/Error.h"
 #include "data/DataEnvironment1.h"
-#include "data/Database.h"
+#include "data/SqliteDatabase.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -19,7 +19,7 @@ namespace {
 
 QVariant stored(const QString &path, const QString &column, const QString &number)
 {
-    Database db(path, Database::OpenMode::ReadOnly);
+    SqliteDatabase db(path, Database::OpenMode::ReadOnly);
     auto st = db.prepare(QStringLiteral("SELECT \"%1\" FROM \"图书记录表\" WHERE \"图书号\" = ?1").arg(column));
     st.bind(1, number);
     return st.step() ? st.value(0) : QVariant(QStringLiteral("<no row>"));
@@ -27,7 +27,7 @@ QVariant stored(const QString &path, const QString &column, const QString &numbe
 
 QString integrity(const QString &path)
 {
-    Database db(path, Database::OpenMode::ReadOnly);
+    SqliteDatabase db(path, Database::OpenMode::ReadOnly);
     auto st = db.prepare(QStringLiteral("PRAGMA integrity_check"));
     return st.step() ? st.text(0) : QString();
 }
@@ -93,7 +93,7 @@ private slots:
         const QString newcomer = temp.dir() + QStringLiteral("/newcomer.db");
         temp.makeBookDatabase(5, newcomer);
         {
-            Database db(newcomer, Database::OpenMode::ReadWrite);
+            SqliteDatabase db(newcomer, Database::OpenMode::ReadWrite);
             db.exec(QStringLiteral("UPDATE \"图书记录表\" SET \"作者\" = '新文件的作者' WHERE \"图书号\" = '02'"));
         }
         BookWindow w;

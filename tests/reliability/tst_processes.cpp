@@ -2,7 +2,7 @@
 #include "TempData.h"
 #include "Worker.h"
 
-#include "data/Database.h"
+#include "data/SqliteDatabase.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -24,7 +24,7 @@ private slots:
         const QString path = temp.makeBookDatabase(6); // few books: many conflicts
         QHash<QString, qint64> counts;
         {
-            Database db(path, Database::OpenMode::ReadOnly);
+            SqliteDatabase db(path, Database::OpenMode::ReadOnly);
             Statement st = db.prepare(QStringLiteral("SELECT \"图书号\", \"图书数量\" FROM \"图书记录表\""));
             while (st.step())
                 counts[st.text(0)] = st.int64(1);
@@ -54,7 +54,7 @@ private slots:
                 }
             }
         }
-        Database db(path, Database::OpenMode::ReadOnly);
+        SqliteDatabase db(path, Database::OpenMode::ReadOnly);
         Statement check = db.prepare(QStringLiteral("PRAGMA integrity_check"));
         QVERIFY(check.step());
         QCOMPARE(check.text(0), QStringLiteral("ok"));

@@ -8,12 +8,12 @@
 
 namespace reportfixture {
 
-QString makeBooks(const TempData &data, int rows, const QString &path)
+QString makeBooks(TempData &data, int rows, const QString &path)
 {
     const QString file = data.makeBookDatabase(rows, path);
-    vantrel::Database db(file, vantrel::Database::OpenMode::ReadWrite);
-    db.exec(QStringLiteral("UPDATE \"图书记录表\" SET \"图书数量\" = 700000 + rowid, "
-                           "\"内容简介\" = '简介内容' || rowid"));
+    auto db = vantrel::Database::open(file, vantrel::Database::OpenMode::ReadWrite);
+    db->exec(QStringLiteral("UPDATE \"图书记录表\" SET \"图书数量\" = 700000 + %1, \"内容简介\" = '简介内容' || %1")
+                 .arg(db->sql().key));
     return file;
 }
 

@@ -11,7 +11,7 @@ namespace reportfixture {
 
 // The book table at path (default: the mapped one) with rows books: numbers "01".., titles "测试图书N", copies 700000+N,
 // covers "c01.jpg".., summaries "简介内容N".
-QString makeBooks(const TempData &data, int rows, const QString &path = QString());
+QString makeBooks(TempData &data, int rows, const QString &path = QString());
 
 struct Word {
     double x; // points from the page's left edge

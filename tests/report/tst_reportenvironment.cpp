@@ -6,7 +6,7 @@
 #include "data/Connection1.h"
 #include "data/ConnectionString.h"
 #include "data/DataEnvironment1.h"
-#include "data/Database.h"
+#include "data/SqliteDatabase.h"
 #include "core/Error.h"
 
 #include <QDir>
@@ -95,7 +95,7 @@ private slots:
         // A database without the book table.
         QDir().mkpath(QFileInfo(data.databasePath()).absolutePath());
         {
-            Database db(data.databasePath(), Database::OpenMode::Create);
+            SqliteDatabase db(data.databasePath(), Database::OpenMode::Create);
             db.exec(QStringLiteral("CREATE TABLE x (a)"));
         }
         try {
@@ -113,7 +113,7 @@ private slots:
         TempData data;
         const QString path = data.makeBookDatabase(2);
         {
-            Database db(path, Database::OpenMode::ReadWrite);
+            SqliteDatabase db(path, Database::OpenMode::ReadWrite);
             db.exec(QStringLiteral("ALTER TABLE \"图书记录表\" DROP COLUMN \"作者\""));
         }
         DataEnvironment1 env;
@@ -175,7 +175,7 @@ private slots:
         TempData data;
         const QString path = data.makeBookDatabase(500);
         {
-            Database db(path, Database::OpenMode::ReadWrite);
+            SqliteDatabase db(path, Database::OpenMode::ReadWrite);
             db.exec(QStringLiteral("DELETE FROM \"图书记录表\" WHERE rowid % 7 = 3 OR rowid BETWEEN 200 AND 260"));
         }
         DataEnvironment1 env;

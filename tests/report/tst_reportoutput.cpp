@@ -7,7 +7,7 @@
 #include "report/ReportPainter.h"
 #include "report/ReportPdfFile.h"
 #include "core/Error.h"
-#include "data/Database.h"
+#include "data/SqliteDatabase.h"
 
 #include <QDir>
 #include <QImage>
@@ -226,7 +226,7 @@ private slots:
         TempData data;
         const QString db = makeBooks(data, 1);
         {
-            Database file(db, Database::OpenMode::ReadWrite);
+            SqliteDatabase file(db, Database::OpenMode::ReadWrite);
             file.exec(QStringLiteral("UPDATE \"图书记录表\" SET \"图书名称\" = '数据库原理及应用', "
                                      "\"出版社\" = '高等教育出版社出版发行'"));
         }

@@ -4,7 +4,7 @@
 
 #include "app/Application.h"
 #include "report/DataReport1.h"
-#include "data/Database.h"
+#include "data/SqliteDatabase.h"
 #include "core/ErrorCatalog.h"
 #include "windows/Form1.h"
 #include "forms/FormWindow.h"
@@ -162,7 +162,7 @@ private slots:
         bookRep();
         QCOMPARE(position(), QStringLiteral("第 1 页 / 共 1 页"));
         {
-            Database other(data->databasePath(), Database::OpenMode::ReadWrite);
+            SqliteDatabase other(data->databasePath(), Database::OpenMode::ReadWrite);
             auto insert = other.prepare(
                 QStringLiteral("INSERT INTO \"图书记录表\" (\"图书号\", \"图书名称\") VALUES (?1, ?2)"));
             insert.bind(1, QStringLiteral("41")).bind(2, QStringLiteral("新书"));

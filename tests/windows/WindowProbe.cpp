@@ -1,7 +1,7 @@
 #include "WindowProbe.h"
 
 #include "navigator/RecordNavigator.h"
-#include "data/Database.h"
+#include "data/SqliteDatabase.h"
 #include "forms/FormWindow.h"
 
 #include <QTest>
@@ -53,7 +53,7 @@ void WindowProbe::clickBar(RecordNavigator *data, const char *button)
 
 int WindowProbe::rowCount(const QString &path)
 {
-    Database db(path, Database::OpenMode::ReadOnly);
+    SqliteDatabase db(path, Database::OpenMode::ReadOnly);
     auto q = db.prepare(QStringLiteral("SELECT count(*) FROM \"图书记录表\""));
     q.step();
     return int(q.int64(0));
@@ -61,7 +61,7 @@ int WindowProbe::rowCount(const QString &path)
 
 QString WindowProbe::field(const QString &path, const QString &bookNumber, const QString &column)
 {
-    Database db(path, Database::OpenMode::ReadOnly);
+    SqliteDatabase db(path, Database::OpenMode::ReadOnly);
     auto q = db.prepare(QStringLiteral("SELECT * FROM \"图书记录表\" WHERE \"图书号\" = ?1"));
     q.bind(1, bookNumber);
     if (!q.step())
@@ -74,7 +74,7 @@ QString WindowProbe::field(const QString &path, const QString &bookNumber, const
 
 QStringList WindowProbe::bookNumbers(const QString &path)
 {
-    Database db(path, Database::OpenMode::ReadOnly);
+    SqliteDatabase db(path, Database::OpenMode::ReadOnly);
     auto q = db.prepare(QStringLiteral("SELECT \"图书号\" FROM \"图书记录表\" ORDER BY rowid"));
     QStringList out;
     while (q.step())

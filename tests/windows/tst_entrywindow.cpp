@@ -5,7 +5,7 @@
 #include "app/Application.h"
 #include "data/BookSchema.h"
 #include "navigator/RecordNavigator.h"
-#include "data/Database.h"
+#include "data/SqliteDatabase.h"
 #include "windows/Form1.h"
 #include "windows/Form2.h"
 #include "forms/FormWindow.h"
@@ -321,7 +321,7 @@ private slots:
         const QString longTitle = chinese(40);
         startProgram([&](TempData &d) {
             d.makeBookDatabase(3);
-            Database db(d.databasePath(), Database::OpenMode::ReadWrite);
+            SqliteDatabase db(d.databasePath(), Database::OpenMode::ReadWrite);
             auto st = db.prepare(QStringLiteral("UPDATE \"图书记录表\" SET \"图书名称\" = ?1 WHERE \"图书号\" = '01'"));
             st.bind(1, longTitle);
             st.step();
@@ -479,7 +479,7 @@ private slots:
         QVERIFY(!window()->clientArea()->rect().intersects(form().cmdAdd()->geometry()));
         if (key == Qt::Key_R) {
             // Saved through another connection: only a re-read shows it.
-            Database other(path(), Database::OpenMode::ReadWrite);
+            SqliteDatabase other(path(), Database::OpenMode::ReadWrite);
             auto st = other.prepare(QStringLiteral("UPDATE \"图书记录表\" SET \"图书名称\" = ?1 WHERE \"图书号\" = '01'"));
             st.bind(1, QStringLiteral("别处改的"));
             st.step();

@@ -258,7 +258,8 @@ BookImporter::Result BookImporter::write(const SourceTable &source, const QStrin
     ::chmod(QFile::encodeName(temporaryPath).constData(), 0666 & ~mask);
 
     try {
-        Database db(temporaryPath, Database::OpenMode::Create);
+        const std::unique_ptr<Database> opened = Database::open(temporaryPath, Database::OpenMode::Create);
+        Database &db = *opened;
         BookWriter::createSchema(db);
         BookWriter writer(db);
         for (std::size_t r = 0; r < values.size(); ++r) {

@@ -1,8 +1,9 @@
-// vantrel-report --pdf FILE [--database PATH]: writes the book report to a PDF without a window.
+// vantrel-report --pdf FILE [--database PATH|URI]: writes the book report to a PDF without a window.
 #include "core/CommandLine.h"
 #include "core/Error.h"
 #include "forms/FormsRuntime.h"
 #include "report/DataReport1.h"
+#include "data/DatabaseLocation.h"
 #include "report/ReportDocument.h"
 #include "report/ReportPdfFile.h"
 
@@ -21,10 +22,12 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     vantrel::FormsRuntime::install();
 
-    CommandLine line(QStringLiteral("vantrel-report"), QStringLiteral("--pdf 文件 [--database 数据库文件]"),
+    CommandLine line(QStringLiteral("vantrel-report"), QStringLiteral("--pdf 文件 [--database 数据库文件或 postgresql://…]"),
                      QStringLiteral("把图书报表写入 PDF 文件；不指定数据库时使用程序的图书数据库。"));
     line.addOption({QStringLiteral("pdf"), QStringLiteral("要写入的 PDF 文件；写完整之后才出现。"), QStringLiteral("文件")});
-    line.addOption({QStringLiteral("database"), QStringLiteral("要读取的图书数据库；只读，不会改动。"),
+    line.addOption({QStringLiteral("database"),
+                    QStringLiteral("要读取的图书数据库：一个文件，或 PostgreSQL 服务器的连接字符串（postgresql://… 或 "
+                                   "host=… dbname=…，不含密码）；只读，不会改动。"),
                     QStringLiteral("数据库文件")});
     line.setExitCodes({{CommandLine::Success, QStringLiteral("报表已写好")},
                        {CommandLine::Failed, QStringLiteral("无法写出报表（原因会打印出来），也没有留下 PDF 文件")},
@@ -41,12 +44,12 @@ int main(int argc, char *argv[])
     vantrel::DataReport1 report;
     report.DataReport_Initialize([&report]() -> vantrel::DataReport1 & { return report; });
     vantrel::ReportDocument document(vantrel::DataReport1::design(), report.title());
-    if (!database.isEmpty())
-        document.environment().Connection1().setFilePath(database);
-
     const bool terminal = isatty(STDERR_FILENO);
     int shown = -1;
     try {
+        if (!database.isEmpty())
+            document.environment().Connection1().setFilePath(
+                vantrel::DatabaseLocation::fromArgument(database, QStringLiteral("--database")));
         vantrel::ReportPdfFile::write(document, pdf, [&](int done, int total) {
             if (terminal) {
                 const int percent = int(qint64(done) * 100 / total);

@@ -1,9 +1,11 @@
-// vantrel-sampledb [--rows N] [--path FILE]: writes a new book database with a dozen sample
-// books and N generated ones, at the program's fixed place unless --path names another.
+// vantrel-sampledb [--rows N] [--path FILE|URI]: writes a new book database with a dozen sample
+// books and N generated ones, where the program finds its books unless --path names another
+// file or a PostgreSQL server (there it makes the table, in one transaction).
 #include "core/CommandLine.h"
 #include "core/CoreRuntime.h"
 #include "core/DatabasePath.h"
 #include "core/Error.h"
+#include "data/DatabaseLocation.h"
 #include "data/SampleBooks.h"
 
 #include <QCoreApplication>
@@ -15,14 +17,16 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     vantrel::CoreRuntime::install();
-    CommandLine line(QStringLiteral("vantrel-sampledb"), QStringLiteral("[--rows N] [--path 文件]"),
+    CommandLine line(QStringLiteral("vantrel-sampledb"), QStringLiteral("[--rows N] [--path 文件或 postgresql://…]"),
                      QStringLiteral("写出一个新的图书数据库：一组样例图书，给出 --rows 时再加 N 本生成的图书。"));
     line.addOption({QStringLiteral("rows"), QStringLiteral("在样例之后再加 N 本生成的图书（非负整数）。"), QStringLiteral("N")});
     line.addOption({QStringLiteral("path"),
-                    QStringLiteral("新数据库的位置；不给出时写到程序使用的固定位置：\n%1")
+                    QStringLiteral("新数据库的位置：一个文件，或 PostgreSQL 服务器的连接字符串（postgresql://… 或 "
+                                   "host=… dbname=…，不含密码），在那里建立图书记录表。不给出时写到程序的图书数据所在之处"
+                                   "（环境变量 VANTREL_DATABASE、设置文件，否则固定位置：\n%1）")
                         .arg(vantrel::DatabasePath::mappedDesignPath()),
                     QStringLiteral("文件")});
-    line.setNotes(QStringLiteral("已经存在的文件不会被改动；失败时不会留下文件。"));
+    line.setNotes(QStringLiteral("已经存在的文件、服务器上已有的图书记录表不会被改动；失败时不会留下文件，服务器上什么也不留下。"));
     line.setExitCodes({{CommandLine::Success, QStringLiteral("数据库已写好")},
                        {CommandLine::Failed, QStringLiteral("无法写出数据库（原因会打印出来）")},
                        {CommandLine::UsageError, QStringLiteral("命令行有误")}});
@@ -40,11 +44,9 @@ int main(int argc, char *argv[])
             return line.usageError(QStringLiteral("--rows 需要一个非负整数，而不是“%1”。").arg(value));
     }
     QString path = line.value(QStringLiteral("path"));
-    if (path.isEmpty())
-        path = vantrel::DatabasePath::mappedDesignPath();
-    path = QFileInfo(path).absoluteFilePath();
-
     try {
+        path = path.isEmpty() ? vantrel::DatabaseLocation::resolve(QString::fromLatin1(vantrel::DatabasePath::designPath))
+                              : vantrel::DatabaseLocation::fromArgument(path, QStringLiteral("--path"));
         vantrel::SampleBooks::write(path, rows);
     } catch (const vantrel::Error &e) {
         CommandLine::print(stderr, QStringLiteral("vantrel-sampledb：%1\n").arg(e.text()));

@@ -10,7 +10,7 @@
 #include "core/Error.h"
 #include "data/BookSchema.h"
 #include "data/DataEnvironment1.h"
-#include "data/Database.h"
+#include "data/SqliteDatabase.h"
 #include "forms/FormsRuntime.h"
 #include "navigator/RecordNavigator.h"
 #include "navigator/Recordset.h"
@@ -172,7 +172,7 @@ int clerk(quint32 seed, int steps)
 int outside(const QString &path, quint32 seed, int steps)
 {
     QRandomGenerator random(seed);
-    Database db(path, Database::OpenMode::ReadWrite);
+    SqliteDatabase db(path, Database::OpenMode::ReadWrite);
     Statement numbers = db.prepare(QStringLiteral(R"sql(SELECT "图书号" FROM "图书记录表" ORDER BY random() LIMIT 1)sql"));
     Statement increment = db.prepare(
         QStringLiteral(R"sql(UPDATE "图书记录表" SET "图书数量" = "图书数量" + 1 WHERE "图书号" = ?1)sql"));
@@ -219,7 +219,7 @@ int outside(const QString &path, quint32 seed, int steps)
 int openClose(const QString &path)
 {
     try {
-        Database db(path, Database::OpenMode::ReadOnly);
+        SqliteDatabase db(path, Database::OpenMode::ReadOnly);
         BookSchema::rowCount(db);
     } catch (const Error &e) {
         say(QStringLiteral("bad %1 %2").arg(e.number()).arg(e.text()));
@@ -230,7 +230,7 @@ int openClose(const QString &path)
 
 int lock(const QString &path, int milliseconds)
 {
-    Database db(path, Database::OpenMode::ReadWrite);
+    SqliteDatabase db(path, Database::OpenMode::ReadWrite);
     db.exec(QStringLiteral("BEGIN EXCLUSIVE"));
     say(QStringLiteral("locked"));
     QThread::msleep(milliseconds);

@@ -1,0 +1,57 @@
+#include "data/DatabaseLocation.h"
+#include "data/Database.h"
+#include "core/DatabasePath.h"
+#include "data/PgDatabase.h"
+
+#include <QFileInfo>
+#include <QSettings>
+
+namespace vantrel {
+
+namespace {
+
+QSettings settings()
+{
+    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Vantrel"), QStringLiteral("Vantrel"));
+}
+
+} // namespace
+
+QString DatabaseLocation::settingsFile()
+{
+    return settings().fileName();
+}
+
+QString DatabaseLocation::checked(const QString &location, const QString &source)
+{
+    if (Database::isServer(location))
+        PgDatabase::refusePassword(location, source);
+    return location.trimmed();
+}
+
+QString DatabaseLocation::resolve(const QString &designPath)
+{
+    const QString fromEnvironment = qEnvironmentVariable(environmentVariable);
+    if (!fromEnvironment.trimmed().isEmpty())
+        return checked(fromEnvironment, QStringLiteral("环境变量 %1").arg(QLatin1String(environmentVariable)));
+    const QString fromSettings = settings().value(QLatin1String(settingsKey)).toString();
+    if (!fromSettings.trimmed().isEmpty())
+        return checked(fromSettings, QStringLiteral("设置文件“%1”").arg(settingsFile()));
+    return DatabasePath::map(designPath);
+}
+
+QString DatabaseLocation::fromArgument(const QString &text, const QString &option)
+{
+    if (Database::isServer(text))
+        return checked(text, QStringLiteral("参数 %1").arg(option));
+    return QFileInfo(text).absoluteFilePath();
+}
+
+QString DatabaseLocation::describe(const QString &location)
+{
+    if (Database::isServer(location))
+        return QStringLiteral("图书数据在数据库服务器上：%1").arg(location);
+    return QStringLiteral("图书数据在文件中：%1").arg(location);
+}
+
+} // namespace vantrel

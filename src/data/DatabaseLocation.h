@@ -1,0 +1,29 @@
+#pragma once
+#include <QString>
+
+namespace vantrel {
+
+// Where the book list lives: the environment variable VANTREL_DATABASE, else the key
+// `database` of the settings file (~/.config/Vantrel/Vantrel.conf), else the design's file.
+// Either may name a file or a PostgreSQL server (a libpq connection string or a
+// postgresql:// URI); one that carries a password is refused, naming where it came from.
+class DatabaseLocation {
+public:
+    static constexpr const char *environmentVariable = "VANTREL_DATABASE";
+    static constexpr const char *settingsKey = "database";
+
+    // The location the program opens instead of `designPath` (which it maps when nothing is set).
+    static QString resolve(const QString &designPath);
+    static QString settingsFile();
+
+    // A tool's argument: a server as given, a file made absolute. `option` names it in messages.
+    static QString fromArgument(const QString &text, const QString &option);
+
+    // One line for the user: which file or which server.
+    static QString describe(const QString &location);
+
+private:
+    static QString checked(const QString &location, const QString &source);
+};
+
+} // namespace vantrel

@@ -1,0 +1,184 @@
+#include "data/PgDatabase.h"
+#include "data/PgStatement.h"
+#include "core/Error.h"
+
+#include <libpq-fe.h>
+
+namespace vantrel {
+
+namespace {
+
+struct Options {
+    PQconninfoOption *list = nullptr;
+    ~Options() { PQconninfoFree(list); }
+};
+
+// A value the table refuses: a check, or text that is not of the column's type.
+bool refusedValue(const QByteArray &state)
+{
+    return state == "23514" || state == "23502" || state.startsWith("22");
+}
+
+} // namespace
+
+bool PgDatabase::isConnectionString(const QString &text)
+{
+    const QString t = text.trimmed();
+    if (t.startsWith(QLatin1String("postgresql://"), Qt::CaseInsensitive)
+        || t.startsWith(QLatin1String("postgres://"), Qt::CaseInsensitive))
+        return true;
+    // A file name may hold "=" too; only what libpq reads as keyword=value pairs counts.
+    if (!t.contains(QLatin1Char('=')))
+        return false;
+    char *error = nullptr;
+    Options options{PQconninfoParse(t.toUtf8().constData(), &error)};
+    PQfreemem(error);
+    return options.list != nullptr;
+}
+
+void PgDatabase::refusePassword(const QString &text, const QString &source)
+{
+    char *error = nullptr;
+    Options options{PQconninfoParse(text.trimmed().toUtf8().constData(), &error)};
+    PQfreemem(error);
+    if (!options.list)
+        throw Error(ErrorCatalog::BadConnectionString, {source});
+    for (PQconninfoOption *o = options.list; o->keyword; ++o) {
+        if (qstrcmp(o->keyword, "password") == 0 && o->val && *o->val)
+            throw Error(ErrorCatalog::PasswordInSetting, {source});
+    }
+}
+
+QByteArray PgDatabase::serverPlaceholders(const QString &sql)
+{
+    QByteArray out;
+    const QByteArray in = sql.toUtf8();
+    out.reserve(in.size());
+    char quote = 0;
+    for (qsizetype i = 0; i < in.size(); ++i) {
+        const char c = in.at(i);
+        if (quote) {
+            if (c == quote)
+                quote = 0; // a doubled quote closes and reopens: the same outcome
+        } else if (c == '\'' || c == '"') {
+            quote = c;
+        } else if (c == '?' && i + 1 < in.size() && in.at(i + 1) >= '0' && in.at(i + 1) <= '9') {
+            out += '$';
+            continue;
+        }
+        out += c;
+    }
+    return out;
+}
+
+PgDatabase::PgDatabase(const QString &connection, OpenMode mode, int busyTimeoutMs)
+    : Database(connection, Engine::Postgres)
+{
+    refusePassword(connection, QStringLiteral("数据库设置"));
+    const QByteArray info = connection.trimmed().toUtf8();
+    // Later entries win: the string's own time-out beats ours, and the encoding is always ours.
+    const char *keywords[] = {"connect_timeout", "dbname", "fallback_application_name", "client_encoding", nullptr};
+    const char *values[] = {"15", info.constData(), "Vantrel", "UTF8", nullptr};
+    m_conn = PQconnectdbParams(keywords, values, 1);
+    if (!m_conn || PQstatus(m_conn) != CONNECTION_OK) {
+        PQfinish(m_conn);
+        m_conn = nullptr;
+        throw Error(ErrorCatalog::ServerUnreachable, {connection});
+    }
+    // The server's notices (a cascade, an existing transaction) are English chatter on stderr.
+    PQsetNoticeProcessor(m_conn, [](void *, const char *) {}, nullptr);
+    try {
+        setBusyTimeout(busyTimeoutMs);
+        if (mode == OpenMode::ReadOnly) {
+            Statement readOnly = prepare(QStringLiteral("SELECT set_config('default_transaction_read_only', 'on', false)"));
+            readOnly.step();
+        }
+    } catch (...) {
+        PQfinish(m_conn);
+        m_conn = nullptr;
+        throw;
+    }
+}
+
+PgDatabase::~PgDatabase()
+{
+    PQfinish(m_conn);
+}
+
+Statement PgDatabase::prepare(const QString &sql)
+{
+    return Statement(std::make_unique<PgStatement>(*this, sql));
+}
+
+void PgDatabase::exec(const QString &sql)
+{
+    PGresult *result = PQexec(m_conn, sql.toUtf8().constData());
+    check(result, false);
+    PQclear(result);
+}
+
+void PgDatabase::begin(Transaction::Kind kind)
+{
+    // A read sees one snapshot throughout, as SQLite's read transaction does.
+    exec(kind == Transaction::Kind::Read ? QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY")
+                                         : QStringLiteral("BEGIN"));
+}
+
+void PgDatabase::commit(Transaction::Kind)
+{
+    PGresult *result = PQexec(m_conn, "COMMIT");
+    check(result, false);
+    // A COMMIT of a transaction the server had already aborted answers ROLLBACK, not an error.
+    const bool rolledBack = qstrcmp(PQcmdStatus(result), "ROLLBACK") == 0;
+    PQclear(result);
+    if (rolledBack) {
+        m_lastState = "40000";
+        throw Error(ErrorCatalog::EngineError, {QStringLiteral("40000")});
+    }
+}
+
+void PgDatabase::setBusyTimeout(int milliseconds)
+{
+    Statement st = prepare(QStringLiteral("SELECT set_config('lock_timeout', ?1, false)"));
+    st.bind(1, QString::number(qMax(0, milliseconds)));
+    st.step();
+}
+
+bool PgDatabase::lastFailureRefusedValue() const
+{
+    return refusedValue(m_lastState);
+}
+
+void PgDatabase::rollbackQuietly()
+{
+    PQclear(PQexec(m_conn, "ROLLBACK"));
+}
+
+void PgDatabase::check(PGresult *result, bool rowsExpected) const
+{
+    const ExecStatusType status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
+    if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK || (!rowsExpected && status == PGRES_EMPTY_QUERY))
+        return;
+    try {
+        raise(result);
+    } catch (...) {
+        PQclear(result);
+        throw;
+    }
+}
+
+void PgDatabase::raise(const PGresult *result) const
+{
+    const char *state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+    m_lastState = state ? QByteArray(state) : QByteArray();
+    if (PQstatus(m_conn) != CONNECTION_OK)
+        throw Error(ErrorCatalog::ServerConnectionLost, {path()});
+    if (m_lastState == "55P03" || m_lastState == "57014")
+        throw Error(ErrorCatalog::Busy, {path()});
+    if (m_lastState == "25006" || m_lastState == "42501")
+        throw Error(ErrorCatalog::ReadOnly, {path()});
+    // The server's own message is English; the user gets its SQLSTATE.
+    throw Error(ErrorCatalog::EngineError, {m_lastState.isEmpty() ? QStringLiteral("?") : QString::fromLatin1(m_lastState)});
+}
+
+} // namespace vantrel

@@ -1,0 +1,51 @@
+#pragma once
+#include "data/Database.h"
+
+#include <QByteArray>
+
+struct pg_conn;
+struct pg_result;
+
+namespace vantrel {
+
+// A book database on a PostgreSQL server through libpq: connecting, SQLSTATEs, prepared
+// statements. Credentials come from libpq's own places, never from Vantrel.
+class PgDatabase : public Database {
+public:
+    PgDatabase(const QString &connection, OpenMode mode, int busyTimeoutMs = 5000);
+    ~PgDatabase() override;
+
+    Statement prepare(const QString &sql) override;
+    void exec(const QString &sql) override;
+    void setBusyTimeout(int milliseconds) override;
+    bool lastFailureRefusedValue() const override;
+
+    // True for a postgresql:// URI or a libpq keyword=value connection string.
+    static bool isConnectionString(const QString &text);
+    // Throws PasswordInSetting (naming `source`) when the text carries a password, and
+    // BadConnectionString when libpq cannot read it.
+    static void refusePassword(const QString &text, const QString &source);
+    // ?N placeholders as the server writes them ($N), outside quoted text and names.
+    static QByteArray serverPlaceholders(const QString &sql);
+
+    // Checks a finished command's result; on failure remembers its SQLSTATE and throws the
+    // catalogue error. Takes ownership of the result either way when it throws.
+    void check(pg_result *result, bool rowsExpected) const;
+    [[noreturn]] void raise(const pg_result *result) const;
+    const QByteArray &lastState() const { return m_lastState; }
+
+    QByteArray nextStatementName() { return "vantrel_" + QByteArray::number(++m_statements); }
+    pg_conn *handle() const { return m_conn; }
+
+protected:
+    void begin(Transaction::Kind kind) override;
+    void commit(Transaction::Kind kind) override;
+    void rollbackQuietly() override;
+
+private:
+    pg_conn *m_conn = nullptr;
+    qint64 m_statements = 0;
+    mutable QByteArray m_lastState;
+};
+
+} // namespace vantrel

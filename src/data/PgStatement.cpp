@@ -1,0 +1,189 @@
+#include "data/PgStatement.h"
+#include "data/PgDatabase.h"
+
+#include <QLocale>
+#include <libpq-fe.h>
+
+namespace vantrel {
+
+namespace {
+
+// Type OIDs from the server's catalogue (pg_type), fixed since long before version 10.
+constexpr Oid boolOid = 16, byteaOid = 17, int8Oid = 20, int2Oid = 21, int4Oid = 23, oidOid = 26,
+              float4Oid = 700, float8Oid = 701,
+              numericOid = 1700;
+
+} // namespace
+
+PgStatement::PgStatement(PgDatabase &db, const QString &sql)
+    : m_db(db), m_name(db.nextStatementName())
+{
+    PGconn *conn = db.handle();
+    db.check(PQprepare(conn, m_name.constData(), PgDatabase::serverPlaceholders(sql).constData(), 0, nullptr), false);
+    PGresult *described = PQdescribePrepared(conn, m_name.constData());
+    db.check(described, true);
+    m_description = described;
+    m_params.resize(std::size_t(PQnparams(m_description)));
+    m_binary.assign(m_params.size(), 0);
+}
+
+PgStatement::~PgStatement()
+{
+    PQclear(m_result);
+    PQclear(m_description);
+    // In an aborted transaction the name stays until the connection ends: a DEALLOCATE
+    // there would fail, and the caller is about to roll back anyway.
+    const PGTransactionStatusType state = PQtransactionStatus(m_db.handle());
+    if (PQstatus(m_db.handle()) == CONNECTION_OK && (state == PQTRANS_IDLE || state == PQTRANS_INTRANS))
+        PQclear(PQexec(m_db.handle(), ("DEALLOCATE " + m_name).constData()));
+}
+
+void PgStatement::set(int index, QByteArray bytes, bool binary)
+{
+    if (index < 1 || std::size_t(index) > m_params.size())
+        return; // as SQLite ignores a parameter the statement does not have
+    m_params[std::size_t(index - 1)] = std::move(bytes);
+    m_binary[std::size_t(index - 1)] = binary ? 1 : 0;
+}
+
+void PgStatement::bindNull(int index)
+{
+    if (index >= 1 && std::size_t(index) <= m_params.size())
+        m_params[std::size_t(index - 1)].reset();
+}
+
+void PgStatement::bindInt64(int index, qint64 value)
+{
+    set(index, QByteArray::number(value));
+}
+
+void PgStatement::bindDouble(int index, double value)
+{
+    set(index, QByteArray::number(value, 'g', QLocale::FloatingPointShortest));
+}
+
+void PgStatement::bindText(int index, const QString &value)
+{
+    set(index, value.toUtf8());
+}
+
+void PgStatement::bindBlob(int index, const QByteArray &value)
+{
+    set(index, value, true);
+}
+
+bool PgStatement::step()
+{
+    if (!m_result) {
+        std::vector<const char *> values(m_params.size());
+        std::vector<int> lengths(m_params.size());
+        for (std::size_t i = 0; i < m_params.size(); ++i) {
+            values[i] = m_params[i] ? m_params[i]->constData() : nullptr;
+            lengths[i] = m_params[i] ? int(m_params[i]->size()) : 0;
+        }
+        PGresult *result = PQexecPrepared(m_db.handle(), m_name.constData(), int(m_params.size()), values.data(),
+                                          lengths.data(), m_binary.data(), 0);
+        m_db.check(result, true);
+        m_result = result;
+        m_row = -1;
+        const char *tuples = PQcmdTuples(m_result);
+        m_changes = PQresultStatus(m_result) == PGRES_COMMAND_OK && *tuples ? atoi(tuples) : 0;
+    }
+    return ++m_row < PQntuples(m_result);
+}
+
+void PgStatement::reset()
+{
+    PQclear(m_result);
+    m_result = nullptr;
+    m_row = -1;
+    for (auto &p : m_params)
+        p.reset();
+    std::fill(m_binary.begin(), m_binary.end(), 0);
+}
+
+int PgStatement::columnCount() const
+{
+    return PQnfields(m_description);
+}
+
+QString PgStatement::columnName(int column) const
+{
+    return QString::fromUtf8(PQfname(m_description, column));
+}
+
+const char *PgStatement::raw(int column) const
+{
+    if (!m_result || m_row < 0 || m_row >= PQntuples(m_result) || PQgetisnull(m_result, m_row, column))
+        return nullptr;
+    return PQgetvalue(m_result, m_row, column);
+}
+
+bool PgStatement::isNull(int column) const
+{
+    return raw(column) == nullptr;
+}
+
+qint64 PgStatement::int64(int column) const
+{
+    const char *v = raw(column);
+    if (!v)
+        return 0;
+    if (PQftype(m_result, column) == boolOid)
+        return *v == 't' ? 1 : 0;
+    return QByteArray(v).toLongLong();
+}
+
+double PgStatement::real(int column) const
+{
+    const char *v = raw(column);
+    return v ? QByteArray(v).toDouble() : 0.0;
+}
+
+QString PgStatement::text(int column) const
+{
+    const char *v = raw(column);
+    if (!v)
+        return QString();
+    return QString::fromUtf8(v, PQgetlength(m_result, m_row, column));
+}
+
+QVariant PgStatement::value(int column) const
+{
+    const char *v = raw(column);
+    if (!v)
+        return QVariant();
+    switch (PQftype(m_result, column)) {
+    case boolOid:
+    case int2Oid:
+    case int4Oid:
+    case int8Oid:
+    case oidOid:
+        return QVariant(int64(column));
+    case float4Oid:
+    case float8Oid:
+        return QVariant(real(column));
+    case byteaOid: {
+        size_t length = 0;
+        unsigned char *bytes = PQunescapeBytea(reinterpret_cast<const unsigned char *>(v), &length);
+        QByteArray out(reinterpret_cast<const char *>(bytes), qsizetype(length));
+        PQfreemem(bytes);
+        return QVariant(out);
+    }
+    case numericOid: {
+        // Exact, never through a double; shown as SQLite shows a number: 45 for 45.0, 45.5 for 45.50.
+        QString exact = text(column);
+        if (exact.contains(QLatin1Char('.'))) {
+            while (exact.endsWith(QLatin1Char('0')))
+                exact.chop(1);
+            if (exact.endsWith(QLatin1Char('.')))
+                exact.chop(1);
+        }
+        return QVariant(exact);
+    }
+    default:
+        return QVariant(text(column));
+    }
+}
+
+} // namespace vantrel

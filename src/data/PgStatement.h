@@ -1,0 +1,51 @@
+#pragma once
+#include "data/Statement.h"
+
+#include <QByteArray>
+#include <optional>
+#include <vector>
+
+struct pg_result;
+
+namespace vantrel {
+
+class PgDatabase;
+
+// A statement prepared on the server under its own name. Parameters go as text (bytes as
+// binary) and the server infers their types from the statement; a run's rows arrive with it.
+class PgStatement : public Statement::Backend {
+public:
+    PgStatement(PgDatabase &db, const QString &sql);
+    ~PgStatement() override;
+
+    void bindNull(int index) override;
+    void bindInt64(int index, qint64 value) override;
+    void bindDouble(int index, double value) override;
+    void bindText(int index, const QString &value) override;
+    void bindBlob(int index, const QByteArray &value) override;
+    bool step() override;
+    void reset() override;
+    int columnCount() const override;
+    QString columnName(int column) const override;
+    bool isNull(int column) const override;
+    qint64 int64(int column) const override;
+    double real(int column) const override;
+    QString text(int column) const override;
+    QVariant value(int column) const override;
+    int changes() const override { return m_changes; }
+
+private:
+    void set(int index, QByteArray bytes, bool binary = false);
+    const char *raw(int column) const;
+
+    PgDatabase &m_db;
+    QByteArray m_name;
+    pg_result *m_description = nullptr;
+    pg_result *m_result = nullptr;
+    int m_row = -1;
+    int m_changes = 0;
+    std::vector<std::optional<QByteArray>> m_params;
+    std::vector<int> m_binary;
+};
+
+} // namespace vantrel

@@ -1,0 +1,36 @@
+#include "data/SqlDialect.h"
+
+namespace vantrel {
+
+const SqlDialect &SqlDialect::of(Engine engine)
+{
+    static const SqlDialect sqlite{
+        Engine::Sqlite,
+        QStringLiteral("rowid"),
+        // "+rowid" is no search term: SQLite counts through its smallest index, not the wide rows.
+        QStringLiteral("+rowid"),
+        QStringLiteral("IS"),
+        QStringLiteral("SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = ?1"),
+        QStringLiteral("SELECT name FROM pragma_table_info(?1) ORDER BY cid"),
+        QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE type = 'trigger' AND tbl_name = ?1 "
+                       "AND name IN (?2, ?3)"),
+    };
+    static const SqlDialect postgres{
+        Engine::Postgres,
+        QStringLiteral(R"("记录号")"),
+        // The key's own index answers a count below a key without visiting the rows.
+        QStringLiteral(R"("记录号")"),
+        QStringLiteral("IS NOT DISTINCT FROM"),
+        // Names resolve along the connection's search path, as unqualified names in statements do.
+        QStringLiteral("SELECT 1 FROM pg_catalog.pg_class WHERE oid = to_regclass(quote_ident(?1)) "
+                       "AND relkind IN ('r', 'p')"),
+        QStringLiteral("SELECT attname::text FROM pg_catalog.pg_attribute "
+                       "WHERE attrelid = to_regclass(quote_ident(?1)) AND attnum > 0 "
+                       "AND NOT attisdropped AND attidentity = '' ORDER BY attnum"),
+        QStringLiteral("SELECT count(*) FROM pg_catalog.pg_trigger WHERE tgrelid = to_regclass(quote_ident(?1)) "
+                       "AND tgname IN (?2, ?3) AND tgenabled <> 'D'"),
+    };
+    return engine == Engine::Postgres ? postgres : sqlite;
+}
+
+} // namespace vantrel

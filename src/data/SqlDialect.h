@@ -1,0 +1,22 @@
+#pragma once
+#include <QString>
+
+namespace vantrel {
+
+enum class Engine { Sqlite, Postgres };
+
+// Where the two engines' SQL differs, side by side. Everything else is written once, with
+// ?N parameters, and runs on both.
+struct SqlDialect {
+    Engine engine;
+    QString key;           // the book table's row key, ascending in insertion order, never reused
+    QString keyToCount;    // the key as a count's condition names it, so the cheapest index is walked
+    QString same;          // null-safe equality between a column and a parameter
+    QString hasTable;      // ?1 table name; yields a row when it is a table
+    QString columnsOf;     // ?1 table name; the user's columns in order, the key not among them
+    QString countersKept;  // ?1 table, ?2 ?3 trigger names; yields how many of the two exist
+
+    static const SqlDialect &of(Engine engine);
+};
+
+} // namespace vantrel

@@ -1,0 +1,277 @@
+#include "data/SqliteDatabase.h"
+#include "data/SqliteStatement.h"
+#include "core/Error.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vantrel {
+
+namespace {
+
+// The first bytes of the open main file, read through SQLite's own descriptor: a second
+// descriptor of the file, once closed, would drop the locks this process holds on it.
+QByteArray headerThroughSqlite(sqlite3 *db, int length)
+{
+    sqlite3_file *file = nullptr;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file || !file->pMethods)
+        return {};
+    QByteArray head(length, '\0');
+    const int rc = file->pMethods->xRead(file, head.data(), length, 0);
+    return rc == SQLITE_OK || rc == SQLITE_IOERR_SHORT_READ ? head : QByteArray();
+}
+
+bool isJetHeader(const QByteArray &head)
+{
+    const QByteArray magic = head.mid(4, 15);
+    return magic == QByteArrayLiteral("Standard Jet DB") || magic == QByteArrayLiteral("Standard ACE DB");
+}
+
+} // namespace
+
+SqliteDatabase::FileId SqliteDatabase::fileIdOf(const QString &path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    return {quint64(st.st_dev), quint64(st.st_ino), true};
+}
+
+void SqliteDatabase::checkAtPath(const QString &path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0) {
+        if (S_ISDIR(st.st_mode))
+            throw Error(ErrorCatalog::IsAFolder, {path});
+        if (!S_ISREG(st.st_mode) || st.st_size == 0)
+            throw Error(ErrorCatalog::NotADatabase, {path});
+        return;
+    }
+    if (errno == ELOOP)
+        throw Error(ErrorCatalog::LinkLoop, {path});
+    throw Error(ErrorCatalog::FileNotFound, {path});
+}
+
+QStringList SqliteDatabase::companionsOf(const QString &path)
+{
+    QStringList present;
+    for (const char *suffix : companionSuffixes) {
+        const QString companion = path + QLatin1String(suffix);
+        if (QFileInfo(companion).exists() || QFileInfo(companion).isSymLink())
+            present << companion;
+    }
+    return present;
+}
+
+SqliteDatabase::SqliteDatabase(const QString &path, OpenMode mode, int busyTimeoutMs)
+    : Database(path, Engine::Sqlite)
+{
+    if (mode != OpenMode::Create) {
+        checkAtPath(path);
+        // Refused before SQLite opens it, so that nothing (no journal) is made beside it.
+        if (mode == OpenMode::ReadWrite && isReadOnly(path))
+            throw Error(ErrorCatalog::ReadOnly, {path});
+    }
+    const QStringList companionsBefore = companionsOf(path);
+
+    int flags = SQLITE_OPEN_EXRESCODE;
+    switch (mode) {
+    case OpenMode::ReadWrite: flags |= SQLITE_OPEN_READWRITE; break;
+    case OpenMode::ReadOnly: flags |= SQLITE_OPEN_READONLY; break;
+    case OpenMode::Create: flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE; break;
+    }
+    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        const int code = rc;
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+        if ((code & 0xFF) == SQLITE_CANTOPEN)
+            throw Error(QFileInfo::exists(path) ? ErrorCatalog::ReadOnly : ErrorCatalog::FileNotFound, {path});
+        throw Error(ErrorCatalog::EngineError, {QString::number(code)});
+    }
+    sqlite3_extended_result_codes(m_db, 1);
+    m_busyTimeoutMs = busyTimeoutMs;
+    sqlite3_busy_timeout(m_db, busyTimeoutMs);
+    try {
+        // SQLite reads the header lazily; make a bad file fail here, at open.
+        const int read = sqlite3_exec(m_db, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
+        if (read != SQLITE_OK) {
+            if ((read & 0xFF) == SQLITE_NOTADB && isJetHeader(headerThroughSqlite(m_db, 32)))
+                throw Error(ErrorCatalog::OldDesktopDatabase, {path});
+            if ((read & 0xFF) == SQLITE_FULL || read == SQLITE_IOERR_SHMSIZE)
+                throw Error(ErrorCatalog::DiskFullAtOpen, {path});
+            raise(read);
+        }
+        if (mode == OpenMode::ReadWrite && sqlite3_db_readonly(m_db, "main") == 1)
+            throw Error(ErrorCatalog::ReadOnly, {path});
+        // A save that returned is on disk.
+        exec(QStringLiteral("PRAGMA synchronous = FULL"));
+        m_id = fileIdOf(path);
+    } catch (const Error &e) {
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+        if (e.number() == ErrorCatalog::DiskFullAtOpen)
+            removeEmptyNewCompanions(companionsBefore);
+        throw;
+    } catch (...) {
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+        throw;
+    }
+}
+
+void SqliteDatabase::removeEmptyNewCompanions(const QStringList &before) const
+{
+    // A failed first open leaves the log and its index it had just begun. They are ours only
+    // when they were not there before and hold nothing: no other connection was using them.
+    for (const QString &companion : companionsOf(path())) {
+        const QFileInfo info(companion);
+        if (!before.contains(companion) && info.isFile() && !info.isSymLink()
+            && (info.size() == 0 || companion.endsWith(QLatin1String("-shm"))))
+            ::unlink(QFile::encodeName(companion).constData());
+    }
+}
+
+bool SqliteDatabase::stillAtPath() const
+{
+    if (!m_db)
+        return false;
+    if (!m_id.valid)
+        return true; // being opened
+    int moved = 0;
+    if (sqlite3_file_control(m_db, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved)
+        return false;
+    const FileId now = fileIdOf(path());
+    return now.valid && now.device == m_id.device && now.inode == m_id.inode;
+}
+
+void SqliteDatabase::checkStillAtPath() const
+{
+    if (!stillAtPath())
+        throw Error(ErrorCatalog::FileReplaced, {path()});
+}
+
+SqliteDatabase::~SqliteDatabase()
+{
+    // The last connection to close folds the log into the file and removes the log and its
+    // index by name. When another file stands at the path now, those names may be its own:
+    // leave them alone. (When nothing stands there, they are this file's orphans and go.)
+    if (m_db && m_id.valid && !stillAtPath() && fileIdOf(path()).valid)
+        sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    sqlite3_close_v2(m_db);
+}
+
+Statement SqliteDatabase::prepare(const QString &sql)
+{
+    sqlite3_stmt *stmt = nullptr;
+    const QByteArray utf8 = sql.toUtf8();
+    const int rc = sqlite3_prepare_v3(m_db, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &stmt,
+                                      nullptr);
+    if (rc != SQLITE_OK)
+        raise(rc);
+    return Statement(std::make_unique<SqliteStatement>(*this, stmt));
+}
+
+void SqliteDatabase::exec(const QString &sql)
+{
+    char *message = nullptr;
+    const int rc = sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &message);
+    sqlite3_free(message);
+    if (rc != SQLITE_OK)
+        raise(rc);
+}
+
+void SqliteDatabase::setBusyTimeout(int milliseconds)
+{
+    m_busyTimeoutMs = milliseconds;
+    sqlite3_busy_timeout(m_db, milliseconds);
+}
+
+void SqliteDatabase::foldLog()
+{
+    // Best effort and without waiting: a reader elsewhere just leaves the log for later.
+    sqlite3_busy_timeout(m_db, 0);
+    sqlite3_wal_checkpoint_v2(m_db, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    sqlite3_busy_timeout(m_db, m_busyTimeoutMs);
+}
+
+void SqliteDatabase::begin(Transaction::Kind kind)
+{
+    if (kind == Transaction::Kind::Read) {
+        exec(QStringLiteral("BEGIN DEFERRED"));
+        return;
+    }
+    checkStillAtPath();
+    // Takes the write lock at once: a save never fails half-way on a lock upgrade.
+    exec(QStringLiteral("BEGIN IMMEDIATE"));
+    // Checked again under the write lock, so nothing is written into a file that left the path:
+    // saves into a deleted file would be lost, into a file renamed over it a damage.
+    if (!stillAtPath()) {
+        rollbackQuietly();
+        checkStillAtPath();
+    }
+}
+
+void SqliteDatabase::commit(Transaction::Kind kind)
+{
+    exec(QStringLiteral("COMMIT"));
+    if (kind == Transaction::Kind::Read)
+        return;
+    // An empty log between saves: should another file be renamed over the path, whoever opens
+    // it finds no pages of this one under its name to apply.
+    foldLog();
+}
+
+bool SqliteDatabase::lastFailureRefusedValue() const
+{
+    return (m_lastError & 0xFF) == SQLITE_CONSTRAINT;
+}
+
+void SqliteDatabase::rollbackQuietly()
+{
+    sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+bool SqliteDatabase::isReadOnly(const QString &path)
+{
+    // Permission bits count even where the process could write anyway (run as root).
+    constexpr QFile::Permissions writeBits = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
+    const QFileInfo file(path);
+    // The journal goes beside the real file, past any symbolic link.
+    const QString real = file.canonicalFilePath();
+    const QFileInfo folder(QFileInfo(real.isEmpty() ? path : real).absolutePath());
+    return !file.isWritable() || !(file.permissions() & writeBits) || !folder.isWritable()
+        || !(folder.permissions() & writeBits);
+}
+
+void SqliteDatabase::raise(int resultCode) const
+{
+    m_lastError = resultCode;
+    const QString &file = path();
+    switch (resultCode & 0xFF) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        throw Error(ErrorCatalog::Busy, {file});
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+        throw Error(ErrorCatalog::ReadOnly, {file});
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+        throw Error(ErrorCatalog::NotADatabase, {file});
+    case SQLITE_CANTOPEN:
+        throw Error(QFileInfo::exists(file) ? ErrorCatalog::ReadOnly : ErrorCatalog::FileNotFound, {file});
+    case SQLITE_FULL:
+        throw Error(ErrorCatalog::DiskFull, {file});
+    case SQLITE_IOERR:
+        throw Error(ErrorCatalog::DiskError, {file});
+    default:
+        // The engine's own message is English; the user gets its code.
+        throw Error(ErrorCatalog::EngineError, {QString::number(resultCode)});
+    }
+}
+
+} // namespace vantrel

@@ -1,0 +1,65 @@
+#pragma once
+#include "data/Database.h"
+
+struct sqlite3;
+
+namespace vantrel {
+
+// A book database file through SQLite: open flags, pragmas, rowid and result codes.
+class SqliteDatabase : public Database {
+public:
+    SqliteDatabase(const QString &path, OpenMode mode, int busyTimeoutMs = 5000);
+    ~SqliteDatabase() override;
+
+    Statement prepare(const QString &sql) override;
+    void exec(const QString &sql) override;
+    void setBusyTimeout(int milliseconds) override;
+    bool lastFailureRefusedValue() const override;
+
+    // True while the path still names the file this connection has open (not moved, deleted
+    // or replaced); checkStillAtPath throws FileReplaced when not. Every write transaction
+    // checks it once it holds the write lock.
+    bool stillAtPath() const override;
+    void checkStillAtPath() const;
+
+    // Copies the log (-wal) into the file and empties it, unless that would mean waiting.
+    void foldLog();
+
+    // Throws the catalogue error for a SQLite result code.
+    [[noreturn]] void raise(int resultCode) const;
+    int lastErrorCode() const { return m_lastError; } // the SQLite code last raised
+
+    // True when the program may not write the file or create its journal beside it.
+    static bool isReadOnly(const QString &path);
+
+    // The file at a path as the system names it: device and inode.
+    struct FileId {
+        quint64 device = 0;
+        quint64 inode = 0;
+        bool valid = false;
+    };
+    static FileId fileIdOf(const QString &path);
+    // The companion files SQLite keeps beside a database, and those present beside `path`.
+    static constexpr const char *companionSuffixes[] = {"-wal", "-shm", "-journal"};
+    static QStringList companionsOf(const QString &path);
+
+    sqlite3 *handle() const { return m_db; }
+
+protected:
+    void begin(Transaction::Kind kind) override;
+    void commit(Transaction::Kind kind) override;
+    void rollbackQuietly() override;
+
+private:
+    // What stands at the path before SQLite opens it: only by name and status, never by
+    // opening it (a Jet file is recognised once SQLite has refused it, through its own handle).
+    static void checkAtPath(const QString &path);
+    void removeEmptyNewCompanions(const QStringList &before) const;
+
+    FileId m_id;
+    int m_busyTimeoutMs = 0;
+    sqlite3 *m_db = nullptr;
+    mutable int m_lastError = 0;
+};
+
+} // namespace vantrel
