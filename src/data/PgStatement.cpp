@@ -19,7 +19,9 @@ PgStatement::PgStatement(PgDatabase &db, const QString &sql)
     : m_db(db), m_name(db.nextStatementName())
 {
     PGconn *conn = db.handle();
-    db.check(PQprepare(conn, m_name.constData(), PgDatabase::serverPlaceholders(sql).constData(), 0, nullptr), false);
+    PGresult *prepared = PQprepare(conn, m_name.constData(), PgDatabase::serverPlaceholders(sql).constData(), 0, nullptr);
+    db.check(prepared, false);
+    PQclear(prepared);
     PGresult *described = PQdescribePrepared(conn, m_name.constData());
     db.check(described, true);
     m_description = described;
