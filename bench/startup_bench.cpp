@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <ctime>
 #include <map>
 #include <spawn.h>
@@ -56,11 +57,20 @@ std::map<std::string, double> runOnce(const std::vector<std::string> &argv, cons
     for (const std::string &e : env)
         envp.push_back(const_cast<char *>(e.c_str()));
     envp.push_back(nullptr);
+    // Qt's platform notes on stderr would only interleave with the figures.
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    if (!qEnvironmentVariableIsSet("VPERF_VERBOSE"))
+        posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
     pid_t pid = 0;
-    if (posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), envp.data()) != 0)
+    const int spawned = posix_spawn(&pid, args[0], &quiet, nullptr, args.data(), envp.data());
+    posix_spawn_file_actions_destroy(&quiet);
+    if (spawned != 0)
         return {};
     int status = 0;
     waitpid(pid, &status, 0);
+    if (qEnvironmentVariableIsSet("VPERF_VERBOSE"))
+        std::fprintf(stderr, "%s: exit status %d\n", args[0], status);
     std::map<std::string, double> figures;
     QFile f(log);
     if (!f.open(QIODevice::ReadOnly))
@@ -135,11 +145,13 @@ int main(int argc, char **argv)
         runOnce(s.argv, env, log); // warm the page cache and the font caches once
     for (int r = 0; r < rounds; ++r) {
         for (Subject &s : subjects) {
-            const auto figures = runOnce(s.argv, env, log);
-            if (!figures.count("first_done_ms")) {
-                std::fprintf(stderr, "%s: no first paint logged\n", s.name);
-                return 1;
+            auto figures = runOnce(s.argv, env, log);
+            for (int retry = 0; retry < 3 && !figures.count("first_done_ms"); ++retry) {
+                std::fprintf(stderr, "%s: no first paint logged, run again\n", s.name);
+                figures = runOnce(s.argv, env, log);
             }
+            if (!figures.count("first_done_ms"))
+                return 1;
             s.firstPaint.push_back(figures.at("first_paint_ms"));
             s.done.push_back(figures.at("first_done_ms"));
             s.rss.push_back(figures.count("rss") ? figures.at("rss") : 0);

@@ -114,6 +114,53 @@ void BookSchema::create(Database &db)
         CREATE TRIGGER "图书记录表_删行" AFTER DELETE ON "图书记录表"
         BEGIN UPDATE "图书记录表_行数" SET "行数" = "行数" - 1; END;
         )sql");
+    createSearchIndex(db);
+}
+
+void BookSchema::createSearchIndex(Database &db)
+{
+    // Finding a book by part of its title, author or publisher: every three characters of them
+    // in an FTS5 trigram index over the table's own rows (it stores no second copy of the text),
+    // kept by triggers in the same transaction as every write.
+    db.exec(R"sql(
+        CREATE VIRTUAL TABLE "图书记录表_检索" USING fts5(
+            "图书名称", "作者", "出版社",
+            content = '图书记录表', content_rowid = 'rowid', tokenize = 'trigram');
+        INSERT INTO "图书记录表_检索" ("图书记录表_检索") VALUES ('rebuild');
+        CREATE TRIGGER "图书记录表_检索_加" AFTER INSERT ON "图书记录表"
+        BEGIN
+            INSERT INTO "图书记录表_检索" (rowid, "图书名称", "作者", "出版社")
+            VALUES (new.rowid, new."图书名称", new."作者", new."出版社");
+        END;
+        CREATE TRIGGER "图书记录表_检索_删" AFTER DELETE ON "图书记录表"
+        BEGIN
+            INSERT INTO "图书记录表_检索" ("图书记录表_检索", rowid, "图书名称", "作者", "出版社")
+            VALUES ('delete', old.rowid, old."图书名称", old."作者", old."出版社");
+        END;
+        CREATE TRIGGER "图书记录表_检索_改" AFTER UPDATE OF "图书名称", "作者", "出版社" ON "图书记录表"
+        BEGIN
+            INSERT INTO "图书记录表_检索" ("图书记录表_检索", rowid, "图书名称", "作者", "出版社")
+            VALUES ('delete', old.rowid, old."图书名称", old."作者", old."出版社");
+            INSERT INTO "图书记录表_检索" (rowid, "图书名称", "作者", "出版社")
+            VALUES (new.rowid, new."图书名称", new."作者", new."出版社");
+        END;
+        )sql");
+}
+
+bool BookSchema::hasSearchIndex(Database &db)
+{
+    if (db.engine() != Engine::Sqlite)
+        return false; // a server's search scans on the server
+
+    // Trusted only while all three triggers keep it: without one it may miss or invent rows.
+    Statement kept = db.prepare(QStringLiteral(
+        "SELECT count(*) FROM sqlite_schema WHERE type = 'trigger' AND tbl_name = ?1 AND name IN (?2, ?3, ?4)"));
+    kept.bind(1, table())
+        .bind(2, QStringLiteral("图书记录表_检索_加"))
+        .bind(3, QStringLiteral("图书记录表_检索_删"))
+        .bind(4, QStringLiteral("图书记录表_检索_改"));
+    kept.step();
+    return kept.int64(0) == 3 && db.hasTable(QStringLiteral("图书记录表_检索"));
 }
 
 qint64 BookSchema::rowCount(Database &db)

@@ -22,6 +22,10 @@ public:
 
     // Creates the table (its index and its row counter) in an empty database. Only the tools call this.
     static void create(Database &db);
+    // The find box's index on 图书名称, 作者 and 出版社 (create() makes it with the table), and
+    // whether a file has it whole, with the triggers that keep it.
+    static void createSearchIndex(Database &db);
+    static bool hasSearchIndex(Database &db);
 
     // The number of rows, read from the counter the table's triggers keep when the file has
     // them (a million rows are not walked to count them), else counted.

@@ -44,6 +44,16 @@ QByteArray RecordsetEngine::bookmark() const
     return encodeKey(m_key);
 }
 
+std::optional<std::int64_t> RecordsetEngine::currentKey() const
+{
+    return m_state == State::Current ? std::optional<std::int64_t>(m_key) : std::nullopt;
+}
+
+bool RecordsetEngine::holds(std::int64_t key)
+{
+    return m_keys.contains(key) || m_keys.locate(key);
+}
+
 QByteArray RecordsetEngine::lastModified() const
 {
     if (!m_lastModified)

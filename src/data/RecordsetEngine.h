@@ -28,6 +28,8 @@ public:
     // The 32-bit position of a zero-based index; throws PositionOutOfRange beyond 32 bits.
     static std::int32_t positionOf(std::size_t index);
     QByteArray bookmark() const;
+    std::optional<std::int64_t> currentKey() const; // the stored record that is current, if any
+    bool holds(std::int64_t key);                   // whether the key is one of this set's rows
     QByteArray lastModified() const;
     QString fieldText(int column) const;
 

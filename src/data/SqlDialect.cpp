@@ -14,6 +14,7 @@ const SqlDialect &SqlDialect::of(Engine engine)
         QStringLiteral("SELECT name FROM pragma_table_info(?1) ORDER BY cid"),
         QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE type = 'trigger' AND tbl_name = ?1 "
                        "AND name IN (?2, ?3)"),
+        QStringLiteral("instr(lower(%1), lower(?3)) > 0"),
     };
     static const SqlDialect postgres{
         Engine::Postgres,
@@ -29,6 +30,8 @@ const SqlDialect &SqlDialect::of(Engine engine)
                        "AND NOT attisdropped AND attidentity = '' ORDER BY attnum"),
         QStringLiteral("SELECT count(*) FROM pg_catalog.pg_trigger WHERE tgrelid = to_regclass(quote_ident(?1)) "
                        "AND tgname IN (?2, ?3) AND tgenabled <> 'D'"),
+        // lower() folds ASCII here as SQLite's does, and more; the search asks no more of it.
+        QStringLiteral("strpos(lower(%1), lower(?3)) > 0"),
     };
     return engine == Engine::Postgres ? postgres : sqlite;
 }

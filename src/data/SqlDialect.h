@@ -15,6 +15,7 @@ struct SqlDialect {
     QString hasTable;      // ?1 table name; yields a row when it is a table
     QString columnsOf;     // ?1 table name; the user's columns in order, the key not among them
     QString countersKept;  // ?1 table, ?2 ?3 trigger names; yields how many of the two exist
+    QString holdsText;     // %1 a column, ?3 a text: the column holds the text, ASCII in either case
 
     static const SqlDialect &of(Engine engine);
 };

@@ -36,6 +36,7 @@ public:
         });
     }
 
+private:
     static void reportUnhandled(int number, const QString &text);
     static void report(const std::exception_ptr &failure);
 };

@@ -5,6 +5,7 @@
 #include "data/RecordsetEngine.h"
 #include "forms/MessageBox.h"
 #include "forms/ErrorReporter.h"
+#include "navigator/FindBox.h"
 #include "navigator/RecordNavigatorPrivate.h"
 
 #include <QEvent>
@@ -73,6 +74,14 @@ RecordNavigator::RecordNavigator(QWidget *parent, const Settings &settings)
            &Recordset::moveNext);
     button("moveLast", QStringLiteral("▶|"), QStringLiteral("最后一条记录"), QKeySequence(Qt::ALT | Qt::Key_End),
            &Recordset::moveLast);
+    auto *find = new QAction(QStringLiteral("查找…"), this);
+    find->setObjectName(QStringLiteral("findKey"));
+    find->setShortcut(QKeySequence::Find);
+    find->setShortcutContext(Qt::WindowShortcut);
+    ErrorReporter::connect(find, &QAction::triggered, this, [this] { showFind(); });
+    addAction(find);
+    // The bar's context menu: its moves and the find box.
+    setContextMenuPolicy(Qt::ActionsContextMenu);
     // A screen reader hears the bar by its role and the caption (the record number) as its text.
     setAccessibleName(QStringLiteral("记录导航"));
     setAccessibleDescription(d->caption->text());
@@ -172,6 +181,40 @@ bool RecordNavigator::event(QEvent *event)
     if (event->type() == QEvent::WindowActivate && d->engine)
         QTimer::singleShot(0, this, [this] { ErrorReporter::guard([this] { d->checkFile(); }); }); // after the activation
     return QWidget::event(event);
+}
+
+BookSearch::Result RecordNavigator::findRecord(const QString &field, const QString &text,
+                                              BookSearch::Direction direction, const BookSearch::Progress &progress)
+{
+    BookSearch::Result result;
+    bool done = false;
+    d->own([&] {
+        RecordsetEngine &e = d->open();
+        BookSearch search(e.table().database());
+        std::optional<std::int64_t> from = e.currentKey();
+        // A book stored by another connection since this set was read is not one of its rows:
+        // passed over, as the set cannot show it until it is re-read.
+        for (int tries = 0; tries < 1000; ++tries) {
+            result = search.find(field, text, from, direction, progress);
+            if (!result.key || e.holds(*result.key))
+                break;
+            from = result.key;
+            result.key.reset();
+        }
+        if (result.key && *result.key != e.currentKey()) {
+            const QByteArray bookmark = RecordsetEngine::encodeKey(*result.key);
+            d->move(ActionFind, [&](RecordsetEngine &engine) { return engine.goToBookmark(bookmark); });
+        }
+        done = true;
+    });
+    return done ? result : BookSearch::Result{};
+}
+
+void RecordNavigator::showFind()
+{
+    if (!m_find)
+        m_find = new FindBox(*this);
+    m_find->open();
 }
 
 QString RecordNavigator::caption() const

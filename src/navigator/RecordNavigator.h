@@ -1,6 +1,8 @@
 #pragma once
+#include "data/BookSearch.h"
 #include "navigator/Recordset.h"
 
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <cstdint>
@@ -9,6 +11,7 @@
 
 namespace vantrel {
 
+class FindBox;
 class Recordset;
 class RecordNavigatorPrivate;
 
@@ -33,7 +36,7 @@ public:
     //   5    add record (a pending new record replaces the current one)
     //   6    save boxes called by the window's code (a cleared flag discards the edits)
     //   7    delete record
-    //   8    unused (no find)
+    //   8    the find box's move to a found book
     //   9    go to bookmark
     //   10   close at unload, and re-open
     // The notice is raised only when a record (or a pending new record) is current.
@@ -45,7 +48,7 @@ public:
         ActionAddNew = 5,
         ActionUpdate = 6,   // save boxes asked for by the window's code
         ActionDelete = 7,
-        ActionFind = 8,     // not raised: the program has no find
+        ActionFind = 8,     // the find box moves to the book it found
         ActionBookmark = 9, // go to bookmark
         ActionClose = 10,   // close at unload, and re-open
     };
@@ -69,6 +72,14 @@ public:
     Recordset &recordset();   // the open record set
     void refresh();           // re-open from the table as the file holds it now
     void updateRecord();      // save the bound boxes into the current record (or store the new one)
+
+    // Finds the next (or previous) book whose field holds the text and moves there as the bar's
+    // buttons do: edits saved first, both notices raised. The navigator's own work: a failure
+    // arrives as an error notice, and the result then holds no key.
+    BookSearch::Result findRecord(const QString &field, const QString &text, BookSearch::Direction direction,
+                                  const BookSearch::Progress &progress = {});
+    // The find box (Ctrl+F in the window, or the bar's context menu), opened on 图书名称.
+    void showFind();
 
     QString caption() const;
     void setCaption(const QString &caption);
@@ -96,6 +107,7 @@ protected:
 private:
     std::unique_ptr<RecordNavigatorPrivate> d;
     Settings m_settings;
+    QPointer<FindBox> m_find;
 };
 
 } // namespace vantrel

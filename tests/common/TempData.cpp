@@ -93,3 +93,10 @@ QString TempData::makeBookDatabase(int rows, const QString &path)
     });
     return target;
 }
+
+void TempData::dropSearchIndex(const QString &path)
+{
+    const auto db = vantrel::Database::open(path, vantrel::Database::OpenMode::ReadWrite);
+    db->exec(QStringLiteral(R"sql(DROP TRIGGER "图书记录表_检索_加"; DROP TRIGGER "图书记录表_检索_删";
+                                 DROP TRIGGER "图书记录表_检索_改"; DROP TABLE "图书记录表_检索")sql"));
+}

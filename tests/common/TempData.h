@@ -19,6 +19,9 @@ public:
     // A fresh, empty place on the current engine for a tool to make its table in.
     QString emptyDatabase();
 
+    // Takes the find index and its triggers out of a book file, as in a file made before it.
+    static void dropSearchIndex(const QString &path);
+
 private:
     QTemporaryDir m_dir;
     QByteArray m_oldDataHome;

@@ -112,6 +112,7 @@ private slots:
     {
         TempData data;
         const QString path = data.makeBookDatabase(2);
+        TempData::dropSearchIndex(path); // its triggers name the column
         {
             SqliteDatabase db(path, Database::OpenMode::ReadWrite);
             db.exec(QStringLiteral("ALTER TABLE \"图书记录表\" DROP COLUMN \"作者\""));

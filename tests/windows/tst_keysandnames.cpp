@@ -167,6 +167,11 @@ private slots:
         FormWindow *window = open(entryWindow);
         QVERIFY(window);
         QCOMPARE(unnamedFocusable(window), QStringList());
+        data1(entryWindow)->showFind();
+        QWidget *find = window->findChild<QWidget *>(QStringLiteral("findBox"));
+        QVERIFY(find);
+        QCOMPARE(unnamedFocusable(find), QStringList());
+        find->close();
         if (entryWindow) {
             for (int i = 0; i < 9; ++i) {
                 QString caption = app->form2().lblLabels(i)->text();

@@ -1,0 +1,129 @@
+// The find box's search on book files of several sizes:
+//   find_bench BOOKS.db... [--benchmark_repetitions=5 ...]
+// Argument N of each benchmark is the Nth file. The files are only read: the program first
+// makes a copy of each with the search index (as the tools now make every new file) in
+// $VANTREL_BENCH_SCRATCH (default /tmp/vantrel-bench-scratch), and removes it at the end; a
+// file made before the index is what the scanning benchmarks read.
+#include "data/BookSchema.h"
+#include "data/BookSearch.h"
+#include "data/SqliteDatabase.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <cstdio>
+#include <random>
+#include <vector>
+
+using namespace vantrel;
+
+namespace {
+
+struct BookFile {
+    QString plain;   // as given: no search index (read only)
+    QString indexed; // the scratch copy with it
+    qint64 rows = 0;
+    std::int64_t lastKey = 0;
+};
+std::vector<BookFile> g_files;
+
+const BookFile &file(const benchmark::State &state)
+{
+    return g_files.at(std::size_t(state.range(0)));
+}
+
+using Direction = BookSearch::Direction;
+
+// One search per iteration from a random current book; counts what it found.
+void search(benchmark::State &state, bool indexed, const QString &field, const QString &text)
+{
+    const BookFile &f = file(state);
+    SqliteDatabase db(indexed ? f.indexed : f.plain, Database::OpenMode::ReadOnly);
+    BookSearch search(db);
+    if (search.indexed(field, text) != (indexed || field == QStringLiteral("图书号"))) {
+        state.SkipWithError("the search does not go the way this benchmark times");
+        return;
+    }
+    std::mt19937_64 random(42);
+    std::uniform_int_distribution<std::int64_t> from(1, f.lastKey);
+    std::int64_t found = 0;
+    for (auto _ : state) {
+        const auto result = search.find(field, text, from(random), Direction::Forward);
+        found += result.key ? 1 : 0;
+        benchmark::DoNotOptimize(result);
+    }
+    state.counters["found"] = double(found) / double(state.iterations());
+    state.SetLabel(QStringLiteral("%1 rows").arg(f.rows).toStdString());
+}
+
+// Through the index: a title part most books share, one only the first book has (found after
+// wrapping round), one no book has; an author; a book number.
+void BM_FindTitleCommon(benchmark::State &s) { search(s, true, QStringLiteral("图书名称"), QStringLiteral("数据库")); }
+void BM_FindTitleOnlyOne(benchmark::State &s) { search(s, true, QStringLiteral("图书名称"), QStringLiteral("Visual Basic")); }
+void BM_FindTitleAbsent(benchmark::State &s) { search(s, true, QStringLiteral("图书名称"), QStringLiteral("不存在的书名")); }
+void BM_FindAuthor(benchmark::State &s) { search(s, true, QStringLiteral("作者"), QStringLiteral("欧阳秀英")); }
+void BM_FindBookNumber(benchmark::State &s) { search(s, true, QStringLiteral("图书号"), QStringLiteral("500000")); }
+// Without the index (and for texts of one or two characters): the scan, common and absent.
+void BM_ScanTitleCommon(benchmark::State &s) { search(s, false, QStringLiteral("图书名称"), QStringLiteral("数据库")); }
+void BM_ScanTitleAbsent(benchmark::State &s) { search(s, false, QStringLiteral("图书名称"), QStringLiteral("不存在的书名")); }
+
+void apply(benchmark::internal::Benchmark *b)
+{
+    for (std::size_t i = 0; i < g_files.size(); ++i)
+        b->Arg(int(i));
+    b->Unit(benchmark::kMillisecond);
+}
+
+// Registered once the files are known, one argument per file.
+void registerAll()
+{
+    for (auto [name, fn] : {std::pair{"FindTitleCommon", &BM_FindTitleCommon}, {"FindTitleOnlyOne", &BM_FindTitleOnlyOne},
+                            {"FindTitleAbsent", &BM_FindTitleAbsent}, {"FindAuthor", &BM_FindAuthor},
+                            {"FindBookNumber", &BM_FindBookNumber}, {"ScanTitleCommon", &BM_ScanTitleCommon}})
+        benchmark::RegisterBenchmark(name, fn)->Apply(apply)->MinTime(0.5);
+    benchmark::RegisterBenchmark("ScanTitleAbsent", &BM_ScanTitleAbsent)->Apply(apply)->Iterations(3);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    const QString scratch = qEnvironmentVariable("VANTREL_BENCH_SCRATCH", QStringLiteral("/tmp/vantrel-bench-scratch"));
+    QDir().mkpath(scratch);
+    for (int i = 1; i < argc; ++i) {
+        BookFile f;
+        f.plain = QString::fromLocal8Bit(argv[i]);
+        f.indexed = QDir(scratch).filePath(QStringLiteral("find-%1-").arg(i) + QFileInfo(f.plain).fileName());
+        QFile::remove(f.indexed);
+        if (!QFile::copy(f.plain, f.indexed)) {
+            std::fprintf(stderr, "cannot copy %s\n", argv[i]);
+            return 1;
+        }
+        QElapsedTimer timer;
+        timer.start();
+        {
+            SqliteDatabase db(f.indexed, Database::OpenMode::ReadWrite);
+            if (!BookSchema::hasSearchIndex(db))
+                BookSchema::createSearchIndex(db);
+            f.rows = BookSchema::rowCount(db);
+            auto last = db.prepare(QStringLiteral(R"sql(SELECT max(rowid) FROM "图书记录表")sql"));
+            last.step();
+            f.lastKey = last.int64(0);
+        }
+        std::fprintf(stderr, "%s: %lld rows, index made in %lld ms, file %lld -> %lld bytes\n", argv[i],
+                     static_cast<long long>(f.rows), static_cast<long long>(timer.elapsed()),
+                     static_cast<long long>(QFileInfo(f.plain).size()), static_cast<long long>(QFileInfo(f.indexed).size()));
+        g_files.push_back(f);
+    }
+    registerAll();
+    benchmark::RunSpecifiedBenchmarks();
+    for (const BookFile &f : g_files)
+        for (const QString &p : {f.indexed, f.indexed + QStringLiteral("-wal"), f.indexed + QStringLiteral("-shm")})
+            QFile::remove(p);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,126 @@
+#include "data/BookSearch.h"
+#include "data/BookSchema.h"
+#include "data/Database.h"
+
+#include <limits>
+
+namespace vantrel {
+
+namespace {
+
+constexpr std::int64_t lowest = std::numeric_limits<std::int64_t>::min();
+constexpr std::int64_t highest = std::numeric_limits<std::int64_t>::max();
+
+// The text as an FTS5 phrase: between double quotes everything is literal, a quote doubled.
+QString phrase(const QString &text)
+{
+    QString quoted = text;
+    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+} // namespace
+
+BookSearch::BookSearch(Database &db) : m_db(db) {}
+
+const QStringList &BookSearch::fields()
+{
+    static const QStringList names = {QStringLiteral("图书号"), QStringLiteral("图书名称"), QStringLiteral("作者"),
+                                      QStringLiteral("出版社")};
+    return names;
+}
+
+bool BookSearch::indexed(const QString &field, const QString &text)
+{
+    if (field == fields().at(0)) {
+        if (!m_numberIndexed && m_db.engine() == Engine::Postgres)
+            m_numberIndexed = true; // the server's table is made with it; a server without it still answers
+        if (!m_numberIndexed) {
+            // Any index that starts with the book number serves an equality search.
+            Statement st = m_db.prepare(QStringLiteral(
+                "SELECT 1 FROM pragma_index_list(?1) AS l, pragma_index_info(l.name) AS i "
+                "WHERE i.seqno = 0 AND i.name = ?2"));
+            st.bind(1, BookSchema::table()).bind(2, field);
+            m_numberIndexed = st.step();
+        }
+        return *m_numberIndexed;
+    }
+    if (!m_hasIndex)
+        m_hasIndex = BookSchema::hasSearchIndex(m_db);
+    // Trigrams: a text of one or two characters has none to look up.
+    return *m_hasIndex && text.toUcs4().size() >= 3;
+}
+
+std::optional<std::int64_t> BookSearch::step(const QString &field, const QString &text, std::int64_t from,
+                                             std::int64_t limit, Direction direction, const Progress &progress,
+                                             std::int64_t &done, std::int64_t total, bool &cancelled)
+{
+    const bool forward = direction == Direction::Forward;
+    const bool number = field == fields().at(0);
+    const QString column = Database::quoteIdentifier(field); // one of the four fixed names
+    const QString table = Database::quoteIdentifier(BookSchema::table());
+    // Keys strictly after `from` and up to `limit` (backwards: before, down to).
+    const QString key = m_db.sql().key;
+    const QString range = (forward ? QStringLiteral("%1 > ?1 AND %1 <= ?2 ORDER BY %1 LIMIT 1")
+                                   : QStringLiteral("%1 < ?1 AND %1 >= ?2 ORDER BY %1 DESC LIMIT 1"))
+                              .arg(key);
+    if (indexed(field, text)) {
+        const QString sql = number
+            ? QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?3 AND %4").arg(key, table, column, range)
+            : QStringLiteral("SELECT rowid FROM %1 WHERE %2 MATCH ?3 AND %3")
+                  .arg(Database::quoteIdentifier(QStringLiteral("图书记录表_检索")), column, range);
+        Statement st = m_db.prepare(sql);
+        st.bind(1, qint64(from)).bind(2, qint64(limit)).bind(3, number ? text : phrase(text));
+        if (st.step())
+            return st.int64(0);
+        return std::nullopt;
+    }
+    const QString test = number ? QStringLiteral("%1 = ?3").arg(column) : m_db.sql().holdsText.arg(column);
+    Statement st = m_db.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 AND %4").arg(key, table, test, range));
+    std::int64_t at = from;
+    while (forward ? at < limit : at > limit) {
+        const std::int64_t end = forward ? (limit - at > scanChunk ? at + scanChunk : limit)
+                                         : (at - limit > scanChunk ? at - scanChunk : limit);
+        st.reset();
+        st.bind(1, qint64(at)).bind(2, qint64(end)).bind(3, text);
+        if (st.step())
+            return st.int64(0);
+        done += forward ? end - at : at - end;
+        at = end;
+        if (progress && !progress(std::min(done, total), total)) {
+            cancelled = true;
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
+BookSearch::Result BookSearch::find(const QString &field, const QString &text, std::optional<std::int64_t> from,
+                                    Direction direction, const Progress &progress)
+{
+    Result result;
+    if (text.isEmpty() || !fields().contains(field))
+        return result;
+    Statement bounds = m_db.prepare(QStringLiteral("SELECT min(%1), max(%1) FROM %2")
+                                        .arg(m_db.sql().key, Database::quoteIdentifier(BookSchema::table())));
+    if (!bounds.step() || bounds.isNull(0))
+        return result; // no rows
+    const std::int64_t first = bounds.int64(0), last = bounds.int64(1);
+    const bool forward = direction == Direction::Forward;
+    // A scan starts one key before the first (after the last) so that key is looked at too.
+    const std::int64_t before = first == lowest ? lowest : first - 1, after = last == highest ? highest : last + 1;
+    const std::int64_t start = from ? *from : (forward ? before : after);
+    const std::int64_t total = last - first + 1;
+    std::int64_t done = 0;
+    result.key = step(field, text, start, forward ? last : first, direction, progress, done, total, result.cancelled);
+    if (result.key || result.cancelled || !from)
+        return result;
+    // Round past the end: from the other end up to the current book itself.
+    result.wrapped = true;
+    result.key = step(field, text, forward ? before : after, *from, direction, progress, done, total, result.cancelled);
+    if (!result.key)
+        result.wrapped = false;
+    return result;
+}
+
+} // namespace vantrel

@@ -1,0 +1,15 @@
+#pragma once
+
+namespace vantrel {
+
+// libpq, loaded the first time a server is reached rather than at start-up: a program working
+// on a book file never maps it and the twenty libraries it pulls in. PqLibrary.cpp defines the
+// libpq functions the data layer calls; each looks its real one up once. A libpq function used
+// anywhere else must be added there (the link fails until it is).
+class PqLibrary {
+public:
+    // The function in libpq; throws InternalError naming the library when it cannot be loaded.
+    static void *symbol(const char *name);
+};
+
+} // namespace vantrel

@@ -1,0 +1,150 @@
+#include "TestMain.h"
+#include "TempData.h"
+
+#include "data/BookSchema.h"
+#include "data/BookSearch.h"
+#include "data/SqliteDatabase.h"
+#include "data/SampleBooks.h"
+
+#include <QFile>
+#include <QTest>
+
+using namespace vantrel;
+
+namespace {
+
+using Direction = BookSearch::Direction;
+
+// Ten books whose keys are 1..10: titles, authors and publishers to look for.
+QString makeFile(const TempData &temp, const QString &name)
+{
+    const QString path = temp.dir() + QLatin1Char('/') + name;
+    auto db = SampleBooks::createDatabase(path);
+    const QStringList titles{"数据库原理及应用", "Visual Basic 6.0程序设计", "计算机网络", "C\"程序\"设计",
+                             "数据结构", "a OR b", "操作系统教程", "网页设计与制作", "数据库系统概论", "多媒体技术"};
+    const QStringList authors{"萨师煊", "龚沛曾", "谢希仁", "谭浩强", "严蔚敏", "王珊", "孙钟秀", "刘瑞新", "王珊", "林福宗"};
+    SampleBooks::insert(*db, titles.size(), [&](qint64 i) {
+        const int k = int(i - 1);
+        return SampleBooks::Book{QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0')), titles[k], QString(), authors[k],
+                                 k % 2 ? QStringLiteral("清华大学出版社") : QStringLiteral("高等教育出版社"),
+                                 QVariant(qint64(20 + i)), QVariant(qint64(i)), QStringLiteral("教材"), QString()};
+    });
+    return path;
+}
+
+// The same file without the search index: what a file made before it had.
+QString withoutIndex(const TempData &temp, const QString &indexed)
+{
+    const QString path = temp.dir() + QStringLiteral("/plain.db");
+    QFile::copy(indexed, path);
+    TempData::dropSearchIndex(path);
+    return path;
+}
+
+} // namespace
+
+// Finding a book by part of a field: through the index and by scanning, the same answers.
+class BookSearchTest : public QObject {
+    Q_OBJECT
+private slots:
+    void findsTheSameBooksWithAndWithoutTheIndex_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qint64>("from"); // 0: no current book
+        QTest::addColumn<bool>("forward");
+        QTest::addColumn<qint64>("expected"); // 0: none
+        QTest::addColumn<bool>("wrapped");
+        QTest::addColumn<bool>("indexed");
+        QTest::newRow("substring in the middle") << "图书名称" << "据库原" << 0LL << true << 1LL << false << true;
+        QTest::newRow("next one after the current") << "图书名称" << "数据库" << 1LL << true << 9LL << false << true;
+        QTest::newRow("wraps round to the first") << "图书名称" << "数据库" << 9LL << true << 1LL << true << true;
+        QTest::newRow("previous") << "图书名称" << "数据库" << 9LL << false << 1LL << false << true;
+        QTest::newRow("previous wraps to the last") << "图书名称" << "数据库" << 1LL << false << 9LL << true << true;
+        QTest::newRow("only the current one matches") << "图书名称" << "网页设计" << 8LL << true << 8LL << true << true;
+        QTest::newRow("two characters: scanned") << "图书名称" << "设计" << 2LL << true << 4LL << false << false;
+        QTest::newRow("one character") << "作者" << "珊" << 6LL << true << 9LL << false << false;
+        QTest::newRow("ASCII in either case") << "图书名称" << "visual basic" << 0LL << true << 2LL << false << true;
+        QTest::newRow("quotes are plain text") << "图书名称" << "\"程序\"" << 0LL << true << 4LL << false << true;
+        QTest::newRow("query words are plain text") << "图书名称" << "a OR b" << 0LL << true << 6LL << false << true;
+        QTest::newRow("not there") << "图书名称" << "不存在的书" << 3LL << true << 0LL << false << true;
+        QTest::newRow("another field's text") << "出版社" << "萨师煊" << 0LL << true << 0LL << false << true;
+        QTest::newRow("publisher") << "出版社" << "清华大学" << 2LL << true << 4LL << false << true;
+        QTest::newRow("book number whole") << "图书号" << "07" << 0LL << true << 7LL << false << true;
+        QTest::newRow("book number is not a substring") << "图书号" << "7" << 0LL << true << 0LL << false << true;
+    }
+    void findsTheSameBooksWithAndWithoutTheIndex()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, text);
+        QFETCH(qint64, from);
+        QFETCH(bool, forward);
+        QFETCH(qint64, expected);
+        QFETCH(bool, wrapped);
+        QFETCH(bool, indexed);
+        TempData temp;
+        const QString path = makeFile(temp, QStringLiteral("books.db"));
+        const QString plain = withoutIndex(temp, path);
+        for (const QString &file : {path, plain}) {
+            SqliteDatabase db(file, Database::OpenMode::ReadOnly);
+            BookSearch search(db);
+            const bool hasIndex = file == path;
+            QCOMPARE(search.indexed(field, text), indexed && (hasIndex || field == QStringLiteral("图书号")));
+            const auto result = search.find(field, text, from ? std::optional<std::int64_t>(from) : std::nullopt,
+                                            forward ? Direction::Forward : Direction::Backward);
+            QCOMPARE(result.key.value_or(0), expected);
+            QCOMPARE(result.wrapped, wrapped);
+            QVERIFY(!result.cancelled);
+        }
+    }
+
+    // The triggers keep the index with every write: a new title is found, an old one not.
+    void indexFollowsInsertsUpdatesAndDeletes()
+    {
+        TempData temp;
+        const QString path = makeFile(temp, QStringLiteral("books.db"));
+        SqliteDatabase db(path, Database::OpenMode::ReadWrite);
+        db.exec(QStringLiteral(R"sql(UPDATE "图书记录表" SET "图书名称" = '编译原理与实践' WHERE rowid = 3)sql"));
+        db.exec(QStringLiteral(R"sql(DELETE FROM "图书记录表" WHERE rowid = 1)sql"));
+        db.exec(QStringLiteral(R"sql(INSERT INTO "图书记录表" ("图书名称", "作者") VALUES ('人工智能导论', '新作者'))sql"));
+        BookSearch search(db);
+        QVERIFY(search.indexed(QStringLiteral("图书名称"), QStringLiteral("编译原理")));
+        QCOMPARE(search.find("图书名称", "编译原理", std::nullopt, Direction::Forward).key.value_or(0), 3);
+        QVERIFY(!search.find("图书名称", "计算机网络", std::nullopt, Direction::Forward).key);
+        QCOMPARE(search.find("图书名称", "数据库", std::nullopt, Direction::Forward).key.value_or(0), 9); // 1 is gone
+        QCOMPARE(search.find("图书名称", "智能导", std::nullopt, Direction::Forward).key.value_or(0), 11);
+        QCOMPARE(search.find("作者", "新作者", std::nullopt, Direction::Forward).key.value_or(0), 11);
+        // An index whose triggers are gone is not trusted: the search scans instead.
+        db.exec(QStringLiteral(R"sql(DROP TRIGGER "图书记录表_检索_改")sql"));
+        BookSearch untrusted(db);
+        QVERIFY(!untrusted.indexed(QStringLiteral("图书名称"), QStringLiteral("编译原理")));
+        QCOMPARE(untrusted.find("图书名称", "编译原理", std::nullopt, Direction::Forward).key.value_or(0), 3);
+    }
+
+    // A scan (here of two characters, which trigrams cannot look up) reports its progress
+    // between chunks and stops when asked.
+    void scanReportsProgressAndCanBeCancelled()
+    {
+        TempData temp;
+        const QString path = temp.makeBookDatabase(3 * BookSearch::scanChunk + 10);
+        SqliteDatabase db(path, Database::OpenMode::ReadOnly);
+        BookSearch search(db);
+        QList<std::int64_t> seen;
+        auto all = search.find("作者", "无此", std::nullopt, Direction::Forward, [&](std::int64_t done, std::int64_t total) {
+            seen << done;
+            return done <= total;
+        });
+        QVERIFY(!all.key && !all.cancelled);
+        QVERIFY2(seen.size() >= 3, qPrintable(QString::number(seen.size())));
+        QVERIFY(std::is_sorted(seen.begin(), seen.end()));
+        int calls = 0;
+        auto stopped = search.find("作者", "无此", std::nullopt, Direction::Forward, [&](std::int64_t, std::int64_t) {
+            return ++calls < 2;
+        });
+        QVERIFY(stopped.cancelled && !stopped.key);
+        QCOMPARE(calls, 2);
+    }
+};
+
+VANTREL_TEST(BookSearchTest);
+#include "tst_booksearch.moc"
