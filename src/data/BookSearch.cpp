@@ -101,7 +101,9 @@ BookSearch::Result BookSearch::find(const QString &field, const QString &text, s
     Result result;
     if (text.isEmpty() || !fields().contains(field))
         return result;
-    Statement bounds = m_db.prepare(QStringLiteral("SELECT min(%1), max(%1) FROM %2")
+    // Two subqueries: each of min() and max() alone is one step down the key's b-tree, both in
+    // one query would walk every row.
+    Statement bounds = m_db.prepare(QStringLiteral("SELECT (SELECT min(%1) FROM %2), (SELECT max(%1) FROM %2)")
                                         .arg(m_db.sql().key, Database::quoteIdentifier(BookSchema::table())));
     if (!bounds.step() || bounds.isNull(0))
         return result; // no rows

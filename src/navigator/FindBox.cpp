@@ -109,7 +109,7 @@ void FindBox::find(BookSearch::Direction direction)
     // Never a wait without the hourglass; a scan also shows how far it is and can be cancelled.
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     auto restore = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
-    QProgressDialog progress(QStringLiteral("正在逐条查找（这个数据库文件没有查找索引）…"), QStringLiteral("取消"),
+    QProgressDialog progress(QStringLiteral("正在逐条查找…"), QStringLiteral("取消"),
                              0, 1000, this);
     progress.setObjectName(QStringLiteral("findProgress"));
     progress.setWindowTitle(QStringLiteral("Vantrel"));

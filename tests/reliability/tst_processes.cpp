@@ -41,8 +41,14 @@ private slots:
         QHash<QString, qint64> increments;
         int acknowledged = 0;
         QHash<QString, int> conflicts;
+        int busy = 0;
         for (auto &w : workers) {
-            QCOMPARE(w->finish(120000), 0);
+            const int status = w->finish(120000);
+            for (const QString &line : w->lines()) {
+                if (status != 0 && line.startsWith(QLatin1String("bad")))
+                    qWarning("%s", qPrintable(line));
+            }
+            QCOMPARE(status, 0);
             for (const QString &line : w->lines()) {
                 const QStringList words = line.split(QLatin1Char(' '));
                 QVERIFY2(words[0] != QLatin1String("bad") && words[0] != QLatin1String("notice"), qPrintable(line));
@@ -51,6 +57,8 @@ private slots:
                     ++acknowledged;
                 } else if (words[0] == QLatin1String("conflict")) {
                     ++conflicts[words[1]];
+                } else if (words[0] == QLatin1String("busy")) {
+                    ++busy; // refused with its message, never acknowledged
                 }
             }
         }
@@ -71,8 +79,8 @@ private slots:
         QCOMPARE(lost, 0);
         QVERIFY(acknowledged > steps); // the clerks got their saves in, not only conflicts
         QVERIFY(conflicts.value(QStringLiteral("3197")) > 0); // and they did meet each other
-        qInfo("processes: %d acknowledged increments, 0 lost; conflicts 3197: %d, 3167: %d; %.1f s", acknowledged,
-              conflicts.value(QStringLiteral("3197")), conflicts.value(QStringLiteral("3167")),
+        qInfo("processes: %d acknowledged increments, 0 lost; conflicts 3197: %d, 3167: %d; refused busy: %d; %.1f s",
+              acknowledged, conflicts.value(QStringLiteral("3197")), conflicts.value(QStringLiteral("3167")), busy,
               clock.elapsed() / 1000.0);
     }
 };

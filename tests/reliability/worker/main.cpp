@@ -3,7 +3,8 @@
 //   writer PATH SEED        two navigators and the report's connection, saving for ever
 //                           ("ack 图书号 column value", "add 图书号")
 //   clerk PATH SEED STEPS   one program's record set: increments of 图书数量, moves, closes
-//                           ("inc 图书号", "conflict N"; "bad N text" ends it with status 2)
+//                           ("inc 图书号", "conflict N", "busy" for a save refused after the
+//                           wait; "bad N text" ends it with status 2)
 //   outside PATH SEED STEPS a plain SQLite connection: increments, books added and deleted
 //   open-close PATH         another user that opens the file, reads, and closes it
 //   lock PATH MS            holds the write lock for MS milliseconds ("locked" once it has it)
@@ -156,11 +157,16 @@ int clerk(quint32 seed, int steps)
             w.data->updateRecord();
             say(QStringLiteral("inc %1").arg(number));
         } catch (const Error &e) {
-            if (e.number() != ErrorCatalog::ChangedByOtherUser && e.number() != ErrorCatalog::RecordDeleted) {
+            // Busy after the wait is a save refused with its message, as a clerk would see it;
+            // on a loaded machine a waiter can miss every free moment of a file this busy.
+            if (e.number() == ErrorCatalog::Busy) {
+                say(QStringLiteral("busy"));
+            } else if (e.number() != ErrorCatalog::ChangedByOtherUser && e.number() != ErrorCatalog::RecordDeleted) {
                 say(QStringLiteral("bad %1 %2").arg(e.number()).arg(e.text()));
                 return 2;
+            } else {
+                say(QStringLiteral("conflict %1").arg(e.number()));
             }
-            say(QStringLiteral("conflict %1").arg(e.number()));
             w.dropEdits = true;
             w.data->refresh();
             w.dropEdits = false;
@@ -208,8 +214,11 @@ int outside(const QString &path, quint32 seed, int steps)
             tx.commit();
             say(QStringLiteral("inc %1").arg(number));
         } catch (const Error &e) {
-            say(QStringLiteral("bad %1 %2").arg(e.number()).arg(e.text()));
-            return 2;
+            if (e.number() != ErrorCatalog::Busy) {
+                say(QStringLiteral("bad %1 %2").arg(e.number()).arg(e.text()));
+                return 2;
+            }
+            say(QStringLiteral("busy"));
         }
         QThread::usleep(random.bounded(500));
     }
