@@ -57,6 +57,8 @@ QString ErrorCatalog::text(int number)
         {ServerConnectionLost, QStringLiteral("与数据库服务器“%1”的连接已中断，这一步没有完成。请检查网络和服务器，恢复后再试一次。")},
         {BadConnectionString, QStringLiteral("%1 中的数据库连接字符串格式不正确。请改正它，例如写成 postgresql://服务器/数据库。")},
         {BooksAlreadyThere, QStringLiteral("“%1”中已经有图书记录表，没有改动它。要重新建立，请换一个数据库，或先删除原来的表。")},
+        {SourceCountMismatch,
+         QStringLiteral("读出了 %1 行，原来的图书记录表却记有 %2 行。为免数据不全，什么也没有移过去。")},
         {RowCountMismatch,
          QStringLiteral("写入了 %1 行，图书记录表的行数却只变了 %2 行。为免数据不全，什么也没有保存。")},
         {AuthenticationRefused,

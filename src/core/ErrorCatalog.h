@@ -39,6 +39,7 @@ public:
         BadConnectionString = 3653,   // %1 where it came from
         BooksAlreadyThere = 3654,     // %1 database
         RowCountMismatch = 3655,      // %1 rows written, %2 rows the table counts
+        SourceCountMismatch = 3656,   // %1 rows read, %2 rows the source counts
         AuthenticationRefused = 3680, // %1 the server as the setting names it
         ServerDatabaseMissing = 3681, // %1 the server as the setting names it
         TransactionAborted = 3682,    // the server ended the transaction (serialization, deadlock)

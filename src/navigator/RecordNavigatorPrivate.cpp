@@ -180,8 +180,10 @@ void RecordNavigatorPrivate::move(RecordNavigator::Action action, const std::fun
 void RecordNavigatorPrivate::openOnFirstRecord(const RecordNavigator::Settings &settings)
 {
     const WaitCursor waiting; // connecting may wait on a lock or a server
-    engine = std::make_unique<RecordsetEngine>(DatabaseLocation::resolve(settings.databaseName), settings.recordSource,
-                                               RecordNavigator::busyTimeoutMs);
+    const QString location = DatabaseLocation::resolve(settings.databaseName);
+    // The caption stays as designed; where the books live is told on hovering, even when opening fails.
+    q.setToolTip(DatabaseLocation::describe(location));
+    engine = std::make_unique<RecordsetEngine>(location, settings.recordSource, RecordNavigator::busyTimeoutMs);
     othersPending = false;
     follower->start();
     const bool became = engine->moveFirst();

@@ -8,6 +8,7 @@
 #include "TestEngines.h"
 
 #include <QCoreApplication>
+#include <QSettings>
 
 #include <QDir>
 #include <QFileInfo>
@@ -30,6 +31,8 @@ TempData::TempData()
     m_oldDatabase = qgetenv(vantrel::DatabaseLocation::environmentVariable);
     qputenv("XDG_DATA_HOME", m_dir.path().toUtf8());
     qunsetenv(vantrel::DatabaseLocation::environmentVariable);
+    // The user's own Vantrel.conf (a server named there) never reaches a test.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.filePath(QStringLiteral("config")));
 }
 
 TempData::~TempData()

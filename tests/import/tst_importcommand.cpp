@@ -182,7 +182,8 @@ private slots:
         QTest::newRow("file missing") << "@missing" << QStringList() << "找不到文件";
         QTest::newRow("empty file") << "@empty" << QStringList() << "不是 Jet";
         QTest::newRow("text file") << "@text" << QStringList() << "不是 Jet";
-        QTest::newRow("a new book database") << "@sqlite" << QStringList() << "不是 Jet";
+        // (A book database of this program is moved whole instead: see the tools' tests.)
+        QTest::newRow("an SQLite file without books") << "@sqlite" << QStringList() << "不是 Jet";
         QTest::newRow("no book table") << "charsetGBK.mdb" << QStringList() << "没有表“图书记录表”";
         QTest::newRow("header only") << "@header" << QStringList() << "已损坏";
         QTest::newRow("book table's page map unreadable") << "@nomap" << QStringList() << "数据页清单读不出";
@@ -205,7 +206,8 @@ private slots:
         } else if (source == QLatin1String("@text")) {
             path = writeFile(data.dir() + QStringLiteral("/books.mdb"), QByteArray("图书号,图书名称\n01,书\n"));
         } else if (source == QLatin1String("@sqlite")) {
-            path = data.makeBookDatabase(2, data.dir() + QStringLiteral("/new.mdb"));
+            path = data.dir() + QStringLiteral("/new.mdb");
+            SqliteDatabase(path, Database::OpenMode::Create).exec(QStringLiteral("CREATE TABLE other (x)"));
         } else if (source == QLatin1String("@header")) {
             path = writeFile(data.dir() + QStringLiteral("/cut.mdb"),
                              fixtureBytes(QStringLiteral("books_jet3_gbk.mdb")).left(2048));

@@ -5,6 +5,8 @@
 #include "ThrownError.h"
 
 #include "data/BookSchema.h"
+#include "TestEngines.h"
+#include "data/BookSchema.h"
 #include "data/SqliteDatabase.h"
 #include "core/Error.h"
 
@@ -22,18 +24,32 @@ namespace {
 // What another connection (the other window, the report) sees in the file.
 QString stored(const QString &path, const QString &column, const QString &number)
 {
-    SqliteDatabase db(path, Database::OpenMode::ReadOnly);
-    auto st = db.prepare(QStringLiteral("SELECT \"%1\" FROM \"图书记录表\" WHERE \"图书号\" = ?1").arg(column));
+    auto db = Database::open(path, Database::OpenMode::ReadOnly);
+    auto st = db->prepare(QStringLiteral("SELECT \"%1\" FROM \"图书记录表\" WHERE \"图书号\" = ?1").arg(column));
     st.bind(1, number);
-    return st.step() ? st.value(0).toString() : QStringLiteral("<no row>");
+    return st.step() ? BookSchema::text(st.value(0)) : QStringLiteral("<no row>");
 }
 
 qint64 rowCount(const QString &path)
 {
-    SqliteDatabase db(path, Database::OpenMode::ReadOnly);
-    auto st = db.prepare(QStringLiteral("SELECT count(*) FROM \"图书记录表\""));
+    auto db = Database::open(path, Database::OpenMode::ReadOnly);
+    auto st = db->prepare(QStringLiteral("SELECT count(*) FROM \"图书记录表\""));
     st.step();
     return st.int64(0);
+}
+
+// What a save with nothing to write must leave as it was: the file's bytes, or on a server
+// the rows' versions (every write gives a row a new one).
+QByteArray untouched(const QString &path)
+{
+    if (!TestEngines::onServer()) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    auto db = Database::open(path, Database::OpenMode::ReadOnly);
+    auto st = db->prepare(QStringLiteral("SELECT string_agg(xmin::text, ',' ORDER BY \"记录号\") FROM \"图书记录表\""));
+    st.step();
+    return st.text(0).toUtf8();
 }
 
 void click(RecordNavigator *data, const char *button)
@@ -46,6 +62,10 @@ void click(RecordNavigator *data, const char *button)
 class RecordNavigatorTest : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase_data() { TestEngines::addRows(); }
+    void init() { TestEngines::select(); }
+    void cleanup() { TestEngines::reset(); }
+
     void opensOnFirstRecord()
     {
         TempData temp;
@@ -246,12 +266,14 @@ private slots:
         w.data->open();
         w.type(column, typed);
         w.data->updateRecord();
-        SqliteDatabase db(path, Database::OpenMode::ReadOnly);
-        auto st = db.prepare(QStringLiteral("SELECT typeof(\"%1\"), \"%1\" FROM \"图书记录表\" WHERE \"图书号\" = '01'")
-                                 .arg(column));
-        QVERIFY(st.step());
-        QCOMPARE(st.value(0).toString(), storedType);
-        QCOMPARE(st.value(1).toString(), storedText);
+        if (!TestEngines::onServer()) { // a server's column has one type; SQLite's holds each value's own
+            SqliteDatabase db(path, Database::OpenMode::ReadOnly);
+            auto st = db.prepare(QStringLiteral("SELECT typeof(\"%1\") FROM \"图书记录表\" WHERE \"图书号\" = '01'")
+                                     .arg(column));
+            QVERIFY(st.step());
+            QCOMPARE(st.value(0).toString(), storedType);
+        }
+        QCOMPARE(stored(path, column, "01"), storedText);
         QCOMPARE(w.box(column)->text(), storedText); // the box shows the stored number
     }
 
@@ -367,16 +389,14 @@ private slots:
         w.data->open();
         Recordset &rs = w.data->recordset();
         rs.moveLast();
-        const QByteArray file = [&] { QFile f(path); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+        const QByteArray before = untouched(path);
         w.log.clear();
         w.data->updateRecord();
         QCOMPARE(w.log, QStringList{"validate 6 0"});
         rs.moveFirst();
         rs.goToBookmark(rs.lastModified());
         QCOMPARE(rs.absolutePosition(), 2);
-        QFile f(path);
-        f.open(QIODevice::ReadOnly);
-        QCOMPARE(f.readAll(), file);
+        QCOMPARE(untouched(path), before);
     }
 
     void closeSavesPendingEdits()
@@ -401,9 +421,9 @@ private slots:
         BookWindow w;
         w.data->open();
         {
-            SqliteDatabase other(path, Database::OpenMode::ReadWrite);
-            other.exec(QStringLiteral("INSERT INTO \"图书记录表\" (\"图书号\") VALUES ('03')"));
-            other.exec(QStringLiteral("UPDATE \"图书记录表\" SET \"作者\" = '改' WHERE \"图书号\" = '02'"));
+            auto other = Database::open(path, Database::OpenMode::ReadWrite);
+            other->exec(QStringLiteral("INSERT INTO \"图书记录表\" (\"图书号\") VALUES ('03')"));
+            other->exec(QStringLiteral("UPDATE \"图书记录表\" SET \"作者\" = '改' WHERE \"图书号\" = '02'"));
         }
         Recordset &rs = w.data->recordset();
         rs.moveNext(); // a row is read when it becomes current

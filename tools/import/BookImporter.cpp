@@ -176,6 +176,8 @@ void syncFolder(const QString &folder)
 
 void BookImporter::checkTarget(const QString &target, bool createFolder)
 {
+    if (Database::isServer(target))
+        return; // the server says whether the table is there, inside the import's transaction
     const QFileInfo info(target);
     if (info.exists() || info.isSymLink())
         throw ImportError(QStringLiteral("目标“%1”已经存在。vantrel-import 只会新建数据库，不会覆盖已有的文件；"
@@ -240,6 +242,23 @@ BookImporter::Result BookImporter::write(const SourceTable &source, const QStrin
     for (int i = 0; i < source.columns.size(); ++i)
         if (!columns.contains(source.columns[i]))
             result.notes << QStringLiteral("原表的列“%1”不属于图书表，没有导入。").arg(source.columns[i]);
+
+    if (Database::isServer(target)) {
+        // On a server the table and its rows come in one transaction: nothing stays on failure.
+        try {
+            auto db = Database::open(target, Database::OpenMode::Create);
+            if (db->hasTable(BookSchema::table()))
+                throw Error(ErrorCatalog::BooksAlreadyThere, {target});
+            BookWriter writer(*db, BookWriter::Table::Create);
+            for (const QVariantList &row : values)
+                writer.insert(row);
+            writer.commit();
+        } catch (const Error &e) {
+            throw ImportError(QStringLiteral("无法写入新的图书数据库：%1").arg(e.text()));
+        }
+        result.rows = int(values.size());
+        return result;
+    }
 
     const QFileInfo info(target);
     QString temporaryPath;

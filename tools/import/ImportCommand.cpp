@@ -2,6 +2,10 @@
 #include "BookImporter.h"
 #include "data/BookSchema.h"
 #include "core/DatabasePath.h"
+#include "core/Error.h"
+#include "data/BookCopy.h"
+#include "data/DatabaseLocation.h"
+#include "data/SqliteDatabase.h"
 #include "ImportError.h"
 #include "IsolatedReader.h"
 #include "core/CommandLine.h"
@@ -10,13 +14,35 @@
 
 namespace vantrel {
 
+namespace {
+
+// A book database of this program (a server, or a SQLite file holding the book table) is
+// moved as it is; anything else is read as an old desktop database.
+bool isBookList(const QString &source)
+{
+    if (Database::isServer(source))
+        return true;
+    try {
+        SqliteDatabase db(source, Database::OpenMode::ReadOnly);
+        return db.hasTable(BookSchema::table());
+    } catch (const Error &) {
+        return false;
+    }
+}
+
+} // namespace
+
 int ImportCommand::run(const QStringList &arguments)
 {
-    CommandLine line(QStringLiteral("vantrel-import"), QStringLiteral("[选项] 文件.mdb"),
-                     QStringLiteral("把旧的桌面数据库（Jet 3 / Jet 4 的 .mdb 文件）中的表“图书记录表”导入为新的图书数据库。"));
-    line.addPositional(QStringLiteral("文件.mdb"), QStringLiteral("要导入的旧数据库文件。"));
+    CommandLine line(QStringLiteral("vantrel-import"), QStringLiteral("[选项] 文件.mdb|图书数据库"),
+                     QStringLiteral("把旧的桌面数据库（Jet 3 / Jet 4 的 .mdb 文件）中的表“图书记录表”导入为新的图书数据库；"
+                                    "或者把现有的图书数据库（文件或服务器）整个移到新的位置，例如 PostgreSQL 服务器。"));
+    line.addPositional(QStringLiteral("文件.mdb|图书数据库"),
+                       QStringLiteral("要导入的旧数据库文件，或要移动的图书数据库（文件，或 postgresql://… 连接字符串）。"));
     line.addOption({QStringLiteral("to"),
-                    QStringLiteral("新数据库的位置；不给出时写到程序使用的固定位置：\n%1").arg(DatabasePath::mappedDesignPath()),
+                    QStringLiteral("新数据库的位置：一个新文件，或 PostgreSQL 服务器的连接字符串（postgresql://… 或 "
+                                   "host=… dbname=…，不含密码），在那里建立图书记录表；不给出时写到程序使用的固定位置：\n%1")
+                        .arg(DatabasePath::mappedDesignPath()),
                     QStringLiteral("路径")});
     line.addOption({QStringLiteral("encoding"),
                     QStringLiteral("Jet 3 文件中文字的编码，默认 GBK（不论文件头声明什么）；\n"
@@ -25,7 +51,8 @@ int ImportCommand::run(const QStringList &arguments)
     line.addOption({QStringLiteral("refused-as-null"),
                     QStringLiteral("新图书表不接受的值（例如不是数字的定价）存为空值（NULL）并逐一列出，\n"
                                    "而不是中止导入。")});
-    line.setNotes(QStringLiteral("目标文件已经存在时不会覆盖。导入失败时不会留下目标文件。"));
+    line.setNotes(QStringLiteral("目标文件已经存在、服务器上已有图书记录表时不会覆盖。导入或移动失败时不会留下目标文件，"
+                                 "服务器上什么也不留下；移动时只有写入的行数与原表的行数相符才提交。"));
     line.setExitCodes({{Success, QStringLiteral("已导入")},
                        {Failed, QStringLiteral("没有导入（原因会打印出来），也没有留下目标文件")},
                        {UsageError, QStringLiteral("命令行有误")}});
@@ -48,11 +75,15 @@ int ImportCommand::run(const QStringList &arguments)
     options.refusedAsNull = line.isSet(QStringLiteral("refused-as-null"));
 
     const bool fixedPlace = target.isEmpty();
-    if (fixedPlace)
-        target = DatabasePath::mappedDesignPath();
-    target = QFileInfo(target).absoluteFilePath();
-
     try {
+        target = fixedPlace ? DatabasePath::mappedDesignPath() : DatabaseLocation::fromArgument(target, QStringLiteral("--to"));
+        if (isBookList(source)) {
+            const QString from = DatabaseLocation::fromArgument(source, QStringLiteral("文件"));
+            BookImporter::checkTarget(target, fixedPlace);
+            const qint64 rows = BookCopy::copy(from, target);
+            CommandLine::print(m_out, QStringLiteral("已移动 %1 本图书：从“%2”到“%3”，行数相符。\n").arg(rows).arg(from, target));
+            return Success;
+        }
         BookImporter::checkTarget(target, fixedPlace);
         const SourceTable table = IsolatedReader(encodingGiven ? encoding : QString())
                                       .read(QFileInfo(source).absoluteFilePath(), BookSchema::table());
@@ -75,6 +106,9 @@ int ImportCommand::run(const QStringList &arguments)
         return Success;
     } catch (const ImportError &e) {
         CommandLine::print(m_err, QStringLiteral("vantrel-import：导入失败。%1\n").arg(e.text()));
+        return Failed;
+    } catch (const Error &e) {
+        CommandLine::print(m_err, QStringLiteral("vantrel-import：没有移动。%1\n").arg(e.text()));
         return Failed;
     }
 }
