@@ -54,7 +54,9 @@ QString ErrorCatalog::text(int number)
                         "（或 PGPASSFILE 指定的文件）、服务文件 pg_service.conf，或在服务器上使用对等认证（peer），"
                         "然后从连接字符串中去掉密码。")},
         {ServerUnreachable, QStringLiteral("无法连接数据库服务器“%1”。请检查服务器是否已经启动、网络是否畅通，然后重新打开本窗口。")},
-        {ServerConnectionLost, QStringLiteral("与数据库服务器“%1”的连接已中断，这一步没有完成。请检查网络和服务器，恢复后再试一次。")},
+        {ServerConnectionLost,
+         QStringLiteral("与数据库服务器“%1”的连接已中断，这一步没有完成，更改没有保存。"
+                        "窗口中输入的内容仍在；请检查网络和服务器，恢复后再试一次。")},
         {BadConnectionString, QStringLiteral("%1 中的数据库连接字符串格式不正确。请改正它，例如写成 postgresql://服务器/数据库。")},
         {BooksAlreadyThere, QStringLiteral("“%1”中已经有图书记录表，没有改动它。要重新建立，请换一个数据库，或先删除原来的表。")},
         {SourceCountMismatch,

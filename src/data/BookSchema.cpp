@@ -1,4 +1,5 @@
 #include "data/BookSchema.h"
+#include "data/PgChangeWatch.h"
 #include "data/Database.h"
 
 #include <QLocale>
@@ -80,6 +81,7 @@ void createOnServer(Database &db)
         CREATE TRIGGER "图书记录表_删行" AFTER DELETE ON "图书记录表" REFERENCING OLD TABLE AS "旧行"
             FOR EACH STATEMENT EXECUTE FUNCTION "图书记录表_删行"();
         )sql");
+    db.exec(PgChangeWatch::createTriggerSql(BookSchema::table()));
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "data/BookTable.h"
 #include "data/BookSchema.h"
+#include "data/PgChangeWatch.h"
+#include "data/PgDatabase.h"
 #include "data/SqliteChangeWatch.h"
 #include "core/Error.h"
 
@@ -22,6 +24,7 @@ QString selectList()
 std::unique_ptr<Database> openChecked(const QString &path, const QString &table, int busyTimeoutMs)
 {
     auto db = Database::open(path, Database::OpenMode::ReadWrite, busyTimeoutMs);
+    db->limitStatementTime(BookTable::statementLimitMs);
     if (table != BookSchema::table() || !db->hasTable(table))
         throw Error(ErrorCatalog::TableMissing, {table, path});
     const QStringList present = db->columnsOf(table);
@@ -221,8 +224,14 @@ private:
 
 std::unique_ptr<ChangeWatch> BookTable::watchChanges()
 {
-    if (m_db->engine() == Engine::Postgres)
+    if (auto *server = dynamic_cast<PgDatabase *>(m_db.get())) {
+        // A table made before its trigger existed does not notify: its row's version is asked.
+        Statement notifies = m_db->prepare(PgChangeWatch::hasTriggerSql());
+        notifies.bind(1, m_table);
+        if (notifies.step())
+            return std::make_unique<PgChangeWatch>(server->handle(), m_db->path());
         return std::make_unique<RowVersionWatch>(*m_db, m_table);
+    }
     return std::make_unique<SqliteChangeWatch>(*m_db);
 }
 

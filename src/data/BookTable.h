@@ -45,6 +45,9 @@ public:
     std::int64_t insertEmpty();
     bool remove(std::int64_t key);
 
+    // How long one statement of the record set may take on a server: the design's command time-out.
+    static constexpr int statementLimitMs = 30000;
+
     // Starts watching for other connections' commits on this connection.
     std::unique_ptr<ChangeWatch> watchChanges();
 

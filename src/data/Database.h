@@ -45,6 +45,11 @@ public:
     // True while the connection still reaches the database it opened (a file can be moved,
     // deleted or replaced under it; a server's database cannot).
     virtual bool stillAtPath() const { return true; }
+    // True once a server connection has broken: the next action has to connect again.
+    virtual bool connectionLost() const { return false; }
+    // Bounds every later statement: the server cancels one running longer, and one that gets
+    // no answer at all (a dead network, a stopped server) is given up a little later.
+    virtual void limitStatementTime(int) {}
 
     bool hasTable(const QString &table);
     QStringList columnsOf(const QString &table); // the table's own columns; never the engine's key

@@ -12,7 +12,7 @@ const char channel[] = "vantrel_books";
 
 } // namespace
 
-PgChangeWatch::PgChangeWatch(pg_conn *conn) : m_conn(conn)
+PgChangeWatch::PgChangeWatch(pg_conn *conn, const QString &server) : m_conn(conn), m_server(server)
 {
     // The listening is part of the session: a reconnected session makes a new watch.
     PGresult *result = PQexec(m_conn, "LISTEN vantrel_books; SELECT current_schema()");
@@ -26,8 +26,7 @@ PgChangeWatch::PgChangeWatch(pg_conn *conn) : m_conn(conn)
 
 void PgChangeWatch::lost() const
 {
-    // 08006: the connection failed; what the user does next reconnects or says so.
-    throw Error(ErrorCatalog::EngineError, {QStringLiteral("08006")});
+    throw Error(ErrorCatalog::ServerConnectionLost, {m_server});
 }
 
 int PgChangeWatch::socket() const
@@ -52,9 +51,24 @@ bool PgChangeWatch::changed(std::int64_t key)
     return hit;
 }
 
+namespace {
+
+QString triggerName(const QString &table)
+{
+    return table + QStringLiteral("_通知");
+}
+
+} // namespace
+
+QString PgChangeWatch::hasTriggerSql()
+{
+    return QStringLiteral("SELECT 1 FROM pg_catalog.pg_trigger WHERE tgrelid = to_regclass(quote_ident(?1)) "
+                          "AND tgname = ?1 || '_通知' AND tgenabled <> 'D'");
+}
+
 QString PgChangeWatch::createTriggerSql(const QString &table)
 {
-    const QString function = Database::quoteIdentifier(table + QStringLiteral("_通知"));
+    const QString function = Database::quoteIdentifier(triggerName(table));
     return QStringLiteral(R"sql(
         CREATE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $$
         BEGIN

@@ -15,7 +15,8 @@ namespace vantrel {
 class PgChangeWatch : public ChangeWatch {
 public:
     // Starts listening on the connection, which must be idle (no transaction open).
-    explicit PgChangeWatch(pg_conn *conn);
+    // `server` names it in messages.
+    PgChangeWatch(pg_conn *conn, const QString &server);
 
     bool changed(std::int64_t key) override;
     int socket() const override;
@@ -23,11 +24,14 @@ public:
     // The trigger (and its function) on the book table that feeds the channel: made with the
     // table, in the same schema.
     static QString createTriggerSql(const QString &table);
+    // ?1 the table; yields a row when the table has that trigger.
+    static QString hasTriggerSql();
 
 private:
     [[noreturn]] void lost() const;
 
     pg_conn *m_conn;
+    QString m_server;
     QByteArray m_schema; // the book table's schema as the notices name it
 };
 

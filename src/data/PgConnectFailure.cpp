@@ -10,7 +10,18 @@ PgConnectFailure::Reason PgConnectFailure::of(const char *const *keywords, const
 {
     if (failed && PQconnectionNeedsPassword(failed))
         return Reason::AuthenticationRefused;
-    switch (PQpingParams(keywords, values, 1)) {
+    // The questions get a shorter limit than the attempt (a later keyword wins): a server
+    // that did answer answers them at once.
+    std::vector<const char *> k, v;
+    for (int i = 0; keywords[i]; ++i) {
+        k.push_back(keywords[i]);
+        v.push_back(values[i]);
+    }
+    k.push_back("connect_timeout");
+    v.push_back("5");
+    k.push_back(nullptr);
+    v.push_back(nullptr);
+    switch (PQpingParams(k.data(), v.data(), 1)) {
     case PQPING_OK:
         break;
     case PQPING_NO_ATTEMPT:
@@ -20,11 +31,8 @@ PgConnectFailure::Reason PgConnectFailure::of(const char *const *keywords, const
         return Reason::Unreachable;
     }
     // A later dbname wins over the one inside the connection string.
-    std::vector<const char *> k, v;
-    for (int i = 0; keywords[i]; ++i) {
-        k.push_back(keywords[i]);
-        v.push_back(values[i]);
-    }
+    k.pop_back();
+    v.pop_back();
     k.push_back("dbname");
     v.push_back("template1");
     k.push_back(nullptr);

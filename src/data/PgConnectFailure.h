@@ -17,7 +17,7 @@ public:
     };
 
     // `keywords` and `values` as given to PQconnectdbParams with expand_dbname set, and the
-    // connection that failed. Blocks for at most the setting's connect_timeout, twice.
+    // connection that failed. Blocks for at most twice five seconds.
     static Reason of(const char *const *keywords, const char *const *values, pg_conn *failed);
 };
 

@@ -1,8 +1,13 @@
 #include "data/PgDatabase.h"
+#include "data/BookSchema.h"
+#include "data/PgConnectFailure.h"
 #include "data/PgStatement.h"
 #include "core/Error.h"
 
+#include <QDeadlineTimer>
 #include <libpq-fe.h>
+#include <poll.h>
+#include <sys/socket.h>
 
 namespace vantrel {
 
@@ -76,13 +81,27 @@ PgDatabase::PgDatabase(const QString &connection, OpenMode mode, int busyTimeout
 {
     refusePassword(connection, QStringLiteral("数据库设置"));
     const QByteArray info = connection.trimmed().toUtf8();
-    // Later entries win: the string's own time-out beats ours, and the encoding is always ours.
-    const char *keywords[] = {"connect_timeout", "dbname", "fallback_application_name", "client_encoding", nullptr};
-    const char *values[] = {"15", info.constData(), "Vantrel", "UTF8", nullptr};
+    // Later entries win: the string's own time limits beat ours, and the encoding is always
+    // ours. Over TCP the keepalives and the user time-out notice a network gone dead.
+    const char *keywords[] = {"connect_timeout", "keepalives", "keepalives_idle", "keepalives_interval",
+                              "keepalives_count", "tcp_user_timeout", "dbname", "fallback_application_name",
+                              "client_encoding", nullptr};
+    const char *values[] = {"15", "1", "10", "5", "3", "30000", info.constData(), "Vantrel", "UTF8", nullptr};
     m_conn = PQconnectdbParams(keywords, values, 1);
     if (!m_conn || PQstatus(m_conn) != CONNECTION_OK) {
+        const PgConnectFailure::Reason reason = PgConnectFailure::of(keywords, values, m_conn);
         PQfinish(m_conn);
         m_conn = nullptr;
+        switch (reason) {
+        case PgConnectFailure::Reason::AuthenticationRefused:
+            throw Error(ErrorCatalog::AuthenticationRefused, {connection});
+        case PgConnectFailure::Reason::DatabaseMissing:
+            throw Error(ErrorCatalog::ServerDatabaseMissing, {connection});
+        case PgConnectFailure::Reason::BadSetting:
+            throw Error(ErrorCatalog::BadConnectionString, {QStringLiteral("数据库设置")});
+        case PgConnectFailure::Reason::Unreachable:
+            break;
+        }
         throw Error(ErrorCatalog::ServerUnreachable, {connection});
     }
     // The server's notices (a cascade, an existing transaction) are English chatter on stderr.
@@ -112,7 +131,7 @@ Statement PgDatabase::prepare(const QString &sql)
 
 void PgDatabase::exec(const QString &sql)
 {
-    PGresult *result = PQexec(m_conn, sql.toUtf8().constData());
+    PGresult *result = awaitResult(PQsendQuery(m_conn, sql.toUtf8().constData()));
     check(result, false);
     PQclear(result);
 }
@@ -124,9 +143,14 @@ void PgDatabase::begin(Transaction::Kind kind)
                                          : QStringLiteral("BEGIN"));
 }
 
-void PgDatabase::commit(Transaction::Kind)
+void PgDatabase::commit(Transaction::Kind kind)
 {
-    PGresult *result = PQexec(m_conn, "COMMIT");
+    PGresult *result = awaitResult(PQsendQuery(m_conn, "COMMIT"));
+    if (kind != Transaction::Kind::Read && PQstatus(m_conn) != CONNECTION_OK) {
+        // The COMMIT went out; whether the server stored it before the line broke, nobody here knows.
+        PQclear(result);
+        throw Error(ErrorCatalog::SaveOutcomeUnknown, {path()});
+    }
     check(result, false);
     // A COMMIT of a transaction the server had already aborted answers ROLLBACK, not an error.
     const bool rolledBack = qstrcmp(PQcmdStatus(result), "ROLLBACK") == 0;
@@ -147,6 +171,54 @@ void PgDatabase::setBusyTimeout(int milliseconds)
 bool PgDatabase::lastFailureRefusedValue() const
 {
     return refusedValue(m_lastState);
+}
+
+bool PgDatabase::connectionLost() const
+{
+    return PQstatus(m_conn) != CONNECTION_OK;
+}
+
+void PgDatabase::limitStatementTime(int milliseconds)
+{
+    Statement st = prepare(QStringLiteral("SELECT set_config('statement_timeout', ?1, false)"));
+    st.bind(1, QString::number(qMax(0, milliseconds)));
+    st.step();
+    m_statementLimitMs = qMax(0, milliseconds);
+}
+
+PGresult *PgDatabase::awaitResult(int sent) const
+{
+    if (!sent)
+        return nullptr; // check() finds the broken connection
+    // The server's own limit answers first; this one only meets a server that cannot answer.
+    QDeadlineTimer deadline = m_statementLimitMs > 0 ? QDeadlineTimer(m_statementLimitMs + answerMarginMs)
+                                                      : QDeadlineTimer(QDeadlineTimer::Forever);
+    while (PQisBusy(m_conn)) {
+        pollfd p{PQsocket(m_conn), POLLIN, 0};
+        const qint64 left = deadline.remainingTime();
+        const int ready = poll(&p, 1, left < 0 ? -1 : int(qMin<qint64>(left, 1000)));
+        if (ready == 0 && deadline.hasExpired()) {
+            // Cut the line: libpq then fails the command, and the next action connects again.
+            shutdown(PQsocket(m_conn), SHUT_RDWR);
+            PQconsumeInput(m_conn);
+            while (PGresult *r = PQgetResult(m_conn))
+                PQclear(r);
+            throw Error(ErrorCatalog::ServerNoAnswer,
+                        {path(), QString::number((m_statementLimitMs + answerMarginMs) / 1000)});
+        }
+        if (ready > 0 && !PQconsumeInput(m_conn))
+            break;
+    }
+    PGresult *kept = nullptr;
+    while (PGresult *r = PQgetResult(m_conn)) {
+        if (kept && PQresultStatus(kept) == PGRES_FATAL_ERROR) {
+            PQclear(r); // the first failure is the one to report
+            continue;
+        }
+        PQclear(kept);
+        kept = r;
+    }
+    return kept;
 }
 
 void PgDatabase::rollbackQuietly()
@@ -171,10 +243,17 @@ void PgDatabase::raise(const PGresult *result) const
 {
     const char *state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
     m_lastState = state ? QByteArray(state) : QByteArray();
-    if (PQstatus(m_conn) != CONNECTION_OK)
+    if (PQstatus(m_conn) != CONNECTION_OK || m_lastState.startsWith("08") || m_lastState.startsWith("57P"))
         throw Error(ErrorCatalog::ServerConnectionLost, {path()});
+    // Serialization failures and deadlocks: the whole transaction may simply run again.
+    if (m_lastState == "40001" || m_lastState == "40P01")
+        throw Error(ErrorCatalog::TransactionAborted);
+    if (m_lastState == "57014" && m_statementLimitMs > 0)
+        throw Error(ErrorCatalog::ServerNoAnswer, {path(), QString::number(m_statementLimitMs / 1000)});
     if (m_lastState == "55P03" || m_lastState == "57014")
         throw Error(ErrorCatalog::Busy, {path()});
+    if (m_lastState == "42P01")
+        throw Error(ErrorCatalog::TableMissing, {BookSchema::table(), path()});
     if (m_lastState == "25006" || m_lastState == "42501")
         throw Error(ErrorCatalog::ReadOnly, {path()});
     // The server's own message is English; the user gets its SQLSTATE.

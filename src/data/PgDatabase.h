@@ -19,6 +19,14 @@ public:
     void exec(const QString &sql) override;
     void setBusyTimeout(int milliseconds) override;
     bool lastFailureRefusedValue() const override;
+    bool connectionLost() const override;
+    void limitStatementTime(int milliseconds) override;
+
+    // The result of a command sent with one of libpq's PQsend functions (`sent` is what that
+    // returned): the first failed result, else the last one. Waits at most the statement
+    // limit plus a margin; a server silent for longer has its connection cut (ServerNoAnswer).
+    pg_result *awaitResult(int sent) const;
+    static constexpr int answerMarginMs = 5000;
 
     // True for a postgresql:// URI or a libpq keyword=value connection string.
     static bool isConnectionString(const QString &text);
@@ -46,6 +54,7 @@ private:
     pg_conn *m_conn = nullptr;
     qint64 m_statements = 0;
     mutable QByteArray m_lastState;
+    int m_statementLimitMs = 0; // 0: no limit (the tools' long bulk statements)
 };
 
 } // namespace vantrel

@@ -19,10 +19,11 @@ PgStatement::PgStatement(PgDatabase &db, const QString &sql)
     : m_db(db), m_name(db.nextStatementName())
 {
     PGconn *conn = db.handle();
-    PGresult *prepared = PQprepare(conn, m_name.constData(), PgDatabase::serverPlaceholders(sql).constData(), 0, nullptr);
+    PGresult *prepared = db.awaitResult(PQsendPrepare(conn, m_name.constData(), PgDatabase::serverPlaceholders(sql).constData(), 0,
+                                                      nullptr));
     db.check(prepared, false);
     PQclear(prepared);
-    PGresult *described = PQdescribePrepared(conn, m_name.constData());
+    PGresult *described = db.awaitResult(PQsendDescribePrepared(conn, m_name.constData()));
     db.check(described, true);
     m_description = described;
     m_params.resize(std::size_t(PQnparams(m_description)));
@@ -83,8 +84,9 @@ bool PgStatement::step()
             values[i] = m_params[i] ? m_params[i]->constData() : nullptr;
             lengths[i] = m_params[i] ? int(m_params[i]->size()) : 0;
         }
-        PGresult *result = PQexecPrepared(m_db.handle(), m_name.constData(), int(m_params.size()), values.data(),
-                                          lengths.data(), m_binary.data(), 0);
+        PGresult *result = m_db.awaitResult(PQsendQueryPrepared(m_db.handle(), m_name.constData(),
+                                                                int(m_params.size()), values.data(), lengths.data(),
+                                                                m_binary.data(), 0));
         m_db.check(result, true);
         m_result = result;
         m_row = -1;

@@ -79,3 +79,14 @@ VANTREL_PQ(void, PQclear, (PGresult * res), (res))
 VANTREL_PQ(void, PQfreemem, (void *ptr), (ptr))
 VANTREL_PQ(unsigned char *, PQunescapeBytea, (const unsigned char *strtext, size_t *retbuflength),
            (strtext, retbuflength))
+VANTREL_PQ(int, PQsendQuery, (PGconn * conn, const char *query), (conn, query))
+VANTREL_PQ(int, PQsendPrepare,
+           (PGconn * conn, const char *stmtName, const char *query, int nParams, const Oid *paramTypes),
+           (conn, stmtName, query, nParams, paramTypes))
+VANTREL_PQ(int, PQsendQueryPrepared,
+           (PGconn * conn, const char *stmtName, int nParams, const char *const *paramValues, const int *paramLengths,
+            const int *paramFormats, int resultFormat),
+           (conn, stmtName, nParams, paramValues, paramLengths, paramFormats, resultFormat))
+VANTREL_PQ(int, PQsendDescribePrepared, (PGconn * conn, const char *stmt), (conn, stmt))
+VANTREL_PQ(int, PQisBusy, (PGconn * conn), (conn))
+VANTREL_PQ(PGresult *, PQgetResult, (PGconn * conn), (conn))

@@ -33,6 +33,10 @@ RecordsetEngine &RecordNavigatorPrivate::open() const
 RecordsetEngine &RecordNavigatorPrivate::forAction()
 {
     RecordsetEngine &e = open();
+    // A broken server connection was reported when it broke; what the user does next
+    // connects again, and says so if the server is still away.
+    if (e.table().database().connectionLost())
+        return reconnect(e);
     if (e.table().database().stillAtPath()) {
         stale = false;
         return e;
@@ -41,6 +45,11 @@ RecordsetEngine &RecordNavigatorPrivate::forAction()
         stale = true;
         throw Error(ErrorCatalog::FileReplaced, {e.table().database().path()});
     }
+    return reconnect(e);
+}
+
+RecordsetEngine &RecordNavigatorPrivate::reconnect(RecordsetEngine &e)
+{
     const RecordNavigator::Settings &settings = q.settings();
     auto fresh = std::make_unique<RecordsetEngine>(DatabaseLocation::resolve(settings.databaseName), settings.recordSource,
                                                    RecordNavigator::busyTimeoutMs);

@@ -50,6 +50,8 @@ public:
     // user has been told it is not (FileReplaced), one reconnected to what the path holds now,
     // on the same record with the values as the user saw them and the boxes untouched.
     RecordsetEngine &forAction();
+    // A new record set on what the location holds now, standing where `e` stood.
+    RecordsetEngine &reconnect(RecordsetEngine &e);
     // When the window becomes active: tells the user once when the file has left the path.
     void checkFile();
     bool showsRecord() const;      // a stored or a pending new record is current

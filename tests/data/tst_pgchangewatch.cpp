@@ -70,7 +70,7 @@ private slots:
         const QString schema = makeBooks(admin.get(), QStringLiteral("a"));
         const QString elsewhere = makeBooks(admin.get(), QStringLiteral("b"));
         Conn mine = connectTo(PgTestServer::shared(), schema);
-        PgChangeWatch watch(mine.get());
+        PgChangeWatch watch(mine.get(), PgTestServer::shared());
         QVERIFY(watch.socket() >= 0);
         QVERIFY(!watch.changed(1));
 
@@ -102,12 +102,12 @@ private slots:
     {
         PgTestServer server;
         Conn c = connectTo(server.connectionString());
-        PgChangeWatch watch(c.get());
+        PgChangeWatch watch(c.get(), server.connectionString());
         QVERIFY(!watch.changed(1));
         server.halt();
         // The closed socket reads as readable: the watch must fail, not report nothing for ever.
         QVERIFY(readableWithin(watch.socket(), 5000));
-        QVERIFY(thrownNumber([&] { watch.changed(1); }) != 0);
+        QCOMPARE(thrownNumber([&] { watch.changed(1); }), int(ErrorCatalog::ServerConnectionLost));
     }
 };
 

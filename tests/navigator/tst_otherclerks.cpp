@@ -1,10 +1,11 @@
 #include "TestMain.h"
 #include "BookWindow.h"
 #include "TempData.h"
+#include "TestEngines.h"
 #include "ThrownError.h"
 
 #include "core/Error.h"
-#include "data/SqliteDatabase.h"
+#include "data/Database.h"
 #include "navigator/ChangeFollower.h"
 
 #include <QCoreApplication>
@@ -16,20 +17,24 @@ using namespace vantrel;
 
 namespace {
 
-// Another clerk's program: a separate process writing the file through SQLite.
+// Another clerk's program: a separate process writing the book list, SQLite's or the server's
+// own command-line client.
 void otherProcessRuns(const QString &path, const QString &sql)
 {
-    QProcess sqlite;
-    sqlite.start(QStringLiteral("sqlite3"), {QStringLiteral("-bail"), path, sql});
-    QVERIFY2(sqlite.waitForFinished(30000), "sqlite3 did not finish");
-    QVERIFY2(sqlite.exitCode() == 0, sqlite.readAllStandardError().constData());
+    QProcess client;
+    if (TestEngines::onServer())
+        client.start(QStringLiteral("psql"), {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-v"),
+                                              QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-c"), sql, path});
+    else
+        client.start(QStringLiteral("sqlite3"), {QStringLiteral("-bail"), path, sql});
+    QVERIFY2(client.waitForFinished(30000), "the other client did not finish");
+    QVERIFY2(client.exitCode() == 0, client.readAllStandardError().constData());
 }
 
 // A second connection in this process, as the other window's navigator is.
 void otherConnectionRuns(const QString &path, const QString &sql)
 {
-    SqliteDatabase db(path, Database::OpenMode::ReadWrite);
-    db.exec(sql);
+    Database::open(path, Database::OpenMode::ReadWrite)->exec(sql);
 }
 
 void waitSeveralChecks()
@@ -44,6 +49,10 @@ void waitSeveralChecks()
 class OtherClerksTest : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase_data() { TestEngines::addRows(); }
+    void init() { TestEngines::select(); }
+    void cleanup() { TestEngines::reset(); }
+
     void othersChangeAppears_data()
     {
         QTest::addColumn<bool>("otherProcess");
@@ -83,7 +92,7 @@ private slots:
         QCOMPARE(w.box("图书号")->text(), QStringLiteral("02"));
     }
 
-    void activationChecksAtOnceAndHiddenWindowsWait()
+    void hiddenWindowsWaitForActivation()
     {
         TempData temp;
         const QString path = temp.makeBookDatabase(2);
@@ -93,7 +102,10 @@ private slots:
         w.hide();
         otherProcessRuns(path, "UPDATE \"图书记录表\" SET \"作者\" = '甲' WHERE \"图书号\" = '01'");
         waitSeveralChecks();
-        QCOMPARE(w.box("作者")->text(), QStringLiteral("作者1"));
+        // A file is not polled for a hidden window; a server's notice costs nothing to take.
+        QCOMPARE(w.box("作者")->text(), TestEngines::onServer() ? QStringLiteral("甲") : QStringLiteral("作者1"));
+        if (TestEngines::onServer())
+            return;
         w.show();
         // No event loop ran since the change: only the activation itself can have read it.
         QEvent activate(QEvent::WindowActivate);
