@@ -50,7 +50,7 @@ namespace {
 // The same table on a server: the nine columns and their rules, plus the key the record set
 // reads by (an identity, so a deleted book's key is never handed out again) and the counter.
 // Statement-level triggers keep the counter: a bulk insert adds its count once.
-void createOnServer(Database &db)
+void createOnServer(Database &db, bool withCounter)
 {
     db.exec(R"sql(
         CREATE TABLE "图书记录表" (
@@ -66,8 +66,20 @@ void createOnServer(Database &db)
             "内容简介" text
         );
         CREATE INDEX "图书记录表_图书号" ON "图书记录表" ("图书号");
+        )sql");
+    if (withCounter)
+        BookSchema::addServerCounter(db);
+}
+
+} // namespace
+
+void BookSchema::addServerCounter(Database &db)
+{
+    // Starts from the rows there: a bulk load adds its rows first and the counter after, as
+    // each insert under the triggers would leave another version of the counter row behind.
+    db.exec(R"sql(
         CREATE TABLE "图书记录表_行数" ("行数" bigint NOT NULL);
-        INSERT INTO "图书记录表_行数" VALUES (0);
+        INSERT INTO "图书记录表_行数" SELECT count(*) FROM "图书记录表";
         CREATE FUNCTION "图书记录表_加行"() RETURNS trigger LANGUAGE plpgsql AS $$
         BEGIN UPDATE "图书记录表_行数" SET "行数" = "行数" + (SELECT count(*) FROM "新行"); RETURN NULL; END $$;
         CREATE FUNCTION "图书记录表_删行"() RETURNS trigger LANGUAGE plpgsql AS $$
@@ -84,12 +96,10 @@ void createOnServer(Database &db)
     db.exec(PgChangeWatch::createTriggerSql(BookSchema::table()));
 }
 
-} // namespace
-
-void BookSchema::create(Database &db)
+void BookSchema::create(Database &db, Counter counter)
 {
     if (db.engine() == Engine::Postgres)
-        return createOnServer(db);
+        return createOnServer(db, counter == Counter::Now);
     // Prices and counts are numbers: numeric affinity turns "45" into 45, and the CHECK
     // refuses text such as "abc" instead of storing it.
     db.exec(R"sql(

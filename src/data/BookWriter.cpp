@@ -30,12 +30,13 @@ void BookWriter::createSchema(Database &db)
 Statement BookWriter::prepared(Database &db, Table table)
 {
     if (table == Table::Create)
-        BookSchema::create(db); // inside the transaction the member before this one began
+        BookSchema::create(db, BookSchema::Counter::Later); // inside the transaction begun just before
     return db.prepare(insertSql());
 }
 
 BookWriter::BookWriter(Database &db, Table table)
-    : m_db(db), m_transaction(db), m_insert(prepared(db, table)), m_before(BookSchema::rowCount(db))
+    : m_db(db), m_transaction(db), m_insert(prepared(db, table)), m_before(BookSchema::rowCount(db)),
+      m_counterLater(table == Table::Create && db.engine() == Engine::Postgres)
 {
 }
 
@@ -50,6 +51,8 @@ void BookWriter::insert(const QVariantList &values)
 
 void BookWriter::commit()
 {
+    if (m_counterLater)
+        BookSchema::addServerCounter(m_db);
     const qint64 counted = BookSchema::rowCount(m_db);
     if (counted != m_before + m_written)
         throw Error(ErrorCatalog::RowCountMismatch, {QString::number(m_written), QString::number(counted - m_before)});

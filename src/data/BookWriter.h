@@ -32,6 +32,7 @@ private:
     Statement m_insert;
     qint64 m_before = 0;
     qint64 m_written = 0;
+    bool m_counterLater = false;
 };
 
 } // namespace vantrel
