@@ -102,8 +102,11 @@ void BookSchema::create(Database &db, Counter counter)
         return createOnServer(db, counter == Counter::Now);
     // Prices and counts are numbers: numeric affinity turns "45" into 45, and the CHECK
     // refuses text such as "abc" instead of storing it.
+    // The key is never given twice (AUTOINCREMENT): a book deleted and another added never
+    // share it, so a window still showing the deleted one cannot save into the new one.
     db.exec(R"sql(
         CREATE TABLE "图书记录表" (
+            "记录号"   INTEGER PRIMARY KEY AUTOINCREMENT,
             "图书号"   TEXT,
             "图书名称" TEXT,
             "图书封面" TEXT,

@@ -57,6 +57,14 @@ BookTable::BookTable(const QString &path, const QString &table, int busyTimeoutM
       m_insert(m_db->prepare(QStringLiteral("INSERT INTO %1 DEFAULT VALUES RETURNING %2").arg(Database::quoteIdentifier(table), key()))),
       m_remove(m_db->prepare(QStringLiteral("DELETE FROM %1 WHERE %2 = ?1").arg(Database::quoteIdentifier(table), key())))
 {
+    if (m_db->engine() == Engine::Sqlite) {
+        Statement schema = m_db->prepare(QStringLiteral(
+            "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = ?1 AND upper(sql) LIKE '%AUTOINCREMENT%'"));
+        schema.bind(1, table);
+        m_keysNeverReused = schema.step();
+    } else {
+        m_keysNeverReused = true; // a server's identity key is never given twice
+    }
     for (const QString &c : BookSchema::columns()) {
         m_write.push_back(m_db->prepare(
             QStringLiteral("UPDATE %1 SET %2 = ?2 WHERE %5 = ?1 AND %2 %4 ?3 AND %3 %4 ?4")
@@ -167,6 +175,19 @@ bool BookTable::writeField(std::int64_t key, int column, const QVariant &value, 
     const bool written = st.changes() == 1;
     st.reset();
     return written;
+}
+
+int BookTable::changedColumn(std::int64_t key, const QVariantList &asRead)
+{
+    QVariantList now;
+    if (!read(key, now))
+        return 0;
+    for (int i = 0; i < now.size(); ++i) {
+        const QVariant &was = asRead.value(i);
+        if (now[i].isNull() != was.isNull() || (!now[i].isNull() && now[i] != was))
+            return i;
+    }
+    return -1;
 }
 
 std::int64_t BookTable::insertEmpty()

@@ -45,6 +45,14 @@ public:
     std::int64_t insertEmpty();
     bool remove(std::int64_t key);
 
+    // True when the table gives every new row a key no row ever had (the tools make it so,
+    // with AUTOINCREMENT; a server always does): a key then names one book for good. A file made elsewhere may hand a
+    // deleted last book's key to the next new one; there a save also asks changedColumn.
+    bool keysNeverReused() const { return m_keysNeverReused; }
+    // -1 when the row holds every value as read, else the first column that differs (the row
+    // gone counts as column 0).
+    int changedColumn(std::int64_t key, const QVariantList &asRead);
+
     // How long one statement of the record set may take on a server: the design's command time-out.
     static constexpr int statementLimitMs = 30000;
 
@@ -65,6 +73,7 @@ private:
     Statement m_insert;
     Statement m_remove;
     std::vector<Statement> m_write;
+    bool m_keysNeverReused = false;
 };
 
 } // namespace vantrel

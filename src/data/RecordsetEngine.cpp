@@ -218,8 +218,16 @@ void RecordsetEngine::save(const std::vector<std::pair<int, QString>> &edits)
     std::int64_t key = m_key;
     TransactionRetry::run([&] {
         Database::Transaction tx(m_table.database());
-        if (m_state == State::New)
+        if (m_state == State::New) {
             key = m_table.insertEmpty();
+        } else if (!m_table.keysNeverReused()) {
+            // Here a key may have passed to another book: the whole row must be as read.
+            const int changed = m_table.changedColumn(key, m_values);
+            if (changed >= 0 && !m_table.exists(key))
+                throw Error(ErrorCatalog::RecordDeleted);
+            if (changed >= 0)
+                throw Error(ErrorCatalog::ChangedByOtherUser, {BookSchema::columns().at(changed)});
+        }
         QVariant bookNumber = m_state == State::New ? QVariant() : m_values.value(0);
         for (const auto &[column, text] : edits) {
             // Numbers are stored as typed in full-width or with spaces around them; the refusal

@@ -2,6 +2,7 @@
 #include "data/BookSchema.h"
 #include "data/BookWriter.h"
 #include "data/Database.h"
+#include "data/SqliteDatabase.h"
 #include "core/Error.h"
 
 #include <QDir>
@@ -158,6 +159,10 @@ std::unique_ptr<Database> SampleBooks::createDatabase(const QString &path)
     const QFileInfo info(path);
     if (info.exists() || info.isSymLink())
         throw Error(ErrorCatalog::FileExists, {info.absoluteFilePath()});
+    // A log left from an earlier database would be taken as part of the new file.
+    const QStringList companions = SqliteDatabase::companionsOf(info.absoluteFilePath());
+    if (!companions.isEmpty())
+        throw Error(ErrorCatalog::CompanionFiles, {info.absoluteFilePath(), companions.join(QStringLiteral("、"))});
     if (!QDir().mkpath(info.absolutePath()))
         throw Error(ErrorCatalog::ReadOnly, {info.absoluteFilePath()});
     auto db = Database::open(path, Database::OpenMode::Create);

@@ -11,7 +11,9 @@ const SqlDialect &SqlDialect::of(Engine engine)
         QStringLiteral("+rowid"),
         QStringLiteral("IS"),
         QStringLiteral("SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = ?1"),
-        QStringLiteral("SELECT name FROM pragma_table_info(?1) ORDER BY cid"),
+        // A lone INTEGER PRIMARY KEY is the rowid under a name (the tools' "记录号"): the key.
+        QStringLiteral("SELECT name FROM pragma_table_info(?1) WHERE NOT (pk = 1 AND upper(type) = 'INTEGER' "
+                       "AND (SELECT count(*) FROM pragma_table_info(?1) WHERE pk > 0) = 1) ORDER BY cid"),
         QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE type = 'trigger' AND tbl_name = ?1 "
                        "AND name IN (?2, ?3)"),
         QStringLiteral("instr(lower(%1), lower(?3)) > 0"),

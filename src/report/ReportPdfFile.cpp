@@ -1,6 +1,9 @@
 #include "report/ReportPdfFile.h"
 #include "core/Error.h"
 
+#include "data/Database.h"
+#include "data/SqliteDatabase.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QPageLayout>
@@ -18,6 +21,36 @@ namespace {
     throw Error(ErrorCatalog::PathAccess, {path, reason});
 }
 
+// The same file by name (its folder followed through links) or by device and inode.
+bool sameFile(const QFileInfo &a, const QFileInfo &b)
+{
+    const QString folderA = QFileInfo(a.absolutePath()).canonicalFilePath();
+    const QString folderB = QFileInfo(b.absolutePath()).canonicalFilePath();
+    if (!folderA.isEmpty() && folderA == folderB && a.fileName() == b.fileName())
+        return true;
+    const SqliteDatabase::FileId idA = SqliteDatabase::fileIdOf(a.absoluteFilePath());
+    const SqliteDatabase::FileId idB = SqliteDatabase::fileIdOf(b.absoluteFilePath());
+    return idA.valid && idB.valid && idA.device == idB.device && idA.inode == idB.inode;
+}
+
+bool isDatabaseOrCompanion(const QString &output, const QString &database)
+{
+    if (Database::isServer(database))
+        return false;
+    const QFileInfo target(output);
+    const QString real = QFileInfo(database).canonicalFilePath();
+    for (const QString &base : {database, real}) {
+        if (base.isEmpty())
+            continue;
+        if (sameFile(target, QFileInfo(base)))
+            return true;
+        for (const char *suffix : SqliteDatabase::companionSuffixes)
+            if (sameFile(target, QFileInfo(base + QLatin1String(suffix))))
+                return true;
+    }
+    return false;
+}
+
 } // namespace
 
 bool ReportPdfFile::write(ReportDocument &document, const QString &path, const ReportDocument::Progress &progress)
@@ -26,9 +59,10 @@ bool ReportPdfFile::write(ReportDocument &document, const QString &path, const R
         cannotWrite(path, QStringLiteral("这是一个文件夹。"));
     const QFileInfo info(path);
     // Writing the report over the very file it reads would destroy the book database.
-    const QFileInfo source(document.environment().Connection1().filePath());
-    if (info.exists() && source.exists() && info.canonicalFilePath() == source.canonicalFilePath())
-        cannotWrite(path, QStringLiteral("这是报表读取的图书数据库本身。"));
+    // Writing the report over the file it reads, or over its log, would destroy the book database.
+    const QString source = document.environment().Connection1().filePath();
+    if (isDatabaseOrCompanion(path, source))
+        throw Error(ErrorCatalog::OutputIsDatabase, {path, source});
     if (!info.absoluteDir().exists())
         cannotWrite(path, QStringLiteral("文件夹“%1”不存在。").arg(info.absolutePath()));
     QSaveFile file(path);

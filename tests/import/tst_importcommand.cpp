@@ -7,6 +7,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QTest>
 
@@ -48,6 +50,59 @@ private slots:
         QVERIFY2(missing.isEmpty(), qPrintable(missing));
     }
 
+    // A log, an index or a journal left from an earlier database beside the target would be
+    // taken as part of the new file: the import refuses, naming them, and writes nothing.
+    void refusesATargetWithCompanions_data()
+    {
+        QTest::addColumn<QString>("suffix");
+        QTest::newRow("log") << "-wal";
+        QTest::newRow("index") << "-shm";
+        QTest::newRow("journal") << "-journal";
+    }
+    void refusesATargetWithCompanions()
+    {
+        QFETCH(QString, suffix);
+        TempData data;
+        const QString target = data.dir() + QStringLiteral("/new.db");
+        QFile stale(target + suffix);
+        QVERIFY(stale.open(QIODevice::WriteOnly));
+        stale.write(QByteArray(4096, 'x'));
+        stale.close();
+        const ImportTestData::Run run = ImportTestData::runTool(
+            {ImportTestData::fixture(QStringLiteral("books_jet3_gbk.mdb")), QStringLiteral("--to"), target}, data.dir());
+        QVERIFY(run.exitCode != 0);
+        QVERIFY2(run.err.contains(target + suffix), qPrintable(run.err));
+        QVERIFY(!QFileInfo::exists(target));
+        QCOMPARE(QFileInfo(target + suffix).size(), 4096);
+    }
+
+    // Killed at any moment (kill -9 leaves no chance to clean up): the next run removes what
+    // the killed one left, and nothing half-made stays.
+    void killedImportLeavesNothingAfterTheNextRun()
+    {
+        TempData data;
+        const QString target = data.dir() + QStringLiteral("/killed.db");
+        const QString source = ImportTestData::fixture(QStringLiteral("books_jet3_gbk.mdb"));
+        QRandomGenerator random(10);
+        int leftBehind = 0;
+        for (int round = 0; round < 30; ++round) {
+            QFile::remove(target);
+            QProcess tool;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("XDG_DATA_HOME"), data.dir());
+            tool.setProcessEnvironment(env);
+            tool.start(QStringLiteral(VANTREL_IMPORT), {source, QStringLiteral("--to"), target});
+            QVERIFY(tool.waitForStarted());
+            QTest::qSleep(random.bounded(1, 60));
+            tool.kill();
+            tool.waitForFinished();
+            leftBehind += int(ImportTestData::leftovers(data.dir()).size() > 0);
+            ImportTestData::runTool({source, QStringLiteral("--to"), target}, data.dir());
+            QCOMPARE(ImportTestData::leftovers(data.dir()), QStringList());
+        }
+        qInfo("killed imports: %d of 30 left files behind, each removed by the next run", leftBehind);
+    }
+
     void importsIntoTheFixedPlace()
     {
         TempData data;
@@ -60,7 +115,8 @@ private slots:
         QVERIFY(run.out.contains(data.databasePath()));
 
         SqliteDatabase db(data.databasePath(), Database::OpenMode::ReadWrite);
-        auto st = db.prepare(QStringLiteral("SELECT * FROM \"图书记录表\" ORDER BY rowid"));
+        auto st = db.prepare(QStringLiteral("SELECT \"图书号\", \"图书名称\", \"图书封面\", \"作者\", \"出版社\", \"图书定价\", "
+                                            "\"图书数量\", \"图书类别\", \"内容简介\" FROM \"图书记录表\" ORDER BY rowid"));
         const QList<QVariantList> expected = ImportTestData::expectedBooks();
         for (const QVariantList &want : expected) {
             QVERIFY(st.step());

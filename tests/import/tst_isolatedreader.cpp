@@ -84,6 +84,8 @@ private slots:
         QTest::newRow("exit without an answer") << 2 << "读取程序异常退出";
         QTest::newRow("out of memory") << 3 << "大得无法读取";
         QTest::newRow("endless loop") << 4 << "读取用时超过 1 秒";
+        QTest::newRow("one and a half gigabytes") << 5 << "大得无法读取"; // far below the machine's memory
+        QTest::newRow("stuck without the processor") << 6 << "读取用时超过 1 秒";
     }
     void containsAFailingChild()
     {
@@ -99,6 +101,14 @@ private slots:
                 for (;;)
                     spins = spins + 1;
             }
+            case 5: {
+                static char *volatile kept = nullptr; // not elided: the allocation is really asked for
+                kept = new char[std::size_t(3) << 29]; // address space only, never touched
+                break;
+            }
+            case 6:
+                for (;;)
+                    ::pause();
             default: {
                 // Above the child's memory limit. Through malloc, as Qt's containers allocate,
                 // since a sanitizer's operator new ends the process instead of throwing.

@@ -130,9 +130,9 @@ private slots:
         QCOMPARE(thrownNumber([&] { rs.moveFirst(); }), int(ErrorCatalog::RecordDeleted));
     }
 
-    // SQLite hands a deleted last row's key to the next new row (the server never does). A
-    // window still showing the deleted book must not save into the new one, even where the
-    // edited field's old value happens to match.
+    // A book deleted and another added with the same book number and the same values in the
+    // edited field: the window still showing the deleted one must not save into the new one.
+    // Neither engine gives a key twice in a table the tools made.
     void reusedKeyIsNotTheSameBook()
     {
         TempData temp;
@@ -143,16 +143,15 @@ private slots:
         {
             auto db = Database::open(path, Database::OpenMode::ReadWrite);
             db->exec("DELETE FROM \"图书记录表\" WHERE \"图书号\" = '02'");
-            db->exec("INSERT INTO \"图书记录表\" (\"图书号\", \"作者\") VALUES ('77', '作者2')");
-            vantrel::Statement key = db->prepare(QStringLiteral("SELECT %1 FROM \"图书记录表\" WHERE \"图书号\" = '77'")
+            db->exec("INSERT INTO \"图书记录表\" (\"图书号\", \"作者\") VALUES ('02', '作者2')");
+            vantrel::Statement key = db->prepare(QStringLiteral("SELECT %1 FROM \"图书记录表\" WHERE \"图书号\" = '02'")
                                                      .arg(db->sql().key));
             QVERIFY(key.step());
-            QCOMPARE(key.int64(0) == 2, !TestEngines::onServer());
+            QVERIFY(key.int64(0) != 2);
         }
         w.type("作者", "我的");
-        QCOMPARE(thrownNumber([&] { w.data->updateRecord(); }),
-                 int(TestEngines::onServer() ? ErrorCatalog::RecordDeleted : ErrorCatalog::ChangedByOtherUser));
-        QCOMPARE(stored(path, "作者", "77"), QStringLiteral("作者2"));
+        QCOMPARE(thrownNumber([&] { w.data->updateRecord(); }), int(ErrorCatalog::RecordDeleted));
+        QCOMPARE(stored(path, "作者", "02"), QStringLiteral("作者2"));
         // Editing the book number itself together with another field still saves.
         w.saveOnReturn = 0;
         w.data->recordset().moveFirst();

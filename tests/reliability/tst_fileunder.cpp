@@ -8,6 +8,7 @@
 #include "data/DataEnvironment1.h"
 #include "data/SqliteDatabase.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
@@ -119,6 +120,47 @@ private slots:
         w.data->close();
         QCOMPARE(integrity(path), QStringLiteral("ok"));
         QCOMPARE(stored(path, QStringLiteral("图书定价"), QStringLiteral("01")), QVariant(qint64(11)));
+    }
+
+    // In a file made elsewhere SQLite hands a deleted last book's key to the next new book:
+    // one with the same book number and the same value in the edited field still does not
+    // take the stale edit, as the rest of the row is not as the window read it.
+    void reusedKeyInAFileMadeElsewhere()
+    {
+        TempData temp;
+        const QString path = temp.databasePath();
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        {
+            SqliteDatabase db(path, Database::OpenMode::Create);
+            db.exec(QStringLiteral("CREATE TABLE \"图书记录表\" (\"图书号\", \"图书名称\", \"图书封面\", \"作者\", \"出版社\", "
+                                   "\"图书定价\", \"图书数量\", \"图书类别\", \"内容简介\")"));
+            db.exec(QStringLiteral("INSERT INTO \"图书记录表\" (\"图书号\", \"作者\", \"图书定价\") VALUES ('01', '作者1', 11), "
+                                   "('02', '作者2', 12)"));
+        }
+        BookWindow w;
+        w.data->open();
+        w.data->recordset().moveLast(); // book 02
+        {
+            SqliteDatabase db(path, Database::OpenMode::ReadWrite);
+            db.exec(QStringLiteral("DELETE FROM \"图书记录表\" WHERE \"图书号\" = '02'"));
+            db.exec(QStringLiteral("INSERT INTO \"图书记录表\" (\"图书号\", \"作者\", \"图书定价\") VALUES ('02', '作者2', 99)"));
+            Statement key = db.prepare(QStringLiteral("SELECT rowid FROM \"图书记录表\" WHERE \"图书号\" = '02'"));
+            QVERIFY(key.step());
+            QCOMPARE(key.int64(0), qint64(2)); // the same key
+        }
+        w.type(QStringLiteral("作者"), QStringLiteral("我的"));
+        QCOMPARE(thrownNumber([&] { w.data->updateRecord(); }), int(ErrorCatalog::ChangedByOtherUser));
+        QCOMPARE(stored(path, QStringLiteral("作者"), QStringLiteral("02")).toString(), QStringLiteral("作者2"));
+        // Another clerk's change to another field of the same book refuses the save here too.
+        w.saveOnReturn = 0;
+        w.data->recordset().moveFirst();
+        w.saveOnReturn = -2;
+        {
+            SqliteDatabase db(path, Database::OpenMode::ReadWrite);
+            db.exec(QStringLiteral("UPDATE \"图书记录表\" SET \"图书定价\" = 13 WHERE \"图书号\" = '01'"));
+        }
+        w.type(QStringLiteral("作者"), QStringLiteral("新作者"));
+        QCOMPARE(thrownNumber([&] { w.data->updateRecord(); }), int(ErrorCatalog::ChangedByOtherUser));
     }
 
     // Moving the file back where it was is no change: saves go on without a message.

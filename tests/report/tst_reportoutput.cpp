@@ -16,6 +16,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <unistd.h>
 #include <QTextBoundaryFinder>
 
 using namespace vantrel;
@@ -339,11 +340,19 @@ private slots:
         QVERIFY(!QFileInfo::exists(missing));
         // Never over the database it reads.
         const QByteArray before = [&] { QFile f(db); f.open(QIODevice::ReadOnly); return f.readAll(); }();
-        QVERIFY(runTool({QStringLiteral("--pdf"), db, QStringLiteral("--database"), db}, &err) != 0);
-        QVERIFY2(err.contains(QStringLiteral("图书数据库本身")), qPrintable(err));
-        QFile same(db);
-        QVERIFY(same.open(QIODevice::ReadOnly));
-        QCOMPARE(same.readAll(), before);
+        // Nor over its log, its index or its journal, nor the same file under another name.
+        const QString otherName = data.dir() + QStringLiteral("/another-name.db");
+        QCOMPARE(::link(QFile::encodeName(db).constData(), QFile::encodeName(otherName).constData()), 0);
+        for (const QString &target : {db, db + QStringLiteral("-wal"), db + QStringLiteral("-shm"),
+                                      db + QStringLiteral("-journal"), otherName}) {
+            QVERIFY(runTool({QStringLiteral("--pdf"), target, QStringLiteral("--database"), db}, &err) != 0);
+            QVERIFY2(err.contains(QStringLiteral("图书数据库")) && err.contains(target), qPrintable(err));
+            QFile written(target);
+            QVERIFY(!written.open(QIODevice::ReadOnly) || !written.read(4).startsWith("%PDF"));
+            QFile same(db);
+            QVERIFY(same.open(QIODevice::ReadOnly));
+            QCOMPARE(same.readAll(), before);
+        }
         QVERIFY(runTool({QStringLiteral("--database"), db}, &err) != 0);
         QVERIFY(err.contains(QStringLiteral("用法")));
     }

@@ -2,6 +2,7 @@
 #include "data/BookSchema.h"
 #include "data/BookWriter.h"
 #include "data/Database.h"
+#include "data/SqliteDatabase.h"
 #include "core/ErrorCatalog.h"
 #include "ImportError.h"
 #include "core/Error.h"
@@ -15,6 +16,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -174,11 +176,34 @@ void syncFolder(const QString &folder)
 
 } // namespace
 
+void BookImporter::removeLeftovers(const QString &target)
+{
+    // "<name>.importing-<pid>-XXXXXX" and its companions, from an import killed before it
+    // could clean up: only those whose process is gone, never a running import's.
+    const QFileInfo info(target);
+    const QString prefix = info.fileName() + QStringLiteral(".importing-");
+    const QStringList names = QDir(info.absolutePath()).entryList({prefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : names) {
+        const QString rest = name.mid(prefix.size());
+        bool ok = false;
+        const pid_t pid = pid_t(rest.section(QLatin1Char('-'), 0, 0).toLongLong(&ok));
+        if (!ok || pid <= 0 || (::kill(pid, 0) == 0 || errno != ESRCH))
+            continue;
+        ::unlink(QFile::encodeName(info.absolutePath() + QLatin1Char('/') + name).constData());
+    }
+}
+
 void BookImporter::checkTarget(const QString &target, bool createFolder)
 {
     if (Database::isServer(target))
         return; // the server says whether the table is there, inside the import's transaction
+    removeLeftovers(target);
     const QFileInfo info(target);
+    // A log left from an earlier database would be taken as part of the new file.
+    const QStringList companions = SqliteDatabase::companionsOf(info.absoluteFilePath());
+    if (!companions.isEmpty())
+        throw ImportError(ErrorCatalog::text(ErrorCatalog::CompanionFiles)
+                              .arg(info.absoluteFilePath(), companions.join(QStringLiteral("、"))));
     if (info.exists() || info.isSymLink())
         throw ImportError(QStringLiteral("目标“%1”已经存在。vantrel-import 只会新建数据库，不会覆盖已有的文件；"
                                          "如要重新导入，请先把它移走，或用 --to 指定另一个位置。")
@@ -264,7 +289,7 @@ BookImporter::Result BookImporter::write(const SourceTable &source, const QStrin
     QString temporaryPath;
     {
         QTemporaryFile placeholder(info.absolutePath() + QLatin1Char('/') + info.fileName()
-                                   + QStringLiteral(".importing-XXXXXX"));
+                                   + QStringLiteral(".importing-%1-XXXXXX").arg(::getpid()));
         placeholder.setAutoRemove(false);
         if (!placeholder.open())
             throw ImportError(QStringLiteral("无法在“%1”中建立文件：%2。").arg(info.absolutePath(), ImportError::reason(errno)));

@@ -7,8 +7,12 @@
 #include <QIODevice>
 #include <cerrno>
 #include <csignal>
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +20,13 @@
 namespace vantrel {
 
 namespace {
+
+std::int64_t monotonicMs()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return std::int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
 
 // The child's answer: a status byte, then the table or the error text.
 enum : quint8 { AnswerTable = 1, AnswerError = 2 };
@@ -137,7 +148,22 @@ SourceTable IsolatedReader::read(const QString &path, const QString &table) cons
 
     QByteArray answer;
     char buffer[65536];
+    // A child stuck without using the processor (waiting on a damaged file) meets the clock.
+    const std::int64_t deadline = monotonicMs() + std::int64_t(m_cpuSeconds) * 2000;
+    bool outOfTime = false;
     for (;;) {
+        pollfd ready{fds[0], POLLIN, 0};
+        const std::int64_t left = deadline - monotonicMs();
+        const int polled = left > 0 ? ::poll(&ready, 1, int(std::min<std::int64_t>(left, 1000))) : 0;
+        if (polled < 0 && errno == EINTR)
+            continue;
+        if (polled == 0) {
+            if (monotonicMs() < deadline)
+                continue;
+            outOfTime = true;
+            ::kill(pid, SIGKILL);
+            break;
+        }
         const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
             continue;
@@ -150,7 +176,7 @@ SourceTable IsolatedReader::read(const QString &path, const QString &table) cons
     rusage usage{};
     while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
     }
-    const bool timedOut = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec >= m_cpuSeconds;
+    const bool timedOut = outOfTime || usage.ru_utime.tv_sec + usage.ru_stime.tv_sec >= m_cpuSeconds;
 
     const bool exitedCleanly = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     if (!exitedCleanly || answer.isEmpty()) {

@@ -93,6 +93,8 @@ int writer(const QString &path, quint32 seed)
     Window copies;
     prices.data->open();
     copies.data->open();
+    if (!prices.data->isOpen() || !copies.data->isOpen())
+        return 3; // its notice said why
     DataEnvironment1 report;
     report.Connection1().setFilePath(path);
     report.open();

@@ -1,0 +1,126 @@
+#include "TestMain.h"
+#include "AppFixture.h"
+#include "Worker.h"
+
+#include "app/Application.h"
+#include "data/SqliteDatabase.h"
+#include "forms/FormWindow.h"
+#include "windows/Form1.h"
+#include "windows/Form2.h"
+
+#include <QAction>
+#include <QFile>
+#include <QFileInfo>
+#include <QTimer>
+#include <QLineEdit>
+#include <QTest>
+
+using namespace vantrel;
+
+namespace {
+
+QString stored(const QString &path, const QString &column, const QString &number)
+{
+    SqliteDatabase db(path, Database::OpenMode::ReadOnly);
+    auto st = db.prepare(QStringLiteral("SELECT \"%1\" FROM \"图书记录表\" WHERE \"图书号\" = ?1").arg(column));
+    st.bind(1, number);
+    return st.step() ? st.value(0).toString() : QStringLiteral("<no row>");
+}
+
+} // namespace
+
+// Closing a window never drops an edit: when its save fails, the window stays while the user
+// chooses to retry (the default) or to discard it. The same for the frame's close and for 退出.
+class ClosingTest : public QObject, private AppFixture {
+    Q_OBJECT
+private:
+    void typeInto(int field, const QString &text)
+    {
+        auto *box = qobject_cast<QLineEdit *>(app->form2().txtFields(field));
+        box->selectAll();
+        box->insert(text);
+    }
+    void chooseExit(FormObject &form)
+    {
+        auto *exit = form.window()->findChild<QAction *>(QStringLiteral("Exit"));
+        QVERIFY(exit);
+        exit->trigger();
+    }
+
+private slots:
+    void cleanup() { stopProgram(); }
+
+    // The file locked by another process past the wait: retry, once the lock is gone, saves.
+    void lockedAtCloseRetrySaves()
+    {
+        startProgram(3);
+        app->DataWin();
+        typeInto(3, QStringLiteral("关窗前"));
+        Worker locker({QStringLiteral("lock"), data->databasePath(), QStringLiteral("6000")});
+        QVERIFY(locker.waitForLine(QStringLiteral("locked"), 10000));
+        watcher->answer({QStringLiteral("重试")});
+        chooseExit(app->form2());
+        QCOMPARE(watcher->boxes().size(), 1);
+        QVERIFY2(watcher->boxes()[0].text.contains(QStringLiteral("稍后")), qPrintable(watcher->boxes()[0].text));
+        QCOMPARE(watcher->boxes()[0].buttons.size(), 2);
+        QVERIFY(watcher->boxes()[0].buttons.contains(QStringLiteral("放弃更改")));
+        QVERIFY(!app->form2().isLoaded());
+        QCOMPARE(locker.finish(10000), 0);
+        QCOMPARE(stored(data->databasePath(), QStringLiteral("作者"), QStringLiteral("01")), QStringLiteral("关窗前"));
+    }
+
+    // A value the table refuses: the user is asked again on each retry, and discarding closes
+    // the window with nothing written.
+    void refusedValueAtCloseRetryThenDiscard()
+    {
+        startProgram(3);
+        app->DataWin();
+        typeInto(5, QStringLiteral("四十五"));
+        watcher->answer({QStringLiteral("重试"), QStringLiteral("放弃更改")});
+        app->form2().window()->close(); // the frame's close button
+        QCOMPARE(watcher->boxes().size(), 2);
+        QVERIFY(watcher->boxes()[1].text.contains(QStringLiteral("四十五")));
+        QVERIFY(!app->form2().isLoaded());
+        QCOMPARE(stored(data->databasePath(), QStringLiteral("图书定价"), QStringLiteral("01")), QStringLiteral("11"));
+    }
+
+    // 退出 in the browse window ends the program; the hidden entry window's edit is asked
+    // about all the same.
+    void exitAsksForTheHiddenWindowsEdit()
+    {
+        startProgram(3);
+        app->DataWin();
+        typeInto(5, QStringLiteral("四十五"));
+        app->DataCtrl();
+        watcher->answer({QStringLiteral("放弃更改")});
+        chooseExit(app->form1());
+        QCOMPARE(watcher->boxes().size(), 1);
+        QVERIFY(watcher->boxes()[0].text.contains(QStringLiteral("四十五")));
+        QVERIFY(app->hasEnded());
+    }
+
+    // The file gone at close, then back: retry reconnects and the edit lands in it.
+    void fileGoneAtCloseRetryAfterItIsBack()
+    {
+        startProgram(3);
+        app->DataWin();
+        typeInto(3, QStringLiteral("文件回来后"));
+        const QString path = data->databasePath();
+        QVERIFY(QFile::rename(path, path + QStringLiteral(".away")));
+        watcher->answer({QStringLiteral("重试"), QStringLiteral("重试")});
+        // The file comes back while the first box asks.
+        QTimer back;
+        QObject::connect(&back, &QTimer::timeout, [&] {
+            if (!watcher->boxes().isEmpty() && !QFileInfo::exists(path))
+                QFile::rename(path + QStringLiteral(".away"), path);
+        });
+        back.start(1);
+        chooseExit(app->form2());
+        QVERIFY(!app->form2().isLoaded());
+        QVERIFY(watcher->boxes().size() >= 1);
+        QCOMPARE(stored(path, QStringLiteral("作者"), QStringLiteral("01")), QStringLiteral("文件回来后"));
+    }
+};
+
+VANTREL_TEST(ClosingTest);
+#include "tst_closing.moc"
