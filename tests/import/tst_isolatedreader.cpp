@@ -102,8 +102,8 @@ private slots:
                     spins = spins + 1;
             }
             case 5: {
-                static char *volatile kept = nullptr; // not elided: the allocation is really asked for
-                kept = new char[std::size_t(3) << 29]; // address space only, never touched
+                // Address space only, never touched; through malloc, as in the case below.
+                const QByteArray kept(qsizetype(3) << 29, Qt::Uninitialized);
                 break;
             }
             case 6:
