@@ -168,7 +168,7 @@ bool BookTable::writeField(std::int64_t key, int column, const QVariant &value, 
     } catch (const Error &) {
         st.reset();
         if (m_db->lastFailureRefusedValue())
-            throw Error(ErrorCatalog::ValueRefused, {BookSchema::columns().at(column), text,
+            throw Error(ErrorCatalog::ValueRefused, {BookSchema::columns().at(column), ErrorCatalog::shortened(text),
                                                      BookSchema::wanted(BookSchema::columns().at(column))});
         throw;
     }

@@ -5,10 +5,25 @@
 #include "core/Error.h"
 
 #include <QLocale>
+#include <cmath>
+#include <cstdlib>
 #include <QtEndian>
 #include <limits>
 
 namespace vantrel {
+
+namespace {
+
+// SQLite would store "1e999" as infinity, which no one typed and no window can show back.
+bool isFiniteOrNoNumber(const QString &text)
+{
+    const QByteArray latin = text.toLatin1();
+    char *end = nullptr;
+    const double value = std::strtod(latin.constData(), &end);
+    return end == latin.constData() || *end != '\0' || std::isfinite(value);
+}
+
+} // namespace
 
 RecordsetEngine::RecordsetEngine(const QString &path, const QString &table, int busyTimeoutMs)
     : m_table(path, table, busyTimeoutMs), m_keys(m_table), m_watch(m_table.watchChanges())
@@ -233,6 +248,9 @@ void RecordsetEngine::save(const std::vector<std::pair<int, QString>> &edits)
             // Numbers are stored as typed in full-width or with spaces around them; the refusal
             // still names the text as the user typed it.
             const QString stored = BookSchema::isNumeric(BookSchema::columns().at(column)) ? NumberText::normalized(text) : text;
+            if (BookSchema::isNumeric(BookSchema::columns().at(column)) && !isFiniteOrNoNumber(stored))
+                throw Error(ErrorCatalog::ValueRefused, {BookSchema::columns().at(column), ErrorCatalog::shortened(text),
+                                                         BookSchema::wanted(BookSchema::columns().at(column))});
             const QVariant value = stored.isEmpty() ? QVariant() : QVariant(stored);
             const QVariant expected = m_state == State::New ? QVariant() : m_values.value(column);
             if (!m_table.writeField(key, column, value, expected, bookNumber, text)) {

@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QScopedValueRollback>
 #include <algorithm>
+#include <limits>
 
 namespace vantrel {
 
@@ -31,6 +32,8 @@ bool isUserInput(QEvent::Type type)
 TextBox::TextBox(QWidget *parent)
     : QLineEdit(parent)
 {
+    // QLineEdit cuts silently at 32767 characters; a box without a design limit takes any length.
+    setMaxLength(std::numeric_limits<int>::max());
 }
 
 void TextBox::setLengthLimit(int characters)

@@ -54,6 +54,9 @@ private slots:
         DataEnvironment1 report;
         report.open();
         QVERIFY(QFileInfo::exists(path + QStringLiteral("-wal")));
+        Worker holders({QStringLiteral("lock-holders"), path});
+        QCOMPARE(holders.finish(20000), 0);
+        QCOMPARE(holders.lines(), QStringList{QStringLiteral("held")});
         QCOMPARE(Worker::run({QStringLiteral("open-close"), path}), 0);
         QVERIFY2(QFileInfo::exists(path + QStringLiteral("-wal")), "another user removed the log still in use");
         entry.type(QStringLiteral("作者"), QStringLiteral("锁还在"));
@@ -161,6 +164,32 @@ private slots:
         }
         w.type(QStringLiteral("作者"), QStringLiteral("新作者"));
         QCOMPARE(thrownNumber([&] { w.data->updateRecord(); }), int(ErrorCatalog::ChangedByOtherUser));
+    }
+
+    // What stands at the path gets its own words: a folder, a symbolic link that loops.
+    void whatStandsAtThePath_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("number");
+        QTest::newRow("folder") << "folder" << int(ErrorCatalog::IsAFolder);
+        QTest::newRow("link loop") << "loop" << int(ErrorCatalog::LinkLoop);
+    }
+    void whatStandsAtThePath()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, number);
+        TempData temp;
+        const QString path = temp.databasePath();
+        QDir().mkpath(kind == "folder" ? path : QFileInfo(path).absolutePath());
+        if (kind == "loop") {
+            QVERIFY(QFile::link(path + QStringLiteral(".b"), path));
+            QVERIFY(QFile::link(path, path + QStringLiteral(".b")));
+        }
+        BookWindow w;
+        w.responseOnReturn = 0;
+        w.data->open();
+        QCOMPARE(w.log, QStringList{QStringLiteral("error %1").arg(number)});
+        QVERIFY(w.data->errorText(number).contains(path));
     }
 
     // Moving the file back where it was is no change: saves go on without a message.

@@ -7,6 +7,7 @@
 //                           wait; "bad N text" ends it with status 2)
 //   outside PATH SEED STEPS a plain SQLite connection: increments, books added and deleted
 //   open-close PATH         another user that opens the file, reads, and closes it
+//   lock-holders PATH       "held" when another process holds SQLite's shared lock on the file
 //   lock PATH MS            holds the write lock for MS milliseconds ("locked" once it has it)
 #include "core/Error.h"
 #include "data/BookSchema.h"
@@ -22,7 +23,10 @@
 #include <QRandomGenerator>
 #include <QThread>
 #include <QWidget>
+#include <QFile>
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 #include <memory>
 
 using namespace vantrel;
@@ -239,6 +243,26 @@ int openClose(const QString &path)
     return 0;
 }
 
+// Whether another process holds SQLite's shared lock on the file: a read lock on the bytes
+// SQLite locks for readers (from 0x40000002, 510 of them). This process opens no connection.
+int lockHolders(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR);
+    if (fd < 0)
+        return 2;
+    struct flock probe {};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    probe.l_start = 0x40000002;
+    probe.l_len = 510;
+    const int rc = ::fcntl(fd, F_GETLK, &probe);
+    ::close(fd);
+    if (rc != 0)
+        return 2;
+    say(probe.l_type == F_UNLCK ? QStringLiteral("free") : QStringLiteral("held"));
+    return 0;
+}
+
 int lock(const QString &path, int milliseconds)
 {
     SqliteDatabase db(path, Database::OpenMode::ReadWrite);
@@ -270,6 +294,8 @@ int main(int argc, char *argv[])
         return outside(path, quint32(number(2)), number(3));
     if (mode == QLatin1String("open-close"))
         return openClose(path);
+    if (mode == QLatin1String("lock-holders"))
+        return lockHolders(path);
     if (mode == QLatin1String("lock"))
         return lock(path, number(2));
     return 64;

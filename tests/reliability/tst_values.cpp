@@ -1,0 +1,112 @@
+#include "TestRegistry.h"
+#include "AppFixture.h"
+#include "ThrownError.h"
+
+#include "app/Application.h"
+#include "core/Error.h"
+#include "data/SqliteDatabase.h"
+#include "navigator/RecordNavigator.h"
+#include "windows/Form2.h"
+
+#include <QLineEdit>
+#include <QTest>
+
+using namespace vantrel;
+
+namespace {
+
+QVariant stored(const QString &path, const QString &column, const QString &number)
+{
+    SqliteDatabase db(path, Database::OpenMode::ReadOnly);
+    auto st = db.prepare(QStringLiteral("SELECT \"%1\" FROM \"图书记录表\" WHERE \"图书号\" = ?1").arg(column));
+    st.bind(1, number);
+    return st.step() ? st.value(0) : QVariant(QStringLiteral("<no row>"));
+}
+
+} // namespace
+
+// Values as they were: no silent cut of a long text, no number that is not one, and messages
+// that quote a long value without becoming as long.
+class ValuesTest : public QObject, private AppFixture {
+    Q_OBJECT
+private:
+    QLineEdit *box(int i) { return qobject_cast<QLineEdit *>(app->form2().txtFields(i)); }
+    void typeInto(int i, const QString &text)
+    {
+        box(i)->selectAll();
+        box(i)->insert(text);
+    }
+
+private slots:
+    void cleanup() { stopProgram(); }
+
+    // A box without a design limit takes more than QLineEdit's default 32767 characters, and
+    // a stored value that long is saved whole when another part of the book is edited.
+    void longTextIsNeverCut()
+    {
+        startProgram(3);
+        const QString longer = QString(40000, QChar(0x957F));
+        {
+            SqliteDatabase db(data->databasePath(), Database::OpenMode::ReadWrite);
+            auto st = db.prepare(QStringLiteral("UPDATE \"图书记录表\" SET \"图书号\" = ?1 WHERE \"图书号\" = '02'"));
+            st.bind(1, QStringLiteral("02") + longer);
+            st.step();
+        }
+        app->DataWin();
+        typeInto(0, QStringLiteral("01") + longer);
+        QCOMPARE(box(0)->text().size(), 40002);
+        app->form2().cmdUpdate_Click();
+        QCOMPARE(stored(data->databasePath(), QStringLiteral("作者"), QStringLiteral("01") + longer).toString(),
+                 QStringLiteral("作者1"));
+        app->form2().Data1()->recordset().moveNext();
+        QCOMPARE(box(0)->text().size(), 40002);
+        typeInto(0, box(0)->text() + QStringLiteral("x"));
+        app->form2().cmdUpdate_Click();
+        QCOMPARE(stored(data->databasePath(), QStringLiteral("图书名称"), QStringLiteral("02") + longer + QStringLiteral("x")).toString(),
+                 QStringLiteral("测试图书2"));
+    }
+
+    // SQLite would take these as infinity: refused as any other value the column cannot hold.
+    void nonFiniteNumbersAreRefused_data()
+    {
+        QTest::addColumn<int>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("price 1e999") << 5 << "1e999";
+        QTest::newRow("price -1E999") << 5 << "-1E999";
+        QTest::newRow("count 1e400") << 6 << "1e400";
+        QTest::newRow("full-width") << 5 << "１ｅ９９９";
+    }
+    void nonFiniteNumbersAreRefused()
+    {
+        QFETCH(int, field);
+        QFETCH(QString, typed);
+        startProgram(3);
+        app->DataWin();
+        const QString column = field == 5 ? QStringLiteral("图书定价") : QStringLiteral("图书数量");
+        const QVariant before = stored(data->databasePath(), column, QStringLiteral("01"));
+        typeInto(field, typed);
+        QCOMPARE(thrownNumber([&] { app->form2().cmdUpdate_Click(); }), int(ErrorCatalog::ValueRefused));
+        QCOMPARE(stored(data->databasePath(), column, QStringLiteral("01")), before);
+        QCOMPARE(box(field)->text(), typed);
+    }
+
+    // A refused megabyte is quoted by its start and its length.
+    void refusedLongValueIsShortenedInTheMessage()
+    {
+        startProgram(3);
+        app->DataWin();
+        typeInto(5, QString(1 << 20, QLatin1Char('x')));
+        QString message;
+        try {
+            app->form2().cmdUpdate_Click();
+        } catch (const Error &e) {
+            message = e.text();
+        }
+        QVERIFY2(!message.isEmpty() && message.size() < 400, qPrintable(message.left(400)));
+        QVERIFY(message.contains(QStringLiteral("1048576")));
+        QVERIFY(message.contains(QStringLiteral("xxxxxxxxxx…")));
+    }
+};
+
+VANTREL_TEST(ValuesTest);
+#include "tst_values.moc"
