@@ -1,4 +1,5 @@
 #include "TestMain.h"
+#include "BookFile.h"
 #include "AppFixture.h"
 #include "Worker.h"
 
@@ -16,18 +17,9 @@
 #include <QTest>
 
 using namespace vantrel;
+using BookFile::integrity;
+using BookFile::stored;
 
-namespace {
-
-QString stored(const QString &path, const QString &column, const QString &number)
-{
-    SqliteDatabase db(path, Database::OpenMode::ReadOnly);
-    auto st = db.prepare(QStringLiteral("SELECT \"%1\" FROM \"图书记录表\" WHERE \"图书号\" = ?1").arg(column));
-    st.bind(1, number);
-    return st.step() ? st.value(0).toString() : QStringLiteral("<no row>");
-}
-
-} // namespace
 
 // Closing a window never drops an edit: when its save fails, the window stays while the user
 // chooses to retry (the default) or to discard it. The same for the frame's close and for 退出.
@@ -66,7 +58,7 @@ private slots:
         QVERIFY(watcher->boxes()[0].buttons.contains(QStringLiteral("放弃更改")));
         QVERIFY(!app->form2().isLoaded());
         QCOMPARE(locker.finish(10000), 0);
-        QCOMPARE(stored(data->databasePath(), QStringLiteral("作者"), QStringLiteral("01")), QStringLiteral("关窗前"));
+        QCOMPARE(stored(data->databasePath(), QStringLiteral("作者"), QStringLiteral("01")).toString(), QStringLiteral("关窗前"));
     }
 
     // A value the table refuses: the user is asked again on each retry, and discarding closes
@@ -81,7 +73,7 @@ private slots:
         QCOMPARE(watcher->boxes().size(), 2);
         QVERIFY(watcher->boxes()[1].text.contains(QStringLiteral("四十五")));
         QVERIFY(!app->form2().isLoaded());
-        QCOMPARE(stored(data->databasePath(), QStringLiteral("图书定价"), QStringLiteral("01")), QStringLiteral("11"));
+        QCOMPARE(stored(data->databasePath(), QStringLiteral("图书定价"), QStringLiteral("01")).toString(), QStringLiteral("11"));
     }
 
     // 退出 in the browse window ends the program; the hidden entry window's edit is asked
@@ -118,7 +110,7 @@ private slots:
         chooseExit(app->form2());
         QVERIFY(!app->form2().isLoaded());
         QVERIFY(watcher->boxes().size() >= 1);
-        QCOMPARE(stored(path, QStringLiteral("作者"), QStringLiteral("01")), QStringLiteral("文件回来后"));
+        QCOMPARE(stored(path, QStringLiteral("作者"), QStringLiteral("01")).toString(), QStringLiteral("文件回来后"));
     }
 };
 

@@ -1,4 +1,5 @@
 #include "TestMain.h"
+#include "BookFile.h"
 #include "BookWindow.h"
 #include "FaultVfs.h"
 #include "TempData.h"
@@ -11,6 +12,8 @@
 #include <QTest>
 
 using namespace vantrel;
+using BookFile::integrity;
+using BookFile::stored;
 
 namespace {
 
@@ -23,12 +26,6 @@ QStringList storedBook(const QString &path, const QString &number)
     return st.step() ? QStringList{st.value(0).toString(), st.text(1), st.text(2)} : QStringList{};
 }
 
-QString integrity(const QString &path)
-{
-    SqliteDatabase db(path, Database::OpenMode::ReadOnly);
-    auto st = db.prepare(QStringLiteral("PRAGMA integrity_check"));
-    return st.step() ? st.text(0) : QString();
-}
 
 } // namespace
 

@@ -1,4 +1,5 @@
 #include "TestMain.h"
+#include "BookFile.h"
 #include "BookWindow.h"
 #include "TempData.h"
 #include "ThrownError.h"
@@ -15,25 +16,9 @@
 #include <cstdio>
 
 using namespace vantrel;
+using BookFile::integrity;
+using BookFile::stored;
 
-namespace {
-
-QVariant stored(const QString &path, const QString &column, const QString &number)
-{
-    SqliteDatabase db(path, Database::OpenMode::ReadOnly);
-    auto st = db.prepare(QStringLiteral("SELECT \"%1\" FROM \"图书记录表\" WHERE \"图书号\" = ?1").arg(column));
-    st.bind(1, number);
-    return st.step() ? st.value(0) : QVariant(QStringLiteral("<no row>"));
-}
-
-QString integrity(const QString &path)
-{
-    SqliteDatabase db(path, Database::OpenMode::ReadOnly);
-    auto st = db.prepare(QStringLiteral("PRAGMA integrity_check"));
-    return st.step() ? st.text(0) : QString();
-}
-
-} // namespace
 
 // The book file shared with other processes, and moved, deleted, replaced or locked under a
 // running record set: nothing written where it does not belong, no edit lost.

@@ -1,4 +1,5 @@
 #include "TestMain.h"
+#include "BookFile.h"
 #include "AppFixture.h"
 #include "ThrownError.h"
 
@@ -12,18 +13,9 @@
 #include <QTest>
 
 using namespace vantrel;
+using BookFile::integrity;
+using BookFile::stored;
 
-namespace {
-
-QVariant stored(const QString &path, const QString &column, const QString &number)
-{
-    SqliteDatabase db(path, Database::OpenMode::ReadOnly);
-    auto st = db.prepare(QStringLiteral("SELECT \"%1\" FROM \"图书记录表\" WHERE \"图书号\" = ?1").arg(column));
-    st.bind(1, number);
-    return st.step() ? st.value(0) : QVariant(QStringLiteral("<no row>"));
-}
-
-} // namespace
 
 // Values as they were: no silent cut of a long text, no number that is not one, and messages
 // that quote a long value without becoming as long.
