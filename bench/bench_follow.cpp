@@ -1,9 +1,12 @@
-// What following other clerks' saves costs while nothing changes, on a small and a large file:
-//   bench_follow SMALL.db LARGE.db [--benchmark_repetitions=5 ...]
-// Argument 0 of each benchmark is the small file, 1 the large one. Nothing is written, but the
-// navigator opens the files for writing: use copies made for the purpose.
+// What following other clerks' saves costs while nothing changes, on a small and a large book
+// list (two files, or two book tables on a server given by connection strings):
+//   bench_follow SMALL LARGE [--benchmark_repetitions=5 ...]
+// Argument 0 of each benchmark is the small one, 1 the large one. Nothing is written, but the
+// navigator opens them for writing: use copies made for the purpose.
 #include "core/DatabasePath.h"
 #include "data/BookSchema.h"
+#include "data/Database.h"
+#include "data/DatabaseLocation.h"
 #include "data/RecordsetEngine.h"
 #include "forms/FormsRuntime.h"
 #include "navigator/ChangeFollower.h"
@@ -55,9 +58,15 @@ void IdleWindowCpu(benchmark::State &state, bool open)
     // The navigator opens the design's path, mapped under the data folder: a link there.
     QTemporaryDir data;
     qputenv("XDG_DATA_HOME", data.path().toUtf8());
-    const QString mapped = DatabasePath::mappedDesignPath();
-    QDir().mkpath(QFileInfo(mapped).path());
-    QFile::link(QFileInfo(g_files[state.range(0)]).absoluteFilePath(), mapped);
+    const QString location = g_files[state.range(0)];
+    if (Database::isServer(location)) {
+        qputenv(DatabaseLocation::environmentVariable, location.toUtf8());
+    } else {
+        qunsetenv(DatabaseLocation::environmentVariable);
+        const QString mapped = DatabasePath::mappedDesignPath();
+        QDir().mkpath(QFileInfo(mapped).path());
+        QFile::link(QFileInfo(location).absoluteFilePath(), mapped);
+    }
     QWidget window;
     auto *layout = new QVBoxLayout(&window);
     auto *navigator = new RecordNavigator(&window);

@@ -50,6 +50,7 @@ RecordsetEngine &RecordNavigatorPrivate::forAction()
 
 RecordsetEngine &RecordNavigatorPrivate::reconnect(RecordsetEngine &e)
 {
+    const WaitCursor waiting; // connecting again may wait on a server
     const RecordNavigator::Settings &settings = q.settings();
     auto fresh = std::make_unique<RecordsetEngine>(DatabaseLocation::resolve(settings.databaseName), settings.recordSource,
                                                    RecordNavigator::busyTimeoutMs);
