@@ -19,9 +19,10 @@ PgStatement::PgStatement(PgDatabase &db, const QString &sql)
     : m_db(db), m_name(db.nextStatementName())
 {
     PGconn *conn = db.handle();
-    db.check(db.awaitResult(PQsendPrepare(conn, m_name.constData(), PgDatabase::serverPlaceholders(sql).constData(), 0,
-                                          nullptr)),
-             false);
+    PGresult *prepared = db.awaitResult(PQsendPrepare(conn, m_name.constData(), PgDatabase::serverPlaceholders(sql).constData(), 0,
+                                                      nullptr));
+    db.check(prepared, false);
+    PQclear(prepared);
     PGresult *described = db.awaitResult(PQsendDescribePrepared(conn, m_name.constData()));
     db.check(described, true);
     m_description = described;

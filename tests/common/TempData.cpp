@@ -81,11 +81,6 @@ QString TempData::emptyDatabase()
     return inSchema(TestEngines::server(), schema);
 }
 
-QString TempData::fixtureDir()
-{
-    return QStringLiteral(VANTREL_FIXTURE_DIR);
-}
-
 QString TempData::makeBookDatabase(int rows, const QString &path)
 {
     QString target = path;

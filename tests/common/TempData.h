@@ -22,7 +22,6 @@ public:
     // Takes the find index and its triggers out of a book file, as in a file made before it.
     static void dropSearchIndex(const QString &path);
 
-    static QString fixtureDir();
     // What another connection finds in a column of the book with that number, as the windows
     // show it ("<no row>" when there is none).
     static QString stored(const QString &location, const QString &column, const QString &number);

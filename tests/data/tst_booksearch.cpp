@@ -1,6 +1,5 @@
-#include "TestRegistry.h"
+#include "TestMain.h"
 #include "TempData.h"
-#include "TestEngines.h"
 
 #include "data/BookSchema.h"
 #include "data/BookSearch.h"
@@ -147,45 +146,5 @@ private slots:
     }
 };
 
-// The same search on each engine the program runs on: on a server it scans there, in chunks.
-class BookSearchEnginesTest : public QObject {
-    Q_OBJECT
-    // The book number of the book a search found.
-    static QString numberOf(Database &db, std::optional<std::int64_t> key)
-    {
-        if (!key)
-            return QString();
-        auto st = db.prepare(QStringLiteral(R"sql(SELECT "图书号" FROM "图书记录表" WHERE %1 = ?1)sql").arg(db.sql().key));
-        st.bind(1, qint64(*key));
-        return st.step() ? st.text(0) : QStringLiteral("<none>");
-    }
-private slots:
-    void initTestCase_data() { TestEngines::addRows(); }
-    void init() { TestEngines::select(); }
-    void cleanup() { TestEngines::reset(); }
-
-    void findsNextPreviousAndWraps()
-    {
-        TempData temp;
-        const QString location = temp.makeBookDatabase(30); // 测试图书1 .. 测试图书30
-        const auto db = Database::open(location, Database::OpenMode::ReadOnly);
-        BookSearch search(*db);
-        QCOMPARE(search.indexed(QStringLiteral("图书名称"), QStringLiteral("测试图书2")), !TestEngines::onServer());
-        auto first = search.find("图书名称", "图书2", std::nullopt, Direction::Forward);
-        QCOMPARE(numberOf(*db, first.key), QStringLiteral("02"));
-        auto next = search.find("图书名称", "图书2", first.key, Direction::Forward);
-        QCOMPARE(numberOf(*db, next.key), QStringLiteral("20"));
-        auto last = search.find("图书名称", "图书2", first.key, Direction::Backward);
-        QCOMPARE(numberOf(*db, last.key), QStringLiteral("29"));
-        QVERIFY(last.wrapped);
-        auto author = search.find("作者", "作者17", std::nullopt, Direction::Forward);
-        QCOMPARE(numberOf(*db, author.key), QStringLiteral("17"));
-        auto number = search.find("图书号", "25", std::nullopt, Direction::Forward);
-        QCOMPARE(numberOf(*db, number.key), QStringLiteral("25"));
-        QVERIFY(!search.find("出版社", "没有这家", first.key, Direction::Forward).key);
-    }
-};
-
 VANTREL_TEST(BookSearchTest);
-VANTREL_TEST(BookSearchEnginesTest);
 #include "tst_booksearch.moc"

@@ -1,4 +1,4 @@
-#include "TestRegistry.h"
+#include "TestMain.h"
 #include "ModalWatcher.h"
 
 #include "forms/ErrorReporter.h"

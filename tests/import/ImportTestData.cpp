@@ -1,11 +1,12 @@
 #include "ImportTestData.h"
+#include "Fixture.h"
 
 #include <QDir>
 #include <QProcessEnvironment>
 
 QString ImportTestData::fixture(const QString &name)
 {
-    return QStringLiteral(VANTREL_FIXTURE_DIR "/jet/") + name;
+    return Fixture::path(QStringLiteral("jet/") + name);
 }
 
 QStringList ImportTestData::bookFixtures()
@@ -52,7 +53,7 @@ ImportTestData::Run ImportTestData::runTool(const QStringList &arguments, const 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_DATA_HOME"), dataHome);
     process.setProcessEnvironment(env);
-    process.start(QStringLiteral(VANTREL_IMPORT_EXE), arguments);
+    process.start(QStringLiteral(VANTREL_IMPORT), arguments);
     Run run;
     if (!process.waitForFinished(120000)) {
         process.kill();

@@ -3,7 +3,7 @@
 #include "data/SqliteDatabase.h"
 #include "ImportError.h"
 #include "ImportTestData.h"
-#include "TestRegistry.h"
+#include "TestMain.h"
 
 #include <QFile>
 #include <QTemporaryDir>

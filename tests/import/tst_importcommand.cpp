@@ -1,8 +1,9 @@
 #include "data/BookSchema.h"
 #include "data/SqliteDatabase.h"
+#include "Fixture.h"
 #include "ImportTestData.h"
 #include "TempData.h"
-#include "TestRegistry.h"
+#include "TestMain.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,8 +19,16 @@ namespace {
 
 QByteArray fixtureBytes(const QString &name)
 {
-    QFile f(ImportTestData::fixture(name));
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    return Fixture::bytes(QStringLiteral("jet/") + name);
+}
+
+// Damages one byte of a loaded copy; false, with nothing written, when the copy is shorter.
+bool setByte(QByteArray &bytes, qsizetype at, char value)
+{
+    if (at < 0 || at >= bytes.size())
+        return false;
+    bytes[at] = value;
+    return true;
 }
 
 QString writeFile(const QString &path, const QByteArray &bytes)
@@ -35,6 +44,12 @@ QString writeFile(const QString &path, const QByteArray &bytes)
 class TestImportCommand : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase()
+    {
+        const QString missing = Fixture::problems();
+        QVERIFY2(missing.isEmpty(), qPrintable(missing));
+    }
+
     // A log, an index or a journal left from an earlier database beside the target would be
     // taken as part of the new file: the import refuses, naming them, and writes nothing.
     void refusesATargetWithCompanions_data()
@@ -76,7 +91,7 @@ private slots:
             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
             env.insert(QStringLiteral("XDG_DATA_HOME"), data.dir());
             tool.setProcessEnvironment(env);
-            tool.start(QStringLiteral(VANTREL_IMPORT_EXE), {source, QStringLiteral("--to"), target});
+            tool.start(QStringLiteral(VANTREL_IMPORT), {source, QStringLiteral("--to"), target});
             QVERIFY(tool.waitForStarted());
             QTest::qSleep(random.bounded(1, 60));
             tool.kill();
@@ -191,6 +206,7 @@ private slots:
     {
         QByteArray bytes = fixtureBytes(QStringLiteral("books_jet3_gbk.mdb"));
         const int typeByte = 5 * 2048 + 43 + 5 * 18;
+        QVERIFY2(typeByte < bytes.size(), "books_jet3_gbk.mdb ends before its book table");
         QCOMPARE(int(bytes[typeByte]), 5);
         bytes[typeByte] = char(7);
         QTemporaryDir dir;
@@ -254,12 +270,12 @@ private slots:
         } else if (source == QLatin1String("@nomap")) {
             // The book table's usage-map pointer names a row the map page does not have.
             QByteArray bytes = fixtureBytes(QStringLiteral("books_jet3_gbk.mdb"));
-            bytes[5 * 2048 + 35] = char(10);
+            QVERIFY2(setByte(bytes, 5 * 2048 + 35, char(10)), "books_jet3_gbk.mdb ends before its book table");
             path = writeFile(data.dir() + QStringLiteral("/nomap.mdb"), bytes);
         } else if (source == QLatin1String("@crash")) {
             // The same for MSysObjects: libmdb 1.0 follows a null map inside mdb_read_catalog.
             QByteArray bytes = fixtureBytes(QStringLiteral("books_jet4.mdb"));
-            bytes[2 * 4096 + 55] = char(32);
+            QVERIFY2(setByte(bytes, 2 * 4096 + 55, char(32)), "books_jet4.mdb ends before its catalog");
             path = writeFile(data.dir() + QStringLiteral("/crash.mdb"), bytes);
         } else {
             path = ImportTestData::fixture(source);

@@ -1,7 +1,8 @@
 #include "ImportError.h"
+#include "Fixture.h"
 #include "ImportTestData.h"
 #include "IsolatedReader.h"
-#include "TestRegistry.h"
+#include "TestMain.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -10,7 +11,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <unistd.h>
-#include <vector>
 
 using vantrel::ImportError;
 using vantrel::IsolatedReader;
@@ -20,6 +20,12 @@ using Value = vantrel::SourceTable::Value;
 class TestIsolatedReader : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase()
+    {
+        const QString missing = Fixture::problems();
+        QVERIFY2(missing.isEmpty(), qPrintable(missing));
+    }
+
     void bringsTheTableBackWhole()
     {
         const QString bigMemo = QStringLiteral("备注\r\n").repeated(20000);
@@ -96,16 +102,18 @@ private slots:
                     spins = spins + 1;
             }
             case 5: {
-                static char *volatile kept = nullptr; // not elided: the allocation is really asked for
-                kept = new char[std::size_t(3) << 29]; // address space only, never touched
+                // Address space only, never touched; through malloc, as in the case below.
+                const QByteArray kept(qsizetype(3) << 29, Qt::Uninitialized);
                 break;
             }
             case 6:
                 for (;;)
                     ::pause();
             default: {
-                std::vector<char> huge(std::size_t(16) << 30); // above the child's memory limit
-                huge[0] = 1;
+                // Above the child's memory limit. Through malloc, as Qt's containers allocate,
+                // since a sanitizer's operator new ends the process instead of throwing.
+                QByteArray huge(qsizetype(16) << 30, '\1');
+                huge[0] = 2;
                 break;
             }
             }
@@ -135,9 +143,8 @@ private slots:
         int tables = 0;
         int messages = 0;
         for (const auto &source : sources) {
-            QFile in(ImportTestData::fixture(QString::fromLatin1(source.file)));
-            QVERIFY(in.open(QIODevice::ReadOnly));
-            const QByteArray original = in.readAll();
+            const QByteArray original = Fixture::bytes(QStringLiteral("jet/") + QLatin1String(source.file));
+            QVERIFY(!original.isEmpty());
             for (int k = 0; k < 40; ++k) {
                 QByteArray bytes = original;
                 if (k < 8) {

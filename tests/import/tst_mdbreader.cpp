@@ -1,8 +1,9 @@
 #include "data/BookSchema.h"
 #include "ImportError.h"
+#include "Fixture.h"
 #include "ImportTestData.h"
 #include "MdbReader.h"
-#include "TestRegistry.h"
+#include "TestMain.h"
 #include "TextDecoder.h"
 
 #include <QProcess>
@@ -51,6 +52,12 @@ QString asExportCsv(const SourceTable &t)
 class TestMdbReader : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase()
+    {
+        const QString missing = Fixture::problems();
+        QVERIFY2(missing.isEmpty(), qPrintable(missing));
+    }
+
     void readsEveryBookValueAsStored_data()
     {
         QTest::addColumn<QString>("file");

@@ -1,5 +1,6 @@
-#include "TestRegistry.h"
+#include "TestMain.h"
 #include "BookWindow.h"
+#include "Fixture.h"
 #include "ModalWatcher.h"
 #include "TempData.h"
 
@@ -48,6 +49,12 @@ void write(const QString &path, const QByteArray &bytes)
 class BadFileTest : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase()
+    {
+        const QString missing = Fixture::problems();
+        QVERIFY2(missing.isEmpty(), qPrintable(missing));
+    }
+
     void errorNoticeAndNothingTouched_data()
     {
         QTest::addColumn<QString>("kind");
@@ -79,9 +86,9 @@ private slots:
                 c = char(gen.bounded(256));
             write(path, bytes);
         } else if (kind == "jet") {
-            QFile f(TempData::fixtureDir() + "/jet/books_jet3_gbk.mdb");
-            QVERIFY(f.open(QIODevice::ReadOnly));
-            write(path, f.readAll());
+            const QByteArray jet = Fixture::bytes(QStringLiteral("jet/books_jet3_gbk.mdb"));
+            QVERIFY(!jet.isEmpty());
+            write(path, jet);
         } else if (kind == "notable" || kind == "nocolumn") {
             QDir().mkpath(folder);
             SqliteDatabase db(path, Database::OpenMode::Create);

@@ -1,4 +1,4 @@
-#include "TestRegistry.h"
+#include "TestMain.h"
 #include "BookWindow.h"
 #include "TempData.h"
 #include "ThrownError.h"

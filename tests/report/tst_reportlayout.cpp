@@ -1,4 +1,4 @@
-#include "TestRegistry.h"
+#include "TestMain.h"
 
 #include "report/DataReport1.h"
 #include "report/ReportLayout.h"

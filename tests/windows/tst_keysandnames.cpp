@@ -1,4 +1,4 @@
-#include "TestRegistry.h"
+#include "TestMain.h"
 #include "AppFixture.h"
 #include "WindowProbe.h"
 

@@ -1,4 +1,4 @@
-#include "TestRegistry.h"
+#include "TestMain.h"
 
 #include "forms/TextBox.h"
 #include "forms/TextLengthLimit.h"

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <poll.h>
@@ -44,6 +45,38 @@ bool writeAll(int fd, const char *data, std::size_t size)
     return true;
 }
 
+// Bytes of private writable memory this process has mapped, which is what RLIMIT_DATA counts
+// (VmData in /proc/self/status); 0 when it cannot be read. It runs in the child after fork,
+// so it uses nothing that allocates or takes a lock.
+rlim_t dataBytesMapped()
+{
+    const int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    char text[8192];
+    std::size_t size = 0;
+    for (;;) {
+        const ssize_t n = ::read(fd, text + size, sizeof text - 1 - size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        size += std::size_t(n);
+    }
+    ::close(fd);
+    text[size] = '\0';
+    const char *at = std::strstr(text, "\nVmData:");
+    if (!at)
+        return 0;
+    at += 8;
+    while (*at == ' ' || *at == '\t')
+        ++at;
+    rlim_t kilobytes = 0;
+    for (; *at >= '0' && *at <= '9'; ++at)
+        kilobytes = kilobytes * 10 + rlim_t(*at - '0');
+    return kilobytes * 1024;
+}
+
 [[noreturn]] void runChild(int fd, const QString &path, const QString &table, const IsolatedReader::ReadFunction &read,
                           int cpuSeconds)
 {
@@ -62,8 +95,12 @@ bool writeAll(int fd, const char *data, std::size_t size)
     ::sigprocmask(SIG_UNBLOCK, &all, nullptr);
     rlimit cpu{rlim_t(cpuSeconds), rlim_t(cpuSeconds + 1)};
     ::setrlimit(RLIMIT_CPU, &cpu);
-    rlimit memory{rlim_t(IsolatedReader::memoryBytes), rlim_t(IsolatedReader::memoryBytes)};
-    ::setrlimit(RLIMIT_AS, &memory);
+    // The reader may map memoryBytes more than the process already has. Counted from what is
+    // mapped now, and as writable memory (RLIMIT_DATA) rather than address space, so the limit
+    // means the same in a build whose AddressSanitizer has reserved terabytes before main.
+    const rlim_t data = dataBytesMapped() + rlim_t(IsolatedReader::memoryBytes);
+    rlimit memory{data, data};
+    ::setrlimit(RLIMIT_DATA, &memory);
 
     QByteArray answer;
     try {

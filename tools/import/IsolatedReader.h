@@ -25,9 +25,9 @@ public:
     SourceTable read(const QString &path, const QString &table) const;
 
     // Limits for the child: seconds of processor time (reading a book list takes far less)
-    // and bytes of address space.
-    // and bytes of address space, well below any machine's memory: a damaged file that makes
-    // libmdb allocate without end is reported long before it pushes the machine into swap.
+    // and bytes of memory it may map beyond what the process had when it started the child,
+    // well below any machine's memory: a damaged file that makes libmdb allocate without end
+    // is reported long before it pushes the machine into swap.
     // The child also gets twice its processor time on the clock, for a read stuck waiting.
     static constexpr int defaultTimeLimit = 20;
     static constexpr long long memoryBytes = 1LL * 1024 * 1024 * 1024;
