@@ -77,11 +77,14 @@ private slots:
         Conn other = connectTo(PgTestServer::shared(), schema);
         run(other.get(), "BEGIN");
         run(other.get(), R"(UPDATE "图书记录表" SET "作者" = '丙' WHERE "记录号" = 1)");
-        QVERIFY(!readableWithin(watch.socket(), 300)); // nothing before the commit
-        QVERIFY(!watch.changed(1));
+        // Other tests share the server and its channel, so the socket may wake for their books:
+        // what counts is whether this book is reported.
+        QTest::qWait(300);
+        QVERIFY(!watch.changed(1)); // nothing before the commit
         run(other.get(), "COMMIT");
-        QVERIFY(readableWithin(watch.socket(), 5000));
-        QVERIFY(watch.changed(1));
+        // changed() takes the notice, and QTRY_VERIFY asks once more at its end: remember it.
+        bool seen = false;
+        QTRY_VERIFY_WITH_TIMEOUT((seen = seen || watch.changed(1)), 5000);
         QVERIFY(!watch.changed(1)); // taken once
 
         // Another book, and the same key in another schema's table, are not this book.
@@ -93,8 +96,8 @@ private slots:
         QVERIFY(!watch.changed(1));
 
         run(other.get(), R"(DELETE FROM "图书记录表" WHERE "记录号" = 1)");
-        QVERIFY(readableWithin(watch.socket(), 5000));
-        QVERIFY(watch.changed(1));
+        seen = false;
+        QTRY_VERIFY_WITH_TIMEOUT((seen = seen || watch.changed(1)), 5000);
         run(admin.get(), QStringLiteral("DROP SCHEMA %1 CASCADE; DROP SCHEMA %2 CASCADE").arg(schema, elsewhere));
     }
 
