@@ -186,6 +186,62 @@ private slots:
         QCOMPARE(w.box("作者")->text(), QStringLiteral("别人"));
     }
 
+    // The server aborts the first `failures` saves of the book (a trigger raising a serialization
+    // failure); a sequence counts every attempt, since it is the one thing an aborted
+    // transaction cannot roll back.
+    void retriesAreBounded_data()
+    {
+        QTest::addColumn<int>("failures");
+        QTest::addColumn<int>("attempts");
+        QTest::addColumn<int>("number");
+        QTest::newRow("one collision") << 1 << 2 << 0;
+        QTest::newRow("three collisions") << 3 << 4 << 0;
+        QTest::newRow("every attempt") << 1000 << 4 << int(ErrorCatalog::TransactionAborted);
+    }
+    void retriesAreBounded()
+    {
+        QFETCH(int, failures);
+        QFETCH(int, attempts);
+        QFETCH(int, number);
+        PgTestServer server;
+        TempData temp;
+        const QString books = temp.makeBookDatabase(2, server.connectionString());
+        auto setup = Database::open(books, Database::OpenMode::ReadWrite);
+        setup->exec("CREATE TABLE collisions (failures integer NOT NULL); CREATE SEQUENCE save_attempts; "
+                    "CREATE FUNCTION collide() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                    "IF nextval('save_attempts') <= (SELECT failures FROM collisions) THEN "
+                    "RAISE EXCEPTION 'collided' USING ERRCODE = 'serialization_failure'; END IF; "
+                    "RETURN NEW; END $$; "
+                    "CREATE TRIGGER collide BEFORE UPDATE ON \"图书记录表\" FOR EACH ROW EXECUTE FUNCTION collide()");
+        Statement limit = setup->prepare("INSERT INTO collisions VALUES (?1)");
+        limit.bind(1, qint64(failures));
+        limit.step();
+        auto attemptsMade = [&] {
+            Statement st = setup->prepare("SELECT CASE WHEN is_called THEN last_value ELSE 0 END FROM save_attempts");
+            return st.step() ? int(st.int64(0)) : -1;
+        };
+
+        const QString before = stored(books, "作者", "01");
+        UseDatabase use(books);
+        BookWindow w;
+        w.data->open();
+        w.type("作者", "撞车之后");
+        QCOMPARE(thrownNumber([&] { w.data->updateRecord(); }), number);
+        QCOMPARE(attemptsMade(), attempts);
+        QCOMPARE(w.box("作者")->text(), QStringLiteral("撞车之后"));
+        QCOMPARE(stored(books, "作者", "01"), number ? before : QStringLiteral("撞车之后"));
+        if (!number)
+            return;
+        QVERIFY(ErrorCatalog::text(ErrorCatalog::TransactionAborted).contains(QStringLiteral("没有保存")));
+        // The program goes on: once the collisions stop, the same edit is stored.
+        setup->exec("DROP TRIGGER collide ON \"图书记录表\"");
+        QCOMPARE(thrownNumber([&] { w.data->updateRecord(); }), 0);
+        QCOMPARE(stored(books, "作者", "01"), QStringLiteral("撞车之后"));
+        w.saveOnReturn = 0;
+        w.data->recordset().moveNext();
+        QCOMPARE(w.box("图书号")->text(), QStringLiteral("02"));
+    }
+
     // The save is one statement the server commits as it answers, so a line cut while it is out
     // may have stored it: the user hears that nobody can tell, and the save once the server is
     // back finds its own change, not another clerk's.
