@@ -6,7 +6,8 @@
 // benchmark file there with vantrel-import FILE --to SERVER); PDF_SERVER and PDF_FILE hold the
 // same 100,000 books on the server and in a file. Argument N of a benchmark names SMALL (0) or
 // LARGE (1). The saves write the author of the first book; nothing else is changed. For the
-// durable save figures the server keeps fsync and synchronous_commit on.
+// durable save figures the server keeps fsync and synchronous_commit on
+// (scripts/pg-test-server start --durable). bench/README.md says how to run it.
 #include "data/BookSchema.h"
 #include "data/Command1.h"
 #include "data/DataEnvironment1.h"
@@ -85,7 +86,7 @@ void BM_MoveLast(benchmark::State &state)
 }
 BENCHMARK(BM_MoveLast)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// A guarded save of one field, committed (and read back, as the window shows it).
+// A guarded save of one field, committed, with the row as stored coming back for the window.
 void BM_SaveOneField(benchmark::State &state)
 {
     RecordsetEngine rs = open(server(state));

@@ -87,6 +87,13 @@ std::size_t readKeys(Statement &st, std::int64_t from, std::size_t limit, std::v
     return n;
 }
 
+void rowValues(const Statement &st, QVariantList &values)
+{
+    values.clear();
+    for (int i = 0; i < st.columnCount(); ++i)
+        values << st.value(i);
+}
+
 std::int64_t readCount(Statement &st, std::int64_t a, std::int64_t b)
 {
     st.reset();
@@ -139,11 +146,8 @@ bool BookTable::read(std::int64_t key, QVariantList &values)
     m_read.reset();
     m_read.bind(1, qint64(key));
     const bool found = m_read.step();
-    if (found) {
-        values.clear();
-        for (int i = 0; i < m_read.columnCount(); ++i)
-            values << m_read.value(i);
-    }
+    if (found)
+        rowValues(m_read, values);
     m_read.reset();
     return found;
 }
@@ -230,11 +234,8 @@ bool BookTable::writeRow(std::int64_t key, const std::vector<std::pair<int, QVar
             return false;
         throw;
     }
-    if (written) {
-        stored.clear();
-        for (int i = 0; i < st.columnCount(); ++i)
-            stored << st.value(i);
-    }
+    if (written)
+        rowValues(st, stored);
     st.reset();
     return written;
 }

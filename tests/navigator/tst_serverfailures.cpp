@@ -48,6 +48,16 @@ void otherSets(const QString &server, const QString &column, const QString &valu
     st.step();
 }
 
+// A window open on two books of a private server.
+struct WindowOnServer {
+    PgTestServer server;
+    TempData temp;
+    const QString books = temp.makeBookDatabase(2, server.connectionString());
+    UseDatabase use{books};
+    BookWindow w;
+    WindowOnServer() { w.data->open(); }
+};
+
 } // namespace
 
 // The network fails and nothing is lost: a start that cannot reach the book list says why in
@@ -247,12 +257,8 @@ private slots:
     // back finds its own change, not another clerk's.
     void silentServerMeetsTheTimeLimit()
     {
-        PgTestServer server;
-        TempData temp;
-        const QString books = temp.makeBookDatabase(2, server.connectionString());
-        UseDatabase use(books);
-        BookWindow w;
-        w.data->open();
+        WindowOnServer f;
+        auto &[server, temp, books, use, w] = f;
         w.type("作者", "先存一次"); // the save's statement is prepared, so what is cut is the save itself
         w.data->updateRecord();
         w.type("作者", "等不到");
@@ -277,12 +283,8 @@ private slots:
     // the next save stores the edit.
     void connectionLostDuringTheSave()
     {
-        PgTestServer server;
-        TempData temp;
-        const QString books = temp.makeBookDatabase(2, server.connectionString());
-        UseDatabase use(books);
-        BookWindow w;
-        w.data->open();
+        WindowOnServer f;
+        auto &[server, temp, books, use, w] = f;
         w.type("作者", "半路断了");
         int number = 0;
         {
