@@ -177,6 +177,68 @@ bool BookTable::writeField(std::int64_t key, int column, const QVariant &value, 
     return written;
 }
 
+bool BookTable::writesAtOnce() const
+{
+    const auto *server = dynamic_cast<const PgDatabase *>(m_db.get());
+    return server && !server->inTransaction();
+}
+
+bool BookTable::writeRow(std::int64_t key, const std::vector<std::pair<int, QVariant>> &values, const QVariantList &asRead,
+                         QVariantList &stored)
+{
+    unsigned columns = 0;
+    for (const auto &edit : values) {
+        if (columns & (1u << edit.first))
+            return false; // one statement cannot set a column twice
+        columns |= 1u << edit.first;
+    }
+    if (!columns)
+        return false;
+    auto found = m_writeRow.find(columns);
+    if (found == m_writeRow.end()) {
+        // ?1 the key, then per edited column its new value and the value read; last the book number.
+        QStringList set, guard;
+        int n = 2;
+        for (const auto &edit : values) {
+            const QString column = Database::quoteIdentifier(BookSchema::columns().at(edit.first));
+            set << QStringLiteral("%1 = ?%2").arg(column).arg(n);
+            guard << QStringLiteral("%1 %2 ?%3").arg(column, m_db->sql().same).arg(n + 1);
+            n += 2;
+        }
+        guard << QStringLiteral("%1 %2 ?%3").arg(Database::quoteIdentifier(BookSchema::columns().at(0)), m_db->sql().same).arg(n);
+        found = m_writeRow
+                    .emplace(columns, m_db->prepare(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?1 AND %4 RETURNING %5")
+                                                        .arg(Database::quoteIdentifier(m_table), set.join(QLatin1String(", ")),
+                                                             this->key(), guard.join(QLatin1String(" AND ")), selectList())))
+                    .first;
+    }
+    Statement &st = found->second;
+    st.reset();
+    st.bind(1, qint64(key));
+    int n = 2;
+    for (const auto &[column, value] : values) {
+        st.bind(n, value).bind(n + 1, asRead.value(column));
+        n += 2;
+    }
+    st.bind(n, asRead.value(0));
+    bool written = false;
+    try {
+        written = static_cast<PgDatabase &>(*m_db).stepAlone(st);
+    } catch (const Error &) {
+        st.reset();
+        if (!m_db->connectionLost() && m_db->lastFailureRefusedValue())
+            return false;
+        throw;
+    }
+    if (written) {
+        stored.clear();
+        for (int i = 0; i < st.columnCount(); ++i)
+            stored << st.value(i);
+    }
+    st.reset();
+    return written;
+}
+
 int BookTable::changedColumn(std::int64_t key, const QVariantList &asRead)
 {
     QVariantList now;

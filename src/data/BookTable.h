@@ -6,7 +6,9 @@
 #include <QStringList>
 #include <QVariantList>
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace vantrel {
@@ -42,6 +44,14 @@ public:
     // throws ValueRefused naming the column and `text`.
     bool writeField(std::int64_t key, int column, const QVariant &value, const QVariant &expected,
                     const QVariant &bookNumber, const QString &text);
+    // Whether writeRow can save a stored row's edits now: on a server with no transaction open.
+    bool writesAtOnce() const;
+    // The edits in one statement that commits by itself, guarded as writeField is (each edited
+    // column and the book number as read); `stored` gets the row as stored. False when nothing
+    // was written because the guard or the table refused (or a column came twice): the
+    // statement-by-statement way then tells which. A broken line throws as PgDatabase::stepAlone says.
+    bool writeRow(std::int64_t key, const std::vector<std::pair<int, QVariant>> &values, const QVariantList &asRead,
+                  QVariantList &stored);
     std::int64_t insertEmpty();
     bool remove(std::int64_t key);
 
@@ -73,6 +83,7 @@ private:
     Statement m_insert;
     Statement m_remove;
     std::vector<Statement> m_write;
+    std::map<unsigned, Statement> m_writeRow; // by the set of edited columns, prepared when first used
     bool m_keysNeverReused = false;
 };
 

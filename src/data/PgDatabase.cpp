@@ -174,6 +174,28 @@ void PgDatabase::commit(Transaction::Kind kind)
     }
 }
 
+bool PgDatabase::stepAlone(Statement &st)
+{
+    // What the server said while the connection stood idle (a shutdown, the line closed) is
+    // read first, without waiting: then nothing went out and the save is plainly not stored.
+    if (PQstatus(m_conn) == CONNECTION_OK)
+        PQconsumeInput(m_conn);
+    if (PQstatus(m_conn) != CONNECTION_OK)
+        throw Error(ErrorCatalog::ServerConnectionLost, {path()});
+    try {
+        return st.step();
+    } catch (const Error &) {
+        if (PQstatus(m_conn) != CONNECTION_OK)
+            throw Error(ErrorCatalog::SaveOutcomeUnknown, {path()});
+        throw; // the server answered: nothing of it was stored
+    }
+}
+
+bool PgDatabase::inTransaction() const
+{
+    return PQtransactionStatus(m_conn) != PQTRANS_IDLE;
+}
+
 void PgDatabase::setBusyTimeout(int milliseconds)
 {
     Statement st = prepare(QStringLiteral("SELECT set_config('lock_timeout', ?1, false)"));

@@ -40,6 +40,13 @@ public:
     // bounded like any other, and quiet whatever happens.
     void execQuietly(const char *sql) const;
 
+    // Runs one writing statement outside any transaction, so the server commits it as it
+    // answers: one round trip. A line found broken before it goes out says ServerConnectionLost
+    // (nothing was sent); one that breaks or is cut while it is out says SaveOutcomeUnknown,
+    // since the server may have stored it.
+    bool stepAlone(Statement &st);
+    bool inTransaction() const;
+
     // True for a postgresql:// URI or a libpq keyword=value connection string.
     static bool isConnectionString(const QString &text);
     // Throws PasswordInSetting (naming `source`) when the text carries a password, and

@@ -23,6 +23,29 @@ bool isFiniteOrNoNumber(const QString &text)
     return end == latin.constData() || *end != '\0' || std::isfinite(value);
 }
 
+// Numbers are stored as typed in full-width or with spaces around them.
+QString storedText(int column, const QString &text)
+{
+    return BookSchema::isNumeric(BookSchema::columns().at(column)) ? NumberText::normalized(text) : text;
+}
+
+// A number as the server gives it back (45.5) and as typed (45.50) are the same value.
+bool sameValue(int column, const QVariant &stored, const QVariant &written)
+{
+    if (stored.isNull() || written.isNull())
+        return stored.isNull() == written.isNull();
+    bool storedNumber = false, writtenNumber = false;
+    const double a = stored.toDouble(&storedNumber), b = written.toDouble(&writtenNumber);
+    if (BookSchema::isNumeric(BookSchema::columns().at(column)) && storedNumber && writtenNumber)
+        return a == b;
+    return stored.toString() == written.toString();
+}
+
+bool refusedHere(int column, const QString &stored)
+{
+    return BookSchema::isNumeric(BookSchema::columns().at(column)) && !isFiniteOrNoNumber(stored);
+}
+
 } // namespace
 
 RecordsetEngine::RecordsetEngine(const QString &path, const QString &table, int busyTimeoutMs)
@@ -166,6 +189,7 @@ bool RecordsetEngine::goToBookmark(const QByteArray &bookmark)
 void RecordsetEngine::takePlaceOf(const RecordsetEngine &old)
 {
     m_lastModified = old.m_lastModified;
+    m_inDoubt = old.m_inDoubt;
     if (old.m_state == State::New) {
         m_before = Place{};
         m_state = State::New;
@@ -230,6 +254,29 @@ void RecordsetEngine::save(const std::vector<std::pair<int, QString>> &edits)
         m_lastModified = m_key;
         return;
     }
+    std::vector<std::pair<int, QVariant>> values; // as stored; a number the table would refuse as typed
+    for (const auto &[column, text] : edits) {
+        const QString stored = storedText(column, text);
+        values.emplace_back(column, stored.isEmpty() ? QVariant() : QVariant(stored));
+    }
+    if (m_state == State::Current) {
+        settleInDoubt();
+        try {
+            if (saveAtOnce(values))
+                return;
+            saveByStatements(edits);
+        } catch (const Error &error) {
+            if (error.number() == ErrorCatalog::SaveOutcomeUnknown)
+                m_inDoubt = InDoubt{m_key, values};
+            throw;
+        }
+        return;
+    }
+    saveByStatements(edits);
+}
+
+void RecordsetEngine::saveByStatements(const std::vector<std::pair<int, QString>> &edits)
+{
     std::int64_t key = m_key;
     TransactionRetry::run([&] {
         Database::Transaction tx(m_table.database());
@@ -245,10 +292,9 @@ void RecordsetEngine::save(const std::vector<std::pair<int, QString>> &edits)
         }
         QVariant bookNumber = m_state == State::New ? QVariant() : m_values.value(0);
         for (const auto &[column, text] : edits) {
-            // Numbers are stored as typed in full-width or with spaces around them; the refusal
-            // still names the text as the user typed it.
-            const QString stored = BookSchema::isNumeric(BookSchema::columns().at(column)) ? NumberText::normalized(text) : text;
-            if (BookSchema::isNumeric(BookSchema::columns().at(column)) && !isFiniteOrNoNumber(stored))
+            // The refusal names the text as the user typed it.
+            const QString stored = storedText(column, text);
+            if (refusedHere(column, stored))
                 throw Error(ErrorCatalog::ValueRefused, {BookSchema::columns().at(column), ErrorCatalog::shortened(text),
                                                          BookSchema::wanted(BookSchema::columns().at(column))});
             const QVariant value = stored.isEmpty() ? QVariant() : QVariant(stored);
@@ -280,6 +326,44 @@ void RecordsetEngine::save(const std::vector<std::pair<int, QString>> &edits)
     }
     if (stillThere)
         m_values = values;
+}
+
+bool RecordsetEngine::saveAtOnce(const std::vector<std::pair<int, QVariant>> &values)
+{
+    if (!m_table.writesAtOnce())
+        return false;
+    for (const auto &[column, value] : values) {
+        if (refusedHere(column, value.toString()))
+            return false; // refused the other way, in the order the edits meet it
+    }
+    QVariantList row;
+    bool stored = false;
+    TransactionRetry::run([&] { stored = m_table.writeRow(m_key, values, m_values, row); });
+    if (!stored)
+        return false; // the other way finds out what stood in the way, and says it
+    m_lastModified = m_key;
+    m_values = row;
+    return true;
+}
+
+void RecordsetEngine::settleInDoubt()
+{
+    if (!m_inDoubt || m_inDoubt->key != m_key)
+        return;
+    // When the row holds just what that save would have left, it was stored: the user's own
+    // change is no other clerk's, and the guard counts it as read.
+    QVariantList now;
+    if (m_table.read(m_key, now) && now.size() == m_values.size()) {
+        QVariantList after = m_values;
+        for (const auto &[column, value] : m_inDoubt->values)
+            after[column] = value;
+        bool same = true;
+        for (int i = 0; i < now.size() && same; ++i)
+            same = sameValue(i, now[i], after[i]);
+        if (same)
+            m_values = now;
+    }
+    m_inDoubt.reset();
 }
 
 bool RecordsetEngine::othersChanged()

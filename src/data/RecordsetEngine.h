@@ -78,6 +78,11 @@ private:
     Place base() const { return m_state == State::New ? m_before : Place{m_state, m_key, m_afterKey}; }
     bool makeCurrent(std::optional<std::int64_t> key);
     void dropPending(); // a pending new record goes; a gap stays after where the set stood
+    // A stored record's edits in one round trip where the table can; false: not written,
+    // and the save goes statement by statement.
+    bool saveAtOnce(const std::vector<std::pair<int, QVariant>> &values);
+    void saveByStatements(const std::vector<std::pair<int, QString>> &edits);
+    void settleInDoubt();
 
     BookTable m_table;
     Keyset m_keys;
@@ -87,6 +92,13 @@ private:
     Place m_before;          // while a new record is pending
     QVariantList m_values;
     std::optional<std::int64_t> m_lastModified;
+    // A save of a stored record that the server may or may not have stored (SaveOutcomeUnknown):
+    // its key and what it wrote, until the next save looks.
+    struct InDoubt {
+        std::int64_t key = 0;
+        std::vector<std::pair<int, QVariant>> values;
+    };
+    std::optional<InDoubt> m_inDoubt;
     std::unique_ptr<ChangeWatch> m_watch;
 };
 

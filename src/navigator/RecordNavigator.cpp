@@ -94,7 +94,7 @@ void RecordNavigator::bind(QWidget *box, const QString &column)
     const int index = BookSchema::columns().indexOf(column);
     if (index < 0)
         throw Error(ErrorCatalog::ColumnMissing, {column, m_settings.recordSource});
-    d->bindings.push_back({box, index});
+    d->bindings.push_back({.box = box, .column = index});
     const std::size_t slot = d->bindings.size() - 1;
     auto markDirty = [this, slot] {
         if (!d->filling)
@@ -106,7 +106,7 @@ void RecordNavigator::bind(QWidget *box, const QString &column)
         connect(plain, &QPlainTextEdit::textChanged, this, markDirty);
     if (d->engine) {
         d->filling = true;
-        RecordNavigatorPrivate::setBoxText(box, d->showsRecord() ? d->engine->fieldText(index) : QString());
+        RecordNavigatorPrivate::fill(d->bindings[slot], d->showsRecord() ? d->engine->fieldText(index) : QString());
         d->filling = false;
     }
 }

@@ -6,9 +6,11 @@
 #include "forms/ErrorReporter.h"
 #include "forms/MessageBox.h"
 #include "forms/WaitCursor.h"
+#include "navigator/TextMerge.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTextDocument>
 #include <algorithm>
 
 namespace vantrel {
@@ -92,6 +94,27 @@ void RecordNavigatorPrivate::setBoxText(QWidget *box, const QString &text)
         plain->setPlainText(text);
 }
 
+void RecordNavigatorPrivate::fill(Binding &binding, const QString &value)
+{
+    setBoxText(binding.box, value);
+    binding.filledFrom = value;
+    binding.shown = boxText(binding.box);
+}
+
+QString RecordNavigatorPrivate::storedForm(const Binding &binding, const QString &text)
+{
+    if (binding.shown == binding.filledFrom)
+        return text;
+    const auto merged = TextMerge::apply(binding.filledFrom, binding.shown, text);
+    if (!merged)
+        return text;
+    // Kept and typed text side by side can read differently (a kept CR before a typed LF
+    // shows as one line break): then the box's text as the user sees it is what is stored.
+    QTextDocument asShown;
+    asShown.setPlainText(*merged);
+    return asShown.toPlainText() == text ? *merged : text;
+}
+
 RecordNavigatorPrivate::Edits RecordNavigatorPrivate::edits() const
 {
     Edits out;
@@ -101,8 +124,11 @@ RecordNavigatorPrivate::Edits RecordNavigatorPrivate::edits() const
         if (!b.box || !b.dirty)
             continue;
         const QString text = boxText(b.box);
-        if (text != engine->fieldText(b.column))
-            out.emplace_back(b.column, text);
+        if (text == b.shown)
+            continue; // changed and changed back
+        const QString value = storedForm(b, text);
+        if (value != engine->fieldText(b.column))
+            out.emplace_back(b.column, value);
     }
     return out;
 }
@@ -113,7 +139,7 @@ void RecordNavigatorPrivate::fillBoxes()
     filling = true;
     for (Binding &b : bindings) {
         if (b.box)
-            setBoxText(b.box, has ? engine->fieldText(b.column) : QString());
+            fill(b, has ? engine->fieldText(b.column) : QString());
         b.dirty = false;
     }
     filling = false;

@@ -242,6 +242,9 @@ private slots:
         QCOMPARE(w.box("图书号")->text(), QStringLiteral("02"));
     }
 
+    // The save is one statement the server commits as it answers, so a line cut while it is out
+    // may have stored it: the user hears that nobody can tell, and the save once the server is
+    // back finds its own change, not another clerk's.
     void silentServerMeetsTheTimeLimit()
     {
         PgTestServer server;
@@ -250,6 +253,8 @@ private slots:
         UseDatabase use(books);
         BookWindow w;
         w.data->open();
+        w.type("作者", "先存一次"); // the save's statement is prepared, so what is cut is the save itself
+        w.data->updateRecord();
         w.type("作者", "等不到");
         server.freeze();
         QElapsedTimer waited;
@@ -257,11 +262,53 @@ private slots:
         const int number = thrownNumber([&] { w.data->updateRecord(); });
         const qint64 ms = waited.elapsed();
         server.thaw();
-        QCOMPARE(number, int(ErrorCatalog::ServerNoAnswer));
+        QCOMPARE(number, int(ErrorCatalog::SaveOutcomeUnknown));
         QVERIFY2(ms < 3 * (BookTable::statementLimitMs + PgDatabase::answerMarginMs), "waited without a limit");
         QCOMPARE(w.box("作者")->text(), QStringLiteral("等不到"));
+        // Thawed, the server reads the statement that was waiting on its socket and stores it.
+        QTRY_COMPARE(stored(books, "作者", "01"), QStringLiteral("等不到"));
         w.data->updateRecord(); // a fresh connection, the server answering again
         QCOMPARE(stored(books, "作者", "01"), QStringLiteral("等不到"));
+        QCOMPARE(w.box("作者")->text(), QStringLiteral("等不到"));
+    }
+
+    // The connection ends while the save's statement waits on the server (here for a row
+    // another clerk holds): not reported as stored, nor as plainly not stored; nothing stored;
+    // the next save stores the edit.
+    void connectionLostDuringTheSave()
+    {
+        PgTestServer server;
+        TempData temp;
+        const QString books = temp.makeBookDatabase(2, server.connectionString());
+        UseDatabase use(books);
+        BookWindow w;
+        w.data->open();
+        w.type("作者", "半路断了");
+        int number = 0;
+        {
+            auto holder = Database::open(books, Database::OpenMode::ReadWrite);
+            Database::Transaction held(*holder);
+            Statement lock = holder->prepare(R"sql(SELECT 1 FROM "图书记录表" WHERE "图书号" = '01' FOR UPDATE)sql");
+            lock.step();
+            // Another process ends the save's session once it waits for the row.
+            QProcess killer;
+            killer.start("psql", {"-X", "-q", "-v", "ON_ERROR_STOP=1", "-c",
+                                  "DO $$ BEGIN FOR i IN 1..400 LOOP "
+                                  "PERFORM pg_terminate_backend(pid) FROM pg_stat_activity "
+                                  "WHERE wait_event_type = 'Lock' AND application_name = 'Vantrel'; "
+                                  "EXIT WHEN FOUND; PERFORM pg_sleep(0.01); END LOOP; END $$;",
+                                  server.connectionString()});
+            QVERIFY(killer.waitForStarted());
+            number = thrownNumber([&] { w.data->updateRecord(); });
+            QVERIFY(killer.waitForFinished(10000));
+            QCOMPARE(killer.exitCode(), 0);
+        }
+        QCOMPARE(number, int(ErrorCatalog::SaveOutcomeUnknown));
+        QVERIFY(ErrorCatalog::text(ErrorCatalog::SaveOutcomeUnknown).contains(QStringLiteral("无法确定")));
+        QCOMPARE(w.box("作者")->text(), QStringLiteral("半路断了"));
+        QVERIFY(stored(books, "作者", "01") != QStringLiteral("半路断了"));
+        w.data->updateRecord();
+        QCOMPARE(stored(books, "作者", "01"), QStringLiteral("半路断了"));
     }
 };
 

@@ -10,7 +10,9 @@
 #include "windows/Form2.h"
 
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTest>
+#include <QTextCursor>
 
 using namespace vantrel;
 using BookFile::integrity;
@@ -56,6 +58,62 @@ private slots:
         app->form2().cmdUpdate_Click();
         QCOMPARE(stored(data->databasePath(), QStringLiteral("图书名称"), QStringLiteral("02") + longer + QStringLiteral("x")).toString(),
                  QStringLiteral("测试图书2"));
+    }
+
+    // The summary box shows CRLF, a lone CR, U+2028 and U+2029 as line breaks and NBSP as a
+    // space; editing part of it changes only that part of what is stored.
+    void editedSummaryKeepsWhatWasNotTouched_data()
+    {
+        QTest::addColumn<QString>("inFile");
+        QTest::addColumn<QList<int>>("edits"); // position and characters removed, in the box's text
+        QTest::addColumn<QStringList>("typed"); // one per edit
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("typed at the end") << QStringLiteral("第一行\r\n第二行") << QList<int>{7, 0} << QStringList{"。"}
+                                          << QStringLiteral("第一行\r\n第二行。");
+        QTest::newRow("typed among special characters")
+            << QStringLiteral("甲\u00a0乙\u2028丙\u2029丁\r戊") << QList<int>{5, 0} << QStringList{"X"}
+            << QStringLiteral("甲\u00a0乙\u2028丙X\u2029丁\r戊");
+        QTest::newRow("two places far apart")
+            << QStringLiteral("开头\r\n中间\u00a0部分\r\n结尾") << QList<int>{0, 2, 11, 0} << QStringList{"起首", "！"}
+            << QStringLiteral("起首\r\n中间\u00a0部分\r\n结尾！");
+        QTest::newRow("a kept line break deleted") << QStringLiteral("一\r\n二\r\n三") << QList<int>{1, 1} << QStringList{""}
+                                                   << QStringLiteral("一二\r\n三");
+        QTest::newRow("a typed line break") << QStringLiteral("一\r\n二") << QList<int>{3, 0} << QStringList{"\n三"}
+                                            << QStringLiteral("一\r\n二\n三");
+        QTest::newRow("typed and taken back") << QStringLiteral("一\r\n二\u00a0三") << QList<int>{1, 0, 1, 1}
+                                              << QStringList{"x", ""} << QStringLiteral("一\r\n二\u00a0三");
+        // Kept CR and typed LF would read as one break: the text is stored as the box shows it.
+        QTest::newRow("typed LF after a kept CR") << QStringLiteral("甲\r乙") << QList<int>{2, 0} << QStringList{"\n"}
+                                                  << QStringLiteral("甲\n\n乙");
+    }
+    void editedSummaryKeepsWhatWasNotTouched()
+    {
+        QFETCH(QString, inFile);
+        QFETCH(QList<int>, edits);
+        QFETCH(QStringList, typed);
+        QFETCH(QString, expected);
+        startProgram(3);
+        {
+            SqliteDatabase db(data->databasePath(), Database::OpenMode::ReadWrite);
+            auto st = db.prepare(QStringLiteral("UPDATE \"图书记录表\" SET \"内容简介\" = ?1 WHERE \"图书号\" = '01'"));
+            st.bind(1, inFile);
+            st.step();
+        }
+        app->DataWin();
+        auto *summary = qobject_cast<QPlainTextEdit *>(app->form2().txtFields(8));
+        QVERIFY(summary);
+        QTextCursor cursor = summary->textCursor();
+        for (qsizetype i = 0; i < typed.size(); ++i) {
+            cursor.setPosition(edits[2 * i]);
+            cursor.setPosition(edits[2 * i] + edits[2 * i + 1], QTextCursor::KeepAnchor);
+            cursor.insertText(typed[i]);
+        }
+        typeInto(1, QStringLiteral("另一个书名")); // the book is saved in any case
+        app->form2().cmdUpdate_Click();
+        QCOMPARE(stored(data->databasePath(), QStringLiteral("图书名称"), QStringLiteral("01")).toString(),
+                 QStringLiteral("另一个书名"));
+        QCOMPARE(stored(data->databasePath(), QStringLiteral("内容简介"), QStringLiteral("01")).toString(), expected);
+        QCOMPARE(integrity(data->databasePath()), QStringLiteral("ok"));
     }
 
     // SQLite would take these as infinity: refused as any other value the column cannot hold.
