@@ -2,6 +2,7 @@
 #include "AppFixture.h"
 #include "PgTestServer.h"
 #include "ReportFixture.h"
+#include "ThrownError.h"
 
 #include "core/ErrorCatalog.h"
 #include "data/BookSchema.h"
@@ -10,6 +11,8 @@
 #include "data/PgDatabase.h"
 #include "forms/WaitCursor.h"
 #include "report/DataReport1.h"
+#include "report/ReportDocument.h"
+#include "report/ReportPdfFile.h"
 #include "report/ReportPreview.h"
 #include "report/ReportViewer.h"
 #include "windows/Form1.h"
@@ -17,12 +20,15 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPrinter>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTest>
 #include <atomic>
+#include <optional>
 #include <thread>
 
 using namespace vantrel;
@@ -121,6 +127,56 @@ private slots:
         viewer->preview()->grab();
         QCOMPARE(watcher->boxes().size(), 1);
         QCOMPARE(viewer->preview()->lastPaintedPages().second, viewer->preview()->pageCount() - 1);
+    }
+
+    // Printing and export read every page afresh on a connection of their own; the server
+    // stops answering after the first page.
+    void printAndExportGiveUp_data()
+    {
+        QTest::addColumn<bool>("print");
+        QTest::newRow("export") << false;
+        QTest::newRow("print to a file") << true;
+    }
+    void printAndExportGiveUp()
+    {
+        QFETCH(bool, print);
+        PgTestServer server;
+        ShortSilence shortly;
+        TempData temp;
+        auto thaw = qScopeGuard([&] { server.thaw(); });
+        reportfixture::makeBooks(temp, 200, server.connectionString());
+        ReportDocument document(DataReport1::design(), QStringLiteral("图书报表"));
+        document.environment().Connection1().setFilePath(server.connectionString());
+        const QString pdf = temp.dir() + "/books.pdf";
+        QElapsedTimer waited;
+        bool hourglass = false;
+        std::optional<HourglassSampler> sampler;
+        const auto stopAfterFirstPage = [&](int done, int) {
+            if (done == 1) {
+                server.freeze();
+                waited.start();
+                sampler.emplace();
+            }
+            return true;
+        };
+        const int number = thrownNumber([&] {
+            if (print) {
+                QPrinter printer(QPrinter::HighResolution);
+                printer.setOutputFormat(QPrinter::PdfFormat);
+                printer.setOutputFileName(pdf);
+                document.print(printer, stopAfterFirstPage);
+            } else {
+                ReportPdfFile::write(document, pdf, stopAfterFirstPage);
+            }
+        });
+        QVERIFY(sampler);
+        hourglass = sampler->stop();
+        QCOMPARE(number, int(ErrorCatalog::ServerNoAnswer));
+        QVERIFY2(waited.elapsed() < 10 * silenceMs, qPrintable(QString::number(waited.elapsed())));
+        QVERIFY(hourglass);
+        QVERIFY(!WaitCursor::shown());
+        // No half report that looks whole, nor its unfinished temporary file.
+        QCOMPARE(QDir(temp.dir()).entryList({"books.pdf*"}, QDir::Files | QDir::Hidden), QStringList());
     }
 
     // Another session holds a lock the tool needs, so the tool is surely waiting on the server
