@@ -114,7 +114,7 @@ private slots:
         QTRY_COMPARE(watcher->boxes().size(), 1); // shown once the paint is over
         QVERIFY2(hourglass, "no hourglass while the page waited");
         QVERIFY2(ms < 10 * silenceMs, qPrintable(QString::number(ms)));
-        QVERIFY(!QApplication::overrideCursor()); // gone before the box
+        QVERIFY(!QApplication::overrideCursor()); // the hourglass went with the wait
         QCOMPARE(watcher->boxes().first().title, QStringLiteral("Vantrel"));
         QVERIFY2(watcher->boxes().first().text.contains(QStringLiteral("没有应答")), qPrintable(watcher->boxes().first().text));
 
