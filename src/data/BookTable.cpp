@@ -313,7 +313,7 @@ std::unique_ptr<ChangeWatch> BookTable::watchChanges()
         Statement notifies = m_db->prepare(PgChangeWatch::hasTriggerSql());
         notifies.bind(1, m_table);
         if (notifies.step())
-            return std::make_unique<PgChangeWatch>(server->handle(), m_db->path());
+            return std::make_unique<PgChangeWatch>(*server);
         return std::make_unique<RowVersionWatch>(*m_db, m_table);
     }
     return std::make_unique<SqliteChangeWatch>(*m_db);

@@ -35,6 +35,8 @@ void Connection1::open()
     // The open may wait for a lock up to the connection's time-out, each command up to its own.
     auto db = Database::open(filePath(), Database::OpenMode::ReadOnly, connectionTimeoutSeconds * 1000);
     db->setBusyTimeout(commandTimeoutSeconds * 1000);
+    // On a server the same limit bounds every page read, so a silent server cannot hang the report.
+    db->limitStatementTime(commandTimeoutSeconds * 1000);
     m_db = std::move(db);
 }
 

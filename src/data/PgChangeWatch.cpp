@@ -1,6 +1,6 @@
 #include "data/PgChangeWatch.h"
 #include "core/Error.h"
-#include "data/Database.h"
+#include "data/PgDatabase.h"
 
 #include <libpq-fe.h>
 
@@ -12,10 +12,10 @@ const char channel[] = "vantrel_books";
 
 } // namespace
 
-PgChangeWatch::PgChangeWatch(pg_conn *conn, const QString &server) : m_conn(conn), m_server(server)
+PgChangeWatch::PgChangeWatch(PgDatabase &db) : m_conn(db.handle()), m_server(db.path())
 {
     // The listening is part of the session: a reconnected session makes a new watch.
-    PGresult *result = PQexec(m_conn, "LISTEN vantrel_books; SELECT current_schema()");
+    PGresult *result = db.awaitResult(PQsendQuery(m_conn, "LISTEN vantrel_books; SELECT current_schema()"));
     const bool ok = PQresultStatus(result) == PGRES_TUPLES_OK && PQntuples(result) == 1;
     if (ok)
         m_schema = QByteArray(PQgetvalue(result, 0, 0));

@@ -8,6 +8,8 @@ struct pg_conn;
 
 namespace vantrel {
 
+class PgDatabase;
+
 // On a PostgreSQL server: the book table's trigger notifies the channel vantrel_books with
 // "schema key" for every row updated or deleted, at commit; this connection listens, and its
 // socket turns readable when a notice arrives. Notices from books in other schemas of the
@@ -15,8 +17,7 @@ namespace vantrel {
 class PgChangeWatch : public ChangeWatch {
 public:
     // Starts listening on the connection, which must be idle (no transaction open).
-    // `server` names it in messages.
-    PgChangeWatch(pg_conn *conn, const QString &server);
+    explicit PgChangeWatch(PgDatabase &db);
 
     bool changed(std::int64_t key) override;
     int socket() const override;

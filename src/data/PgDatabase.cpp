@@ -5,6 +5,11 @@
 #include "core/Error.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <algorithm>
+#include <array>
+#include <iterator>
+#include <vector>
 #include <libpq-fe.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -17,6 +22,18 @@ struct Options {
     PQconninfoOption *list = nullptr;
     ~Options() { PQconninfoFree(list); }
 };
+
+// Later entries win: the string's own time limits beat ours, and the encoding is always
+// ours. Over TCP the keepalives and the user time-out notice a network gone dead.
+constexpr const char *connectKeywords[] = {"connect_timeout", "keepalives", "keepalives_idle", "keepalives_interval",
+                                           "keepalives_count", "tcp_user_timeout", "dbname", "fallback_application_name",
+                                           "client_encoding", nullptr};
+constexpr std::size_t connectEntries = std::size(connectKeywords);
+
+std::array<const char *, connectEntries> connectValues(const QByteArray &info)
+{
+    return {"15", "1", "10", "5", "3", "30000", info.constData(), "Vantrel", "UTF8", nullptr};
+}
 
 // A value the table refuses: a check, or text that is not of the column's type.
 bool refusedValue(const QByteArray &state)
@@ -80,16 +97,12 @@ PgDatabase::PgDatabase(const QString &connection, OpenMode mode, int busyTimeout
     : Database(connection, Engine::Postgres)
 {
     refusePassword(connection, QStringLiteral("数据库设置"));
-    const QByteArray info = connection.trimmed().toUtf8();
-    // Later entries win: the string's own time limits beat ours, and the encoding is always
-    // ours. Over TCP the keepalives and the user time-out notice a network gone dead.
-    const char *keywords[] = {"connect_timeout", "keepalives", "keepalives_idle", "keepalives_interval",
-                              "keepalives_count", "tcp_user_timeout", "dbname", "fallback_application_name",
-                              "client_encoding", nullptr};
-    const char *values[] = {"15", "1", "10", "5", "3", "30000", info.constData(), "Vantrel", "UTF8", nullptr};
-    m_conn = PQconnectdbParams(keywords, values, 1);
+    m_info = connection.trimmed().toUtf8();
+    m_silenceForTestsMs = qMax(0, qEnvironmentVariableIntValue(silenceForTests));
+    const auto values = connectValues(m_info);
+    m_conn = PQconnectdbParams(connectKeywords, values.data(), 1);
     if (!m_conn || PQstatus(m_conn) != CONNECTION_OK) {
-        const PgConnectFailure::Reason reason = PgConnectFailure::of(keywords, values, m_conn);
+        const PgConnectFailure::Reason reason = PgConnectFailure::of(connectKeywords, values.data(), m_conn);
         PQfinish(m_conn);
         m_conn = nullptr;
         switch (reason) {
@@ -208,28 +221,65 @@ void PgDatabase::limitStatementTime(int milliseconds)
     m_statementLimitMs = qMax(0, milliseconds);
 }
 
+int PgDatabase::silenceAllowedMs() const
+{
+    if (m_silenceForTestsMs > 0)
+        return m_silenceForTestsMs;
+    // The server's own limit answers first; this one only meets a server that cannot answer.
+    return m_statementLimitMs > 0 ? m_statementLimitMs + answerMarginMs : silenceLimitMs;
+}
+
+bool PgDatabase::serverAnswers() const
+{
+    // Our question's limit comes last, so it wins over one in the connection string.
+    const auto values = connectValues(m_info);
+    std::vector<const char *> k(std::begin(connectKeywords), std::end(connectKeywords) - 1);
+    std::vector<const char *> v(values.begin(), values.end() - 1);
+    const QByteArray seconds = QByteArray::number(m_silenceForTestsMs > 0 ? 2 : probeSeconds);
+    k.push_back("connect_timeout");
+    v.push_back(seconds.constData());
+    k.push_back(nullptr);
+    v.push_back(nullptr);
+    // Any answer at all (even "not now") means a server at work; only silence counts.
+    const PGPing answer = PQpingParams(k.data(), v.data(), 1);
+    return answer == PQPING_OK || answer == PQPING_REJECT;
+}
+
+void PgDatabase::cut() const
+{
+    // libpq then fails the command, and the next action connects again.
+    shutdown(PQsocket(m_conn), SHUT_RDWR);
+    PQconsumeInput(m_conn);
+    while (PGresult *r = PQgetResult(m_conn))
+        PQclear(r);
+}
+
 PGresult *PgDatabase::awaitResult(int sent) const
 {
     if (!sent)
         return nullptr; // check() finds the broken connection
-    // The server's own limit answers first; this one only meets a server that cannot answer.
-    QDeadlineTimer deadline = m_statementLimitMs > 0 ? QDeadlineTimer(m_statementLimitMs + answerMarginMs)
-                                                      : QDeadlineTimer(QDeadlineTimer::Forever);
+    QElapsedTimer silent;
+    silent.start();
+    QDeadlineTimer deadline(silenceAllowedMs());
     while (PQisBusy(m_conn)) {
         pollfd p{PQsocket(m_conn), POLLIN, 0};
-        const qint64 left = deadline.remainingTime();
-        const int ready = poll(&p, 1, left < 0 ? -1 : int(qMin<qint64>(left, 1000)));
-        if (ready == 0 && deadline.hasExpired()) {
-            // Cut the line: libpq then fails the command, and the next action connects again.
-            shutdown(PQsocket(m_conn), SHUT_RDWR);
-            PQconsumeInput(m_conn);
-            while (PGresult *r = PQgetResult(m_conn))
-                PQclear(r);
-            throw Error(ErrorCatalog::ServerNoAnswer,
-                        {path(), QString::number((m_statementLimitMs + answerMarginMs) / 1000)});
+        const int ready = poll(&p, 1, int(std::clamp<qint64>(deadline.remainingTime(), 0, 1000)));
+        if (ready > 0) {
+            if (!PQconsumeInput(m_conn))
+                break;
+            // Rows still arriving, or a notice: the server is at work.
+            silent.restart();
+            deadline.setRemainingTime(silenceAllowedMs());
+            continue;
         }
-        if (ready > 0 && !PQconsumeInput(m_conn))
-            break;
+        if (!deadline.hasExpired())
+            continue;
+        if (m_statementLimitMs == 0 && serverAnswers()) {
+            deadline.setRemainingTime(silenceAllowedMs());
+            continue;
+        }
+        cut();
+        throw Error(ErrorCatalog::ServerNoAnswer, {path(), QString::number((silent.elapsed() + 500) / 1000)});
     }
     PGresult *kept = nullptr;
     while (PGresult *r = PQgetResult(m_conn)) {
@@ -243,9 +293,18 @@ PGresult *PgDatabase::awaitResult(int sent) const
     return kept;
 }
 
+void PgDatabase::execQuietly(const char *sql) const
+{
+    try {
+        PQclear(awaitResult(PQsendQuery(m_conn, sql)));
+    } catch (const Error &) {
+        // Already cut: nothing more to say than the failure that brought us here.
+    }
+}
+
 void PgDatabase::rollbackQuietly()
 {
-    PQclear(PQexec(m_conn, "ROLLBACK"));
+    execQuietly("ROLLBACK");
 }
 
 void PgDatabase::check(PGresult *result, bool rowsExpected) const

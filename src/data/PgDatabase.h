@@ -23,10 +23,22 @@ public:
     void limitStatementTime(int milliseconds) override;
 
     // The result of a command sent with one of libpq's PQsend functions (`sent` is what that
-    // returned): the first failed result, else the last one. Waits at most the statement
-    // limit plus a margin; a server silent for longer has its connection cut (ServerNoAnswer).
+    // returned): the first failed result, else the last one. What is bounded is the server's
+    // silence, not the work: under a statement limit, a server silent for the limit plus a
+    // margin has its connection cut (ServerNoAnswer). Without one (a tool's bulk statement may
+    // rightly run long), after silenceLimitMs the server is asked through a new connection
+    // whether it still answers at all; a server that does is waited for again, one that does
+    // not within probeSeconds has the connection cut.
     pg_result *awaitResult(int sent) const;
     static constexpr int answerMarginMs = 5000;
+    static constexpr int silenceLimitMs = 30000;
+    static constexpr int probeSeconds = 5;
+    // Tests shorten every one of these waits to this many milliseconds (and the question to
+    // libpq's shortest, 2 s), so a frozen server needs no half-minute; the program never sets it.
+    static constexpr const char *silenceForTests = "VANTREL_TEST_SERVER_SILENCE_MS";
+    // A command whose outcome nobody needs (a rollback, dropping a prepared statement):
+    // bounded like any other, and quiet whatever happens.
+    void execQuietly(const char *sql) const;
 
     // Runs one writing statement outside any transaction, so the server commits it as it
     // answers: one round trip. A line found broken before it goes out says ServerConnectionLost
@@ -58,6 +70,12 @@ protected:
     void rollbackQuietly() override;
 
 private:
+    int silenceAllowedMs() const;
+    bool serverAnswers() const;
+    void cut() const;
+
+    QByteArray m_info;
+    int m_silenceForTestsMs = 0;
     pg_conn *m_conn = nullptr;
     qint64 m_statements = 0;
     mutable QByteArray m_lastState;

@@ -38,7 +38,7 @@ PgStatement::~PgStatement()
     // there would fail, and the caller is about to roll back anyway.
     const PGTransactionStatusType state = PQtransactionStatus(m_db.handle());
     if (PQstatus(m_db.handle()) == CONNECTION_OK && (state == PQTRANS_IDLE || state == PQTRANS_INTRANS))
-        PQclear(PQexec(m_db.handle(), ("DEALLOCATE " + m_name).constData()));
+        m_db.execQuietly(("DEALLOCATE " + m_name).constData());
 }
 
 void PgStatement::set(int index, QByteArray bytes, bool binary)

@@ -2,11 +2,13 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <atomic>
 
 namespace vantrel {
 
 namespace {
-int depth = 0;
+// Atomic so that shown() may be asked from another thread while this one waits on a server.
+std::atomic<int> depth = 0;
 }
 
 WaitCursor::WaitCursor()

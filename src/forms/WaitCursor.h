@@ -11,7 +11,7 @@ public:
     WaitCursor(const WaitCursor &) = delete;
     WaitCursor &operator=(const WaitCursor &) = delete;
 
-    static bool shown();
+    static bool shown(); // safe from any thread
 };
 
 } // namespace vantrel

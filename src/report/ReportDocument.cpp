@@ -1,10 +1,12 @@
 #include "report/ReportDocument.h"
 #include "data/Database.h"
 #include "core/Error.h"
+#include "forms/WaitCursor.h"
 
 #include <QFile>
 #include <QPainter>
 #include <QPrinter>
+#include <optional>
 
 namespace vantrel {
 
@@ -15,6 +17,7 @@ ReportDocument::ReportDocument(const ReportDesign &design, const QString &title)
 
 void ReportDocument::read()
 {
+    const WaitCursor waiting; // connecting may wait on a lock or a server
     m_read = false;
     m_pages.clear();
     // A fresh connection each time: the file at the fixed path now, even if it was replaced.
@@ -43,7 +46,7 @@ QList<QStringList> ReportDocument::pageRows(const ReportLayout &layout, int page
     const qint64 first = layout.firstRow(page);
     if (auto *cached = m_pages.object(first); cached && cached->size() >= count)
         return cached->mid(0, count);
-    auto rows = m_environment.Command1().fetch(first, count, m_design.boundFields());
+    auto rows = fetch(first, count);
     m_pages.insert(first, new QList<QStringList>(rows));
     return rows;
 }
@@ -64,13 +67,17 @@ bool ReportDocument::paintPages(QPainter &painter, QPagedPaintDevice &device, co
         if (page > from && !device.newPage())
             throw Error(ErrorCatalog::NewPageFailed);
         // Each page reads its own rows; nothing of the table accumulates.
-        m_painter.paintPage(painter, layout, page,
-                            m_environment.Command1().fetch(layout.firstRow(page), layout.rowsOn(page),
-                                                           m_design.boundFields()));
+        m_painter.paintPage(painter, layout, page, fetch(layout.firstRow(page), layout.rowsOn(page)));
         if (progress && !progress(page - from + 1, total))
             return false;
     }
     return true;
+}
+
+QList<QStringList> ReportDocument::fetch(qint64 first, int count)
+{
+    const WaitCursor waiting; // a page's rows may wait on a server
+    return m_environment.Command1().fetch(first, count, m_design.boundFields());
 }
 
 void ReportDocument::readConsistently(const std::function<void()> &work)
@@ -78,9 +85,11 @@ void ReportDocument::readConsistently(const std::function<void()> &work)
     m_read = false;
     m_pages.clear();
     Connection1 &connection = m_environment.Connection1();
+    std::optional<WaitCursor> waiting(std::in_place);
     connection.open();
     Database::Transaction still(connection.database(), Database::Transaction::Kind::Read);
     m_environment.Command1().execute(m_design.boundFields());
+    waiting.reset();
     m_read = true;
     work();
     still.commit();

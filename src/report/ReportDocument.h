@@ -51,6 +51,7 @@ public:
 
 private:
     bool printPages(QPrinter &printer, const Progress &progress);
+    QList<QStringList> fetch(qint64 first, int count); // rows [first, first + count) as text
 
     const ReportDesign &m_design;
     QString m_title;

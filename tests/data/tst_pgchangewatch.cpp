@@ -3,6 +3,7 @@
 #include "ThrownError.h"
 
 #include "data/PgChangeWatch.h"
+#include "data/PgDatabase.h"
 
 #include <QCoreApplication>
 #include <QTest>
@@ -19,12 +20,14 @@ struct ConnDeleter {
 };
 using Conn = std::unique_ptr<PGconn, ConnDeleter>;
 
+QString inSchema(const QString &server, const QString &schema)
+{
+    return schema.isEmpty() ? server : server + QStringLiteral(" options='-csearch_path=%1'").arg(schema);
+}
+
 Conn connectTo(const QString &server, const QString &schema = QString())
 {
-    QString info = server;
-    if (!schema.isEmpty())
-        info += QStringLiteral(" options='-csearch_path=%1'").arg(schema);
-    Conn c(PQconnectdb(info.toUtf8().constData()));
+    Conn c(PQconnectdb(inSchema(server, schema).toUtf8().constData()));
     if (PQstatus(c.get()) != CONNECTION_OK)
         qFatal("test server: %s", PQerrorMessage(c.get()));
     PQsetNoticeProcessor(c.get(), [](void *, const char *) {}, nullptr);
@@ -69,8 +72,8 @@ private slots:
         Conn admin = connectTo(PgTestServer::shared());
         const QString schema = makeBooks(admin.get(), QStringLiteral("a"));
         const QString elsewhere = makeBooks(admin.get(), QStringLiteral("b"));
-        Conn mine = connectTo(PgTestServer::shared(), schema);
-        PgChangeWatch watch(mine.get(), PgTestServer::shared());
+        PgDatabase mine(inSchema(PgTestServer::shared(), schema), Database::OpenMode::ReadWrite);
+        PgChangeWatch watch(mine);
         QVERIFY(watch.socket() >= 0);
         QVERIFY(!watch.changed(1));
 
@@ -104,8 +107,8 @@ private slots:
     void aLostConnectionIsAFailureNotSilence()
     {
         PgTestServer server;
-        Conn c = connectTo(server.connectionString());
-        PgChangeWatch watch(c.get(), server.connectionString());
+        PgDatabase mine(server.connectionString(), Database::OpenMode::ReadWrite);
+        PgChangeWatch watch(mine);
         QVERIFY(!watch.changed(1));
         server.halt();
         // The closed socket reads as readable: the watch must fail, not report nothing for ever.
