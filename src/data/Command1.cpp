@@ -25,13 +25,18 @@ Database &Command1::db() const
     return m_connection.database();
 }
 
-void Command1::execute(const QStringList &boundFields)
+void Command1::close()
 {
     m_executed = false;
     m_fetch.reset();
     m_seekForward.reset();
     m_seekBackward.reset();
     m_anchors.clear();
+}
+
+void Command1::execute(const QStringList &boundFields)
+{
+    close();
     Database &database = db();
     const QString table = tableName();
     if (!database.hasTable(table))

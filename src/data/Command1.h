@@ -28,6 +28,9 @@ public:
     // Runs the command on the open connection: checks the table and the fields a consumer
     // binds (empty: all), reads the field list and counts the rows. Throws the catalogue error.
     void execute(const QStringList &boundFields = {});
+    // Lets go of what it prepared on the connection: called before the connection closes,
+    // since a statement dropped after its connection would reach a connection that is gone.
+    void close();
 
     // rsCommand1's fields: every column of the table, in the table's order.
     const QStringList &fields() const { return m_fields; }

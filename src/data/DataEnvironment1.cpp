@@ -13,13 +13,14 @@ void DataEnvironment1::open(const QStringList &boundFields)
     try {
         m_command.execute(boundFields);
     } catch (...) {
-        m_connection.close();
+        close();
         throw;
     }
 }
 
 void DataEnvironment1::close()
 {
+    m_command.close();
     m_connection.close();
 }
 
