@@ -95,9 +95,10 @@ void BM_SaveOneField(benchmark::State &state)
     for (auto _ : state)
         rs.save({{authorColumn, QStringLiteral("作者%1").arg(++n % 2)}});
 }
-BENCHMARK(BM_SaveOneField)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SaveOneField)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // The floor for that save: one bare libpq UPDATE of the same row, committed on its own.
+// Both wait on the server, not the processor: their iterations are counted by the clock.
 void BM_BareUpdate(benchmark::State &state)
 {
     PGconn *conn = PQconnectdb(server(state).toUtf8().constData());
@@ -121,7 +122,7 @@ void BM_BareUpdate(benchmark::State &state)
     }
     PQfinish(conn);
 }
-BENCHMARK(BM_BareUpdate)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BareUpdate)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // What the report needs before it paints page 1: the connection, the count, the first page.
 void BM_ReportFirstPage(benchmark::State &state)
