@@ -176,9 +176,10 @@ void PgDatabase::commit(Transaction::Kind kind)
 
 bool PgDatabase::stepAlone(Statement &st)
 {
-    // What the server said while the connection stood idle (a shutdown, the line closed) is
-    // read first, without waiting: then nothing went out and the save is plainly not stored.
-    if (PQstatus(m_conn) == CONNECTION_OK)
+    // What the server said while the connection stood idle is read first, without waiting: a
+    // server that shut down says so and closes, the close showing on the read after that.
+    // Then nothing went out and the save is plainly not stored.
+    for (int read = 0; read < 2 && PQstatus(m_conn) == CONNECTION_OK; ++read)
         PQconsumeInput(m_conn);
     if (PQstatus(m_conn) != CONNECTION_OK)
         throw Error(ErrorCatalog::ServerConnectionLost, {path()});
