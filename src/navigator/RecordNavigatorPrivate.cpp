@@ -108,8 +108,8 @@ QString RecordNavigatorPrivate::storedForm(const Binding &binding, const QString
     const auto merged = TextMerge::apply(binding.filledFrom, binding.shown, text);
     if (!merged)
         return text;
-    // Kept and typed text side by side can read differently (a kept CR before a typed LF
-    // shows as one line break): then the box's text as the user sees it is what is stored.
+    // Should kept and typed text side by side read differently from what the user sees, the
+    // box's text is stored as it stands.
     QTextDocument asShown;
     asShown.setPlainText(*merged);
     return asShown.toPlainText() == text ? *merged : text;

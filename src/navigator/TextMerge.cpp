@@ -97,6 +97,17 @@ std::optional<QString> TextMerge::apply(const QString &stored, const QString &sh
     const QStringView b = QStringView(edited).mid(prefix, m - prefix - suffix);
 
     QString out = stored.left((*start)[std::size_t(prefix)]);
+    // A kept lone CR that comes to stand before an LF would make one line break of two.
+    std::vector<qsizetype> loneCr;
+    const auto keptUnit = [&](std::size_t at) {
+        const qsizetype from = (*start)[at];
+        const qsizetype length = (*start)[at + 1] - from;
+        if (length == 1 && stored[from] == QLatin1Char('\r'))
+            loneCr.push_back(out.size());
+        out += QStringView(stored).mid(from, length);
+    };
+    if (prefix > 0 && out.endsWith(QLatin1Char('\r')) && (*start)[std::size_t(prefix)] - (*start)[std::size_t(prefix - 1)] == 1)
+        loneCr.push_back(out.size() - 1);
     std::vector<bool> keptA, keptB;
     // Edits far apart in a long text: what lies between them is kept by the script; past the
     // limit the whole stretch between the first and the last change is written as shown.
@@ -113,13 +124,19 @@ std::optional<QString> TextMerge::apply(const QString &stored, const QString &sh
         } else if (j < b.size() && !keptB[std::size_t(j)]) {
             out += b[j++];
         } else {
-            const std::size_t at = std::size_t(prefix + i);
-            out += QStringView(stored).mid((*start)[at], (*start)[at + 1] - (*start)[at]);
+            keptUnit(std::size_t(prefix + i));
             ++i;
             ++j;
         }
     }
     out += QStringView(stored).mid((*start)[std::size_t(n - suffix)]);
+    for (const qsizetype at : loneCr) {
+        if (at + 1 >= out.size() || out[at + 1] != QLatin1Char('\n'))
+            continue;
+        // As the box showed them; lone CRs just before it now stand before an LF too.
+        for (qsizetype p = at; p >= 0 && out[p] == QLatin1Char('\r'); --p)
+            out[p] = QLatin1Char('\n');
+    }
     return out;
 }
 

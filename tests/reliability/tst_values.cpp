@@ -82,9 +82,11 @@ private slots:
                                             << QStringLiteral("一\r\n二\n三");
         QTest::newRow("typed and taken back") << QStringLiteral("一\r\n二\u00a0三") << QList<int>{1, 0, 1, 1}
                                               << QStringList{"x", ""} << QStringLiteral("一\r\n二\u00a0三");
-        // Kept CR and typed LF would read as one break: the text is stored as the box shows it.
-        QTest::newRow("typed LF after a kept CR") << QStringLiteral("甲\r乙") << QList<int>{2, 0} << QStringList{"\n"}
-                                                  << QStringLiteral("甲\n\n乙");
+        // A kept CR before a typed LF would read as one break: that CR is stored as the box showed it.
+        QTest::newRow("typed LF after a kept CR") << QStringLiteral("甲\r乙\r\n丙") << QList<int>{2, 0} << QStringList{"\n"}
+                                                  << QStringLiteral("甲\n\n乙\r\n丙");
+        QTest::newRow("deleted between CR and LF") << QStringLiteral("甲\r乙\n丙\u00a0") << QList<int>{2, 1} << QStringList{""}
+                                                   << QStringLiteral("甲\n\n丙\u00a0");
     }
     void editedSummaryKeepsWhatWasNotTouched()
     {
