@@ -61,7 +61,7 @@ private slots:
     }
 
     // The summary box shows CRLF, a lone CR, U+2028 and U+2029 as line breaks and NBSP as a
-    // space; editing part of it changes only that part of what is stored.
+    // space; an edit changes only the text it touches, the rest stays as stored.
     void editedSummaryKeepsWhatWasNotTouched_data()
     {
         QTest::addColumn<QString>("inFile");
