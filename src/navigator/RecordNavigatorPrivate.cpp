@@ -98,21 +98,25 @@ void RecordNavigatorPrivate::fill(Binding &binding, const QString &value)
 {
     setBoxText(binding.box, value);
     binding.filledFrom = value;
-    binding.shown = boxText(binding.box);
 }
 
-QString RecordNavigatorPrivate::storedForm(const Binding &binding, const QString &text)
+QString RecordNavigatorPrivate::shownAs(QWidget *box, const QString &value)
 {
-    if (binding.shown == binding.filledFrom)
+    if (!qobject_cast<QPlainTextEdit *>(box))
+        return value;
+    QTextDocument asShown;
+    asShown.setPlainText(value);
+    return asShown.toPlainText();
+}
+
+QString RecordNavigatorPrivate::storedForm(const Binding &binding, const QString &shown, const QString &text)
+{
+    if (shown == binding.filledFrom)
         return text;
-    const auto merged = TextMerge::apply(binding.filledFrom, binding.shown, text);
-    if (!merged)
-        return text;
+    const auto merged = TextMerge::apply(binding.filledFrom, shown, text);
     // Should kept and typed text side by side read differently from what the user sees, the
     // box's text is stored as it stands.
-    QTextDocument asShown;
-    asShown.setPlainText(*merged);
-    return asShown.toPlainText() == text ? *merged : text;
+    return merged && shownAs(binding.box, *merged) == text ? *merged : text;
 }
 
 RecordNavigatorPrivate::Edits RecordNavigatorPrivate::edits() const
@@ -124,9 +128,10 @@ RecordNavigatorPrivate::Edits RecordNavigatorPrivate::edits() const
         if (!b.box || !b.dirty)
             continue;
         const QString text = boxText(b.box);
-        if (text == b.shown)
+        const QString shown = shownAs(b.box, b.filledFrom);
+        if (text == shown)
             continue; // changed and changed back
-        const QString value = storedForm(b, text);
+        const QString value = storedForm(b, shown, text);
         if (value != engine->fieldText(b.column))
             out.emplace_back(b.column, value);
     }

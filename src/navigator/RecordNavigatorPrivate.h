@@ -26,7 +26,6 @@ public:
         int column;
         bool dirty = false;
         QString filledFrom {}; // the stored value the box was filled with
-        QString shown {};      // the box's text right after, as the box keeps it
     };
     using Edits = std::vector<std::pair<int, QString>>;
 
@@ -60,11 +59,14 @@ public:
 
     static QString boxText(QWidget *box);
     static void setBoxText(QWidget *box, const QString &text);
-    // Fills the box with a stored value and remembers how the box shows it.
+    // Fills the box with a stored value and remembers the value.
     static void fill(Binding &binding, const QString &value);
-    // What to store for what the box holds now: the user's changes, and what they did not
-    // touch as it was stored.
-    static QString storedForm(const Binding &binding, const QString &text);
+    // The text a box makes of a value: a multi-line box shows line breaks and special spaces
+    // its own way, a single-line box keeps every character.
+    static QString shownAs(QWidget *box, const QString &value);
+    // What to store for what the box holds now (`text`, not what it showed): the user's
+    // changes, and what they did not touch as it was stored.
+    static QString storedForm(const Binding &binding, const QString &shown, const QString &text);
 
     // The columns whose boxes were edited since they were filled and now differ.
     Edits edits() const;
