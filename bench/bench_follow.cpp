@@ -7,7 +7,7 @@
 #include "data/BookSchema.h"
 #include "data/Database.h"
 #include "data/DatabaseLocation.h"
-#include "data/RecordsetEngine.h"
+#include "data/BookCursor.h"
 #include "forms/FormsRuntime.h"
 #include "navigator/ChangeFollower.h"
 #include "navigator/RecordNavigator.h"
@@ -35,7 +35,7 @@ QString g_files[2];
 // One check with nothing changed: what each tick of the timer (and each activation) costs.
 void IdleCheck(benchmark::State &state)
 {
-    RecordsetEngine rs(g_files[state.range(0)], BookSchema::table(), 5000);
+    BookCursor rs(g_files[state.range(0)], BookSchema::table(), 5000);
     rs.moveFirst();
     rs.othersChanged();
     for (auto _ : state) {

@@ -5,7 +5,7 @@
 // (default /tmp/vantrel-bench-scratch), removed at the end.
 #include "data/BookSchema.h"
 #include "data/SqliteDatabase.h"
-#include "data/RecordsetEngine.h"
+#include "data/BookCursor.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -34,9 +34,9 @@ const BookFile &file(const benchmark::State &state)
     return g_files.at(std::size_t(state.range(0)));
 }
 
-RecordsetEngine open(const QString &path)
+BookCursor open(const QString &path)
 {
-    return RecordsetEngine(path, BookSchema::table(), 5000);
+    return BookCursor(path, BookSchema::table(), 5000);
 }
 
 const int authorColumn = int(BookSchema::columns().indexOf(QStringLiteral("作者")));
@@ -59,7 +59,7 @@ template <typename Step>
 void onFreshSet(benchmark::State &state, const QString &path, Step step)
 {
     for (auto _ : state) {
-        RecordsetEngine rs = open(path);
+        BookCursor rs = open(path);
         rs.moveFirst();
         const auto t0 = Clock::now();
         step(rs);
@@ -73,7 +73,7 @@ void onFreshSet(benchmark::State &state, const QString &path, Step step)
 void OpenAndFirstRecord(benchmark::State &state)
 {
     for (auto _ : state) {
-        RecordsetEngine rs = open(file(state).path);
+        BookCursor rs = open(file(state).path);
         rs.moveFirst();
         benchmark::DoNotOptimize(rs.fieldText(authorColumn));
     }
@@ -82,7 +82,7 @@ void OpenAndFirstRecord(benchmark::State &state)
 
 void MoveNextFromTheStart(benchmark::State &state)
 {
-    RecordsetEngine rs = open(file(state).path);
+    BookCursor rs = open(file(state).path);
     rs.moveFirst();
     for (auto _ : state) {
         rs.moveNext();
@@ -95,13 +95,13 @@ void MoveNextFromTheStart(benchmark::State &state)
 // the walk reaches the start (untimed), so every size walks the same first stretch.
 void MovePreviousFromTheEnd(benchmark::State &state)
 {
-    auto rs = std::make_unique<RecordsetEngine>(file(state).path, BookSchema::table(), 5000);
+    auto rs = std::make_unique<BookCursor>(file(state).path, BookSchema::table(), 5000);
     rs->moveLast();
     int walked = 0;
     for (auto _ : state) {
         if (rs->position() == 0 || ++walked == 5000) {
             state.PauseTiming();
-            rs = std::make_unique<RecordsetEngine>(file(state).path, BookSchema::table(), 5000);
+            rs = std::make_unique<BookCursor>(file(state).path, BookSchema::table(), 5000);
             rs->moveLast();
             walked = 0;
             state.ResumeTiming();
@@ -115,7 +115,7 @@ void MovePreviousFromTheEnd(benchmark::State &state)
 
 void MoveLast(benchmark::State &state)
 {
-    onFreshSet(state, file(state).path, [](RecordsetEngine &rs) {
+    onFreshSet(state, file(state).path, [](BookCursor &rs) {
         rs.moveLast();
         benchmark::DoNotOptimize(rs.position());
     });
@@ -123,27 +123,27 @@ void MoveLast(benchmark::State &state)
 
 void BookmarkNearTheStart(benchmark::State &state)
 {
-    const QByteArray mark = RecordsetEngine::encodeKey(keyAt(file(state).path, 100, false));
-    onFreshSet(state, file(state).path, [&](RecordsetEngine &rs) { rs.goToBookmark(mark); });
+    const QByteArray mark = BookCursor::encodeKey(keyAt(file(state).path, 100, false));
+    onFreshSet(state, file(state).path, [&](BookCursor &rs) { rs.goToBookmark(mark); });
 }
 
 void BookmarkNearTheEnd(benchmark::State &state)
 {
-    const QByteArray mark = RecordsetEngine::encodeKey(keyAt(file(state).path, 100, true));
-    onFreshSet(state, file(state).path, [&](RecordsetEngine &rs) { rs.goToBookmark(mark); });
+    const QByteArray mark = BookCursor::encodeKey(keyAt(file(state).path, 100, true));
+    onFreshSet(state, file(state).path, [&](BookCursor &rs) { rs.goToBookmark(mark); });
 }
 
 // Far from both ends nothing near is read: the position is counted from the start.
 void BookmarkInTheMiddle(benchmark::State &state)
 {
-    const QByteArray mark = RecordsetEngine::encodeKey(keyAt(file(state).path, file(state).rows / 2, false));
-    onFreshSet(state, file(state).path, [&](RecordsetEngine &rs) { rs.goToBookmark(mark); });
+    const QByteArray mark = BookCursor::encodeKey(keyAt(file(state).path, file(state).rows / 2, false));
+    onFreshSet(state, file(state).path, [&](BookCursor &rs) { rs.goToBookmark(mark); });
 }
 
 // Bookmarks of books the user has been to: 1000 from the start, 1000 from the end.
 void BookmarkOfAWalkedBook(benchmark::State &state)
 {
-    RecordsetEngine rs = open(file(state).path);
+    BookCursor rs = open(file(state).path);
     std::vector<QByteArray> marks;
     rs.moveFirst();
     for (int i = 0; i < 1000; ++i, rs.moveNext())
@@ -164,7 +164,7 @@ void BookmarkOfAWalkedBook(benchmark::State &state)
 // A new book stored from a fresh set: a durable insert, then its place at the end.
 void NewBookAtTheEnd(benchmark::State &state)
 {
-    onFreshSet(state, file(state).scratch, [](RecordsetEngine &rs) {
+    onFreshSet(state, file(state).scratch, [](BookCursor &rs) {
         rs.addNew();
         rs.save({{authorColumn, QStringLiteral("新作者")}});
         benchmark::DoNotOptimize(rs.position());
@@ -173,7 +173,7 @@ void NewBookAtTheEnd(benchmark::State &state)
 
 void SaveOneChangedField(benchmark::State &state)
 {
-    RecordsetEngine rs = open(file(state).scratch);
+    BookCursor rs = open(file(state).scratch);
     rs.moveFirst();
     rs.moveNext();
     bool flip = false;

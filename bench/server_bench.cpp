@@ -11,7 +11,7 @@
 #include "data/BookSchema.h"
 #include "data/Command1.h"
 #include "data/DataEnvironment1.h"
-#include "data/RecordsetEngine.h"
+#include "data/BookCursor.h"
 #include "forms/FormsRuntime.h"
 #include "report/DataReport1.h"
 #include "report/ReportDocument.h"
@@ -37,9 +37,9 @@ const QString &server(const benchmark::State &state)
     return g_servers.at(std::size_t(state.range(0)));
 }
 
-RecordsetEngine open(const QString &location)
+BookCursor open(const QString &location)
 {
-    return RecordsetEngine(location, BookSchema::table(), 5000);
+    return BookCursor(location, BookSchema::table(), 5000);
 }
 
 const int authorColumn = int(BookSchema::columns().indexOf(QStringLiteral("作者")));
@@ -48,7 +48,7 @@ const int authorColumn = int(BookSchema::columns().indexOf(QStringLiteral("作�
 void BM_OpenFirst(benchmark::State &state)
 {
     for (auto _ : state) {
-        RecordsetEngine rs = open(server(state));
+        BookCursor rs = open(server(state));
         rs.moveFirst();
         benchmark::DoNotOptimize(rs.fieldText(0));
     }
@@ -58,7 +58,7 @@ BENCHMARK(BM_OpenFirst)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 // One step of the navigator's next or previous button, back and forth near the start.
 void BM_MoveNextPrevious(benchmark::State &state)
 {
-    RecordsetEngine rs = open(server(state));
+    BookCursor rs = open(server(state));
     rs.moveFirst();
     bool forward = true;
     for (auto _ : state) {
@@ -74,7 +74,7 @@ void BM_MoveLast(benchmark::State &state)
 {
     for (auto _ : state) {
         state.PauseTiming();
-        auto rs = std::make_unique<RecordsetEngine>(server(state), BookSchema::table(), 5000);
+        auto rs = std::make_unique<BookCursor>(server(state), BookSchema::table(), 5000);
         rs->moveFirst();
         state.ResumeTiming();
         rs->moveLast();
@@ -89,7 +89,7 @@ BENCHMARK(BM_MoveLast)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 // A guarded save of one field, committed, with the row as stored coming back for the window.
 void BM_SaveOneField(benchmark::State &state)
 {
-    RecordsetEngine rs = open(server(state));
+    BookCursor rs = open(server(state));
     rs.moveFirst();
     int n = 0;
     for (auto _ : state)

@@ -1,6 +1,6 @@
 #include "navigator/ChangeFollower.h"
 #include "navigator/RecordNavigatorPrivate.h"
-#include "data/RecordsetEngine.h"
+#include "data/BookCursor.h"
 #include "forms/ErrorReporter.h"
 
 #include <QEvent>
@@ -25,12 +25,12 @@ ChangeFollower::~ChangeFollower()
 void ChangeFollower::start()
 {
     stop();
-    if (!d.engine)
+    if (!d.cursor)
         return;
     m_window = d.q.window();
     m_window->installEventFilter(this);
     m_timer->start();
-    const int fd = d.engine->changeSocket();
+    const int fd = d.cursor->changeSocket();
     if (fd >= 0) {
         m_socket = new QSocketNotifier(fd, QSocketNotifier::Read, this);
         ErrorReporter::connect(m_socket, &QSocketNotifier::activated, this, &ChangeFollower::check);

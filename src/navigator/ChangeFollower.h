@@ -11,7 +11,7 @@ class RecordNavigatorPrivate;
 
 // Brings other clerks' saves and deletes of the book on screen into a navigator's boxes
 // without a refresh click: on a short timer while the window shows, at once when the window
-// becomes active, and when the engine's change socket turns readable.
+// becomes active, and when the cursor's change socket turns readable.
 class ChangeFollower : public QObject {
 public:
     // How often an open, visible navigator asks whether others have committed.

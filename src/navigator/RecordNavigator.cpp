@@ -2,7 +2,7 @@
 #include "core/DatabasePath.h"
 #include "core/Error.h"
 #include "data/BookSchema.h"
-#include "data/RecordsetEngine.h"
+#include "data/BookCursor.h"
 #include "forms/MessageBox.h"
 #include "forms/ErrorReporter.h"
 #include "navigator/FindBox.h"
@@ -104,25 +104,25 @@ void RecordNavigator::bind(QWidget *box, const QString &column)
         connect(line, &QLineEdit::textChanged, this, markDirty);
     else if (auto *plain = qobject_cast<QPlainTextEdit *>(box))
         connect(plain, &QPlainTextEdit::textChanged, this, markDirty);
-    if (d->engine) {
+    if (d->cursor) {
         d->filling = true;
-        RecordNavigatorPrivate::fill(d->bindings[slot], d->showsRecord() ? d->engine->fieldText(index) : QString());
+        RecordNavigatorPrivate::fill(d->bindings[slot], d->showsRecord() ? d->cursor->fieldText(index) : QString());
         d->filling = false;
     }
 }
 
 void RecordNavigator::open()
 {
-    if (d->engine)
+    if (d->cursor)
         return;
     d->own([this] { d->openOnFirstRecord(m_settings); });
-    if (!d->engine)
+    if (!d->cursor)
         d->fillBoxes();
 }
 
 void RecordNavigator::close()
 {
-    if (!d->engine)
+    if (!d->cursor)
         return;
     // An edit goes only by the user's choice: a save that fails here is offered again until
     // it is stored or the user discards it.
@@ -144,7 +144,7 @@ void RecordNavigator::close()
 
 bool RecordNavigator::isOpen() const
 {
-    return d->engine != nullptr;
+    return d->cursor != nullptr;
 }
 
 Recordset &RecordNavigator::recordset()
@@ -155,7 +155,7 @@ Recordset &RecordNavigator::recordset()
 
 void RecordNavigator::refresh()
 {
-    if (d->engine)
+    if (d->cursor)
         d->leave(d->forAction(), ActionClose);
     d->closeRecordset();
     d->stale = false;
@@ -165,7 +165,7 @@ void RecordNavigator::refresh()
 
 void RecordNavigator::updateRecord()
 {
-    RecordsetEngine &e = d->forAction();
+    BookCursor &e = d->forAction();
     if (!e.hasCurrent() && !e.isNew())
         throw Error(ErrorCatalog::NoCurrentRecord);
     const auto changes = d->edits();
@@ -178,7 +178,7 @@ void RecordNavigator::updateRecord()
 
 bool RecordNavigator::event(QEvent *event)
 {
-    if (event->type() == QEvent::WindowActivate && d->engine)
+    if (event->type() == QEvent::WindowActivate && d->cursor)
         QTimer::singleShot(0, this, [this] { ErrorReporter::guard([this] { d->checkFile(); }); }); // after the activation
     return QWidget::event(event);
 }
@@ -189,7 +189,7 @@ BookSearch::Result RecordNavigator::findRecord(const QString &field, const QStri
     BookSearch::Result result;
     bool done = false;
     d->own([&] {
-        RecordsetEngine &e = d->open();
+        BookCursor &e = d->open();
         BookSearch search(e.table().database());
         std::optional<std::int64_t> from = e.currentKey();
         // A book stored by another connection since this set was read is not one of its rows:
@@ -202,8 +202,8 @@ BookSearch::Result RecordNavigator::findRecord(const QString &field, const QStri
             result.key.reset();
         }
         if (result.key && *result.key != e.currentKey()) {
-            const QByteArray bookmark = RecordsetEngine::encodeKey(*result.key);
-            d->move(ActionFind, [&](RecordsetEngine &engine) { return engine.goToBookmark(bookmark); });
+            const QByteArray bookmark = BookCursor::encodeKey(*result.key);
+            d->move(ActionFind, [&](BookCursor &cursor) { return cursor.goToBookmark(bookmark); });
         }
         done = true;
     });

@@ -2,7 +2,7 @@
 #include "navigator/ChangeFollower.h"
 #include "data/DatabaseLocation.h"
 #include "core/Error.h"
-#include "data/RecordsetEngine.h"
+#include "data/BookCursor.h"
 #include "forms/ErrorReporter.h"
 #include "forms/MessageBox.h"
 #include "forms/WaitCursor.h"
@@ -25,16 +25,16 @@ RecordNavigatorPrivate::~RecordNavigatorPrivate()
     follower->stop();
 }
 
-RecordsetEngine &RecordNavigatorPrivate::open() const
+BookCursor &RecordNavigatorPrivate::open() const
 {
-    if (!engine)
+    if (!cursor)
         throw Error(ErrorCatalog::ObjectNotSet);
-    return *engine;
+    return *cursor;
 }
 
-RecordsetEngine &RecordNavigatorPrivate::forAction()
+BookCursor &RecordNavigatorPrivate::forAction()
 {
-    RecordsetEngine &e = open();
+    BookCursor &e = open();
     // A broken server connection was reported when it broke; what the user does next
     // connects again, and says so if the server is still away.
     if (e.table().database().connectionLost())
@@ -50,30 +50,30 @@ RecordsetEngine &RecordNavigatorPrivate::forAction()
     return reconnect(e);
 }
 
-RecordsetEngine &RecordNavigatorPrivate::reconnect(RecordsetEngine &e)
+BookCursor &RecordNavigatorPrivate::reconnect(BookCursor &e)
 {
     const WaitCursor waiting; // connecting again may wait on a server
     const RecordNavigator::Settings &settings = q.settings();
-    auto fresh = std::make_unique<RecordsetEngine>(DatabaseLocation::resolve(settings.databaseName), settings.recordSource,
+    auto fresh = std::make_unique<BookCursor>(DatabaseLocation::resolve(settings.databaseName), settings.recordSource,
                                                    RecordNavigator::busyTimeoutMs);
     fresh->takePlaceOf(e);
-    engine = std::move(fresh);
+    cursor = std::move(fresh);
     follower->start();
     stale = false;
-    return *engine;
+    return *cursor;
 }
 
 void RecordNavigatorPrivate::checkFile()
 {
-    if (!engine || stale || engine->table().database().stillAtPath())
+    if (!cursor || stale || cursor->table().database().stillAtPath())
         return;
     stale = true;
-    errorNotice(Error(ErrorCatalog::FileReplaced, {engine->table().database().path()}));
+    errorNotice(Error(ErrorCatalog::FileReplaced, {cursor->table().database().path()}));
 }
 
 bool RecordNavigatorPrivate::showsRecord() const
 {
-    return engine && (engine->hasCurrent() || engine->isNew());
+    return cursor && (cursor->hasCurrent() || cursor->isNew());
 }
 
 QString RecordNavigatorPrivate::boxText(QWidget *box)
@@ -132,7 +132,7 @@ RecordNavigatorPrivate::Edits RecordNavigatorPrivate::edits() const
         if (text == shown)
             continue; // changed and changed back
         const QString value = storedForm(b, shown, text);
-        if (value != engine->fieldText(b.column))
+        if (value != cursor->fieldText(b.column))
             out.emplace_back(b.column, value);
     }
     return out;
@@ -144,7 +144,7 @@ void RecordNavigatorPrivate::fillBoxes()
     filling = true;
     for (Binding &b : bindings) {
         if (b.box)
-            fill(b, has ? engine->fieldText(b.column) : QString());
+            fill(b, has ? cursor->fieldText(b.column) : QString());
         b.dirty = false;
     }
     filling = false;
@@ -177,7 +177,7 @@ std::int16_t RecordNavigatorPrivate::validateNotice(RecordNavigator::Action acti
     return saveFlag;
 }
 
-void RecordNavigatorPrivate::save(RecordsetEngine &e, const Edits &changes)
+void RecordNavigatorPrivate::save(BookCursor &e, const Edits &changes)
 {
     const bool wasNew = e.isNew();
     try {
@@ -192,7 +192,7 @@ void RecordNavigatorPrivate::save(RecordsetEngine &e, const Edits &changes)
         currentNotice(); // the stored record is current now, with a position
 }
 
-void RecordNavigatorPrivate::leave(RecordsetEngine &e, RecordNavigator::Action action)
+void RecordNavigatorPrivate::leave(BookCursor &e, RecordNavigator::Action action)
 {
     if (!e.hasCurrent() && !e.isNew())
         return;
@@ -201,9 +201,9 @@ void RecordNavigatorPrivate::leave(RecordsetEngine &e, RecordNavigator::Action a
         save(e, changes);
 }
 
-void RecordNavigatorPrivate::move(RecordNavigator::Action action, const std::function<bool(RecordsetEngine &)> &step)
+void RecordNavigatorPrivate::move(RecordNavigator::Action action, const std::function<bool(BookCursor &)> &step)
 {
-    RecordsetEngine &e = forAction();
+    BookCursor &e = forAction();
     leave(e, action);
     bool became = false;
     try {
@@ -224,10 +224,10 @@ void RecordNavigatorPrivate::openOnFirstRecord(const RecordNavigator::Settings &
     const QString location = DatabaseLocation::resolve(settings.databaseName);
     // The caption stays as designed; where the books live is told on hovering, even when opening fails.
     q.setToolTip(DatabaseLocation::describe(location));
-    engine = std::make_unique<RecordsetEngine>(location, settings.recordSource, RecordNavigator::busyTimeoutMs);
+    cursor = std::make_unique<BookCursor>(location, settings.recordSource, RecordNavigator::busyTimeoutMs);
     othersPending = false;
     follower->start();
-    const bool became = engine->moveFirst();
+    const bool became = cursor->moveFirst();
     fillBoxes();
     if (became)
         currentNotice();
@@ -246,20 +246,20 @@ void RecordNavigatorPrivate::own(const std::function<void()> &work)
 void RecordNavigatorPrivate::closeRecordset()
 {
     follower->stop();
-    engine.reset();
+    cursor.reset();
 }
 
 bool RecordNavigatorPrivate::followOthers()
 {
-    if (!engine || stale)
+    if (!cursor || stale)
         return true;
     try {
-        othersPending = engine->othersChanged() || othersPending;
+        othersPending = cursor->othersChanged() || othersPending;
         const bool edited = std::any_of(bindings.begin(), bindings.end(), [](const Binding &b) { return b.dirty; });
-        if (!othersPending || edited || engine->isNew())
+        if (!othersPending || edited || cursor->isNew())
             return true;
         othersPending = false;
-        if (engine->rereadCurrent())
+        if (cursor->rereadCurrent())
             fillBoxes();
         return true;
     } catch (const Error &) {

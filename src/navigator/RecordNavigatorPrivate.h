@@ -15,7 +15,7 @@ namespace vantrel {
 
 class ChangeFollower;
 class Error;
-class RecordsetEngine;
+class BookCursor;
 
 // The navigator's logic, shared by RecordNavigator and its Recordset: the open record set, the
 // bound boxes, leaving a record (saving its edits first) and the three notices.
@@ -35,7 +35,7 @@ public:
     RecordNavigator &q;
     Recordset recordset;
     QLabel *caption = nullptr;
-    std::unique_ptr<RecordsetEngine> engine;
+    std::unique_ptr<BookCursor> cursor;
     std::vector<Binding> bindings;
     bool filling = false;
     // The file at the path is no longer the one the record set has open, and the user has
@@ -46,13 +46,13 @@ public:
     std::unique_ptr<ChangeFollower> follower;
     bool othersPending = false; // others committed while the boxes held edits
 
-    RecordsetEngine &open() const; // throws ObjectNotSet when closed
+    BookCursor &open() const; // throws ObjectNotSet when closed
     // The record set for an action that may write: still the file at the path, or, once the
     // user has been told it is not (FileReplaced), one reconnected to what the path holds now,
     // on the same record with the values as the user saw them and the boxes untouched.
-    RecordsetEngine &forAction();
+    BookCursor &forAction();
     // A new record set on what the location holds now, standing where `e` stood.
-    RecordsetEngine &reconnect(RecordsetEngine &e);
+    BookCursor &reconnect(BookCursor &e);
     // When the window becomes active: tells the user once when the file has left the path.
     void checkFile();
     bool showsRecord() const;      // a stored or a pending new record is current
@@ -77,11 +77,11 @@ public:
     // The before-change notice as raised; returns the save flag as the handler left it.
     std::int16_t validateNotice(RecordNavigator::Action action, const Edits &changes);
 
-    void save(RecordsetEngine &e, const Edits &changes);
+    void save(BookCursor &e, const Edits &changes);
     // Raises the before-change notice; saves first when the flag is still set on return.
-    void leave(RecordsetEngine &e, RecordNavigator::Action action);
+    void leave(BookCursor &e, RecordNavigator::Action action);
     // Leaves the current record, then takes the step; the boxes follow what became current.
-    void move(RecordNavigator::Action action, const std::function<bool(RecordsetEngine &)> &step);
+    void move(RecordNavigator::Action action, const std::function<bool(BookCursor &)> &step);
     void openOnFirstRecord(const RecordNavigator::Settings &settings); // throws
     void closeRecordset(); // the open set goes, saving nothing
 

@@ -1,7 +1,7 @@
 #include "navigator/Recordset.h"
 #include "core/Error.h"
 #include "data/BookSchema.h"
-#include "data/RecordsetEngine.h"
+#include "data/BookCursor.h"
 #include "navigator/RecordNavigatorPrivate.h"
 
 namespace vantrel {
@@ -10,7 +10,7 @@ namespace vantrel {
 
 void Recordset::addNew()
 {
-    RecordsetEngine &e = d.forAction();
+    BookCursor &e = d.forAction();
     d.leave(e, RecordNavigator::ActionAddNew);
     e.addNew();
     d.fillBoxes();
@@ -19,7 +19,7 @@ void Recordset::addNew()
 
 void Recordset::deleteRecord()
 {
-    RecordsetEngine &e = d.forAction();
+    BookCursor &e = d.forAction();
     if (!e.hasCurrent() && !e.isNew())
         throw Error(ErrorCatalog::NoCurrentRecord);
     d.leave(e, RecordNavigator::ActionDelete);
@@ -29,27 +29,27 @@ void Recordset::deleteRecord()
 
 void Recordset::moveFirst()
 {
-    d.move(RecordNavigator::ActionMoveFirst, [](RecordsetEngine &e) { return e.moveFirst(); });
+    d.move(RecordNavigator::ActionMoveFirst, [](BookCursor &e) { return e.moveFirst(); });
 }
 
 void Recordset::movePrevious()
 {
-    d.move(RecordNavigator::ActionMovePrevious, [](RecordsetEngine &e) { return e.movePrevious(); });
+    d.move(RecordNavigator::ActionMovePrevious, [](BookCursor &e) { return e.movePrevious(); });
 }
 
 void Recordset::moveNext()
 {
-    d.move(RecordNavigator::ActionMoveNext, [](RecordsetEngine &e) { return e.moveNext(); });
+    d.move(RecordNavigator::ActionMoveNext, [](BookCursor &e) { return e.moveNext(); });
 }
 
 void Recordset::moveLast()
 {
-    d.move(RecordNavigator::ActionMoveLast, [](RecordsetEngine &e) { return e.moveLast(); });
+    d.move(RecordNavigator::ActionMoveLast, [](BookCursor &e) { return e.moveLast(); });
 }
 
 void Recordset::goToBookmark(const QByteArray &bookmark)
 {
-    d.move(RecordNavigator::ActionBookmark, [&](RecordsetEngine &e) { return e.goToBookmark(bookmark); });
+    d.move(RecordNavigator::ActionBookmark, [&](BookCursor &e) { return e.goToBookmark(bookmark); });
 }
 
 std::int32_t Recordset::absolutePosition() const
@@ -69,12 +69,12 @@ QByteArray Recordset::lastModified() const
 
 bool Recordset::isNew() const
 {
-    return d.engine && d.engine->isNew();
+    return d.cursor && d.cursor->isNew();
 }
 
 bool Recordset::hasCurrent() const
 {
-    return d.engine && d.engine->hasCurrent();
+    return d.cursor && d.cursor->hasCurrent();
 }
 
 QString Recordset::fieldText(const QString &column) const

@@ -5,7 +5,7 @@
 #include "core/Error.h"
 #include "data/BookSchema.h"
 #include "data/SqliteDatabase.h"
-#include "data/RecordsetEngine.h"
+#include "data/BookCursor.h"
 
 #include <QTest>
 #include <QtEndian>
@@ -31,7 +31,7 @@ void exec(const QString &path, const QString &sql)
     db.exec(sql);
 }
 
-qint64 keyOf(const RecordsetEngine &rs)
+qint64 keyOf(const BookCursor &rs)
 {
     return qFromLittleEndian<qint64>(rs.bookmark().constData());
 }
@@ -71,7 +71,7 @@ private slots:
                        .arg(rows - 63)
                        .arg(rows - 1));
         const QList<qint64> keys = keysOf(path);
-        RecordsetEngine rs(path, BookSchema::table(), 1000);
+        BookCursor rs(path, BookSchema::table(), 1000);
         QVERIFY(rs.moveFirst());
         for (int i = 0; i < walkedFirst; ++i)
             rs.moveNext();
@@ -109,9 +109,9 @@ private slots:
         const QString path = temp.makeBookDatabase(3000);
         exec(path, QStringLiteral(R"sql(DELETE FROM "图书记录表" WHERE rowid IN (3, 80, 1499, 2990))sql"));
         const QList<qint64> keys = keysOf(path);
-        RecordsetEngine rs(path, BookSchema::table(), 1000);
+        BookCursor rs(path, BookSchema::table(), 1000);
         rs.moveFirst();
-        QVERIFY(rs.goToBookmark(RecordsetEngine::encodeKey(key)));
+        QVERIFY(rs.goToBookmark(BookCursor::encodeKey(key)));
         COMPARE_PLACE(rs, keys);
         QCOMPARE(keyOf(rs), key);
         QVERIFY(rs.keyset().loaded() < 300);
@@ -120,7 +120,7 @@ private slots:
         rs.moveNext();
         QCOMPARE(keyOf(rs), keys.value(std::min(at + 1, keys.size() - 1)));
         COMPARE_PLACE(rs, keys);
-        rs.goToBookmark(RecordsetEngine::encodeKey(key));
+        rs.goToBookmark(BookCursor::encodeKey(key));
         for (qsizetype i = at - 1; i >= std::max<qsizetype>(0, at - 150); --i) {
             rs.movePrevious();
             QCOMPARE(keyOf(rs), keys.at(i));
@@ -135,11 +135,11 @@ private slots:
         TempData temp;
         const QString path = temp.makeBookDatabase(300);
         exec(path, QStringLiteral(R"sql(DELETE FROM "图书记录表" WHERE rowid IN (10, 200))sql"));
-        RecordsetEngine rs(path, BookSchema::table(), 1000);
+        BookCursor rs(path, BookSchema::table(), 1000);
         rs.moveFirst();
         // Inside what is read, beyond it, and beyond the table's end.
         for (qint64 key : {qint64(10), qint64(200), qint64(5000)}) {
-            QCOMPARE(thrownNumber([&] { rs.goToBookmark(RecordsetEngine::encodeKey(key)); }),
+            QCOMPARE(thrownNumber([&] { rs.goToBookmark(BookCursor::encodeKey(key)); }),
                      int(ErrorCatalog::RecordDeleted));
             QCOMPARE(rs.position(), 0);
         }
@@ -151,7 +151,7 @@ private slots:
     {
         TempData temp;
         const QString path = temp.makeBookDatabase(500);
-        RecordsetEngine rs(path, BookSchema::table(), 1000);
+        BookCursor rs(path, BookSchema::table(), 1000);
         rs.moveFirst();
         rs.moveLast();
         for (int i = 0; i < 63; ++i)
@@ -173,7 +173,7 @@ private slots:
     {
         TempData temp;
         const QString path = temp.makeBookDatabase(3000);
-        RecordsetEngine rs(path, BookSchema::table(), 1000);
+        BookCursor rs(path, BookSchema::table(), 1000);
         rs.moveFirst();
         rs.moveLast();
         QCOMPARE(rs.position(), 2999);
@@ -187,7 +187,7 @@ private slots:
         // Books deleted where nothing was read, between the start and a book in the middle:
         // walking back to the start skips no book, and once that stretch meets the start every
         // position after it counts from the start, the end's too.
-        rs.goToBookmark(RecordsetEngine::encodeKey(1500));
+        rs.goToBookmark(BookCursor::encodeKey(1500));
         QCOMPARE(rs.position(), 1499);
         exec(path, QStringLiteral(R"sql(DELETE FROM "图书记录表" WHERE rowid BETWEEN 500 AND 509)sql"));
         const QList<qint64> keys = keysOf(path);
@@ -198,7 +198,7 @@ private slots:
             previous = keyOf(rs);
         }
         QCOMPARE(keyOf(rs), keys.first());
-        rs.goToBookmark(RecordsetEngine::encodeKey(1500));
+        rs.goToBookmark(BookCursor::encodeKey(1500));
         COMPARE_PLACE(rs, keys);
         rs.moveLast();
         QCOMPARE(rs.position(), keys.size() - 1);
@@ -215,7 +215,7 @@ private slots:
         QFETCH(bool, endRead);
         TempData temp;
         const QString path = temp.makeBookDatabase(2000);
-        RecordsetEngine rs(path, BookSchema::table(), 1000);
+        BookCursor rs(path, BookSchema::table(), 1000);
         rs.moveFirst();
         if (endRead) {
             rs.moveLast();

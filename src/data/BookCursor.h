@@ -16,11 +16,11 @@ namespace vantrel {
 // The record set without widgets: every row of the book table in key order, one record
 // current, a pending new record, saves of changed fields with lost-update detection.
 // Failures throw Error; a failed operation leaves the set as it was.
-class RecordsetEngine {
+class BookCursor {
 public:
-    RecordsetEngine(const QString &path, const QString &table, int busyTimeoutMs);
-    RecordsetEngine(const RecordsetEngine &) = delete; // its keyset reads through `this`
-    RecordsetEngine &operator=(const RecordsetEngine &) = delete;
+    BookCursor(const QString &path, const QString &table, int busyTimeoutMs);
+    BookCursor(const BookCursor &) = delete; // its keyset reads through `this`
+    BookCursor &operator=(const BookCursor &) = delete;
 
     bool hasCurrent() const { return m_state == State::Current; }
     bool isNew() const { return m_state == State::New; }
@@ -57,7 +57,7 @@ public:
     // After reconnecting to what the path holds now: stands where `old` stood, on the same
     // key, keeping the values as `old` read them, so a save is guarded against what the user
     // saw (another book under that key refuses it) and a pending new record stays pending.
-    void takePlaceOf(const RecordsetEngine &old);
+    void takePlaceOf(const BookCursor &old);
 
     Keyset &keyset() { return m_keys; }
     BookTable &table() { return m_table; }

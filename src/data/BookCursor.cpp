@@ -1,4 +1,4 @@
-#include "data/RecordsetEngine.h"
+#include "data/BookCursor.h"
 #include "data/BookSchema.h"
 #include "data/NumberText.h"
 #include "data/TransactionRetry.h"
@@ -48,19 +48,19 @@ bool refusedHere(int column, const QString &stored)
 
 } // namespace
 
-RecordsetEngine::RecordsetEngine(const QString &path, const QString &table, int busyTimeoutMs)
+BookCursor::BookCursor(const QString &path, const QString &table, int busyTimeoutMs)
     : m_table(path, table, busyTimeoutMs), m_keys(m_table), m_watch(m_table.watchChanges())
 {
 }
 
-QByteArray RecordsetEngine::encodeKey(std::int64_t key)
+QByteArray BookCursor::encodeKey(std::int64_t key)
 {
     QByteArray bytes(8, Qt::Uninitialized);
     qToLittleEndian<qint64>(key, bytes.data());
     return bytes;
 }
 
-std::int32_t RecordsetEngine::position() const
+std::int32_t BookCursor::position() const
 {
     if (m_state != State::Current)
         return -1;
@@ -68,45 +68,45 @@ std::int32_t RecordsetEngine::position() const
     return position < 0 ? -1 : positionOf(std::size_t(position)); // -1: a key the file lacks
 }
 
-std::int32_t RecordsetEngine::positionOf(std::size_t index)
+std::int32_t BookCursor::positionOf(std::size_t index)
 {
     if (index > std::size_t(std::numeric_limits<std::int32_t>::max()))
         throw Error(ErrorCatalog::PositionOutOfRange, {QString::number(index + 1)});
     return std::int32_t(index);
 }
 
-QByteArray RecordsetEngine::bookmark() const
+QByteArray BookCursor::bookmark() const
 {
     if (m_state != State::Current)
         throw Error(ErrorCatalog::NoCurrentRecord);
     return encodeKey(m_key);
 }
 
-std::optional<std::int64_t> RecordsetEngine::currentKey() const
+std::optional<std::int64_t> BookCursor::currentKey() const
 {
     return m_state == State::Current ? std::optional<std::int64_t>(m_key) : std::nullopt;
 }
 
-bool RecordsetEngine::holds(std::int64_t key)
+bool BookCursor::holds(std::int64_t key)
 {
     return m_keys.contains(key) || m_keys.locate(key);
 }
 
-QByteArray RecordsetEngine::lastModified() const
+QByteArray BookCursor::lastModified() const
 {
     if (!m_lastModified)
         throw Error(ErrorCatalog::NoCurrentRecord);
     return encodeKey(*m_lastModified);
 }
 
-QString RecordsetEngine::fieldText(int column) const
+QString BookCursor::fieldText(int column) const
 {
     if (m_state != State::Current && m_state != State::New)
         throw Error(ErrorCatalog::NoCurrentRecord);
     return column >= 0 && column < m_values.size() ? BookSchema::text(m_values.at(column)) : QString();
 }
 
-bool RecordsetEngine::makeCurrent(std::optional<std::int64_t> key)
+bool BookCursor::makeCurrent(std::optional<std::int64_t> key)
 {
     if (!key) {
         // No rows: a pending new record left untouched goes without a trace.
@@ -141,17 +141,17 @@ bool RecordsetEngine::makeCurrent(std::optional<std::int64_t> key)
     return true;
 }
 
-bool RecordsetEngine::moveFirst()
+bool BookCursor::moveFirst()
 {
     return makeCurrent(m_keys.first());
 }
 
-bool RecordsetEngine::moveLast()
+bool BookCursor::moveLast()
 {
     return makeCurrent(m_keys.last());
 }
 
-bool RecordsetEngine::moveNext()
+bool BookCursor::moveNext()
 {
     const Place at = base();
     const std::optional<std::int64_t> next = at.state == State::None ? m_keys.first() : m_keys.after(at.key);
@@ -161,7 +161,7 @@ bool RecordsetEngine::moveNext()
     return moveLast();
 }
 
-bool RecordsetEngine::movePrevious()
+bool BookCursor::movePrevious()
 {
     const Place at = base();
     std::optional<std::int64_t> previous;
@@ -173,7 +173,7 @@ bool RecordsetEngine::movePrevious()
     return makeCurrent(previous ? previous : m_keys.first());
 }
 
-bool RecordsetEngine::goToBookmark(const QByteArray &bookmark)
+bool BookCursor::goToBookmark(const QByteArray &bookmark)
 {
     if (bookmark.size() != 8)
         throw Error(ErrorCatalog::InvalidBookmark);
@@ -186,7 +186,7 @@ bool RecordsetEngine::goToBookmark(const QByteArray &bookmark)
     return makeCurrent(key);
 }
 
-void RecordsetEngine::takePlaceOf(const RecordsetEngine &old)
+void BookCursor::takePlaceOf(const BookCursor &old)
 {
     m_lastModified = old.m_lastModified;
     m_inDoubt = old.m_inDoubt;
@@ -205,7 +205,7 @@ void RecordsetEngine::takePlaceOf(const RecordsetEngine &old)
     m_values = old.m_values;
 }
 
-void RecordsetEngine::addNew()
+void BookCursor::addNew()
 {
     if (m_state != State::New)
         m_before = Place{m_state, m_key, m_afterKey};
@@ -215,7 +215,7 @@ void RecordsetEngine::addNew()
         m_values << QVariant();
 }
 
-void RecordsetEngine::deleteRecord()
+void BookCursor::deleteRecord()
 {
     if (m_state == State::New) {
         dropPending(); // never stored
@@ -234,7 +234,7 @@ void RecordsetEngine::deleteRecord()
     m_values.clear();
 }
 
-void RecordsetEngine::dropPending()
+void BookCursor::dropPending()
 {
     // A gap is left just after where the set stood.
     if (m_before.state == State::Current)
@@ -246,7 +246,7 @@ void RecordsetEngine::dropPending()
 }
 
 
-void RecordsetEngine::save(const std::vector<std::pair<int, QString>> &edits)
+void BookCursor::save(const std::vector<std::pair<int, QString>> &edits)
 {
     if (m_state != State::Current && m_state != State::New)
         throw Error(ErrorCatalog::NoCurrentRecord);
@@ -275,7 +275,7 @@ void RecordsetEngine::save(const std::vector<std::pair<int, QString>> &edits)
     saveByStatements(edits);
 }
 
-void RecordsetEngine::saveByStatements(const std::vector<std::pair<int, QString>> &edits)
+void BookCursor::saveByStatements(const std::vector<std::pair<int, QString>> &edits)
 {
     std::int64_t key = m_key;
     TransactionRetry::run([&] {
@@ -328,7 +328,7 @@ void RecordsetEngine::saveByStatements(const std::vector<std::pair<int, QString>
         m_values = values;
 }
 
-bool RecordsetEngine::saveAtOnce(const std::vector<std::pair<int, QVariant>> &values)
+bool BookCursor::saveAtOnce(const std::vector<std::pair<int, QVariant>> &values)
 {
     if (!m_table.writesAtOnce())
         return false;
@@ -346,7 +346,7 @@ bool RecordsetEngine::saveAtOnce(const std::vector<std::pair<int, QVariant>> &va
     return true;
 }
 
-void RecordsetEngine::settleInDoubt()
+void BookCursor::settleInDoubt()
 {
     if (!m_inDoubt || m_inDoubt->key != m_key)
         return;
@@ -366,12 +366,12 @@ void RecordsetEngine::settleInDoubt()
     m_inDoubt.reset();
 }
 
-bool RecordsetEngine::othersChanged()
+bool BookCursor::othersChanged()
 {
     return m_watch->changed(m_state == State::Current ? m_key : -1);
 }
 
-bool RecordsetEngine::rereadCurrent()
+bool BookCursor::rereadCurrent()
 {
     if (m_state != State::Current)
         return false;

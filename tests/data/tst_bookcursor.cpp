@@ -4,7 +4,7 @@
 
 #include "data/BookSchema.h"
 #include "data/SqliteDatabase.h"
-#include "data/RecordsetEngine.h"
+#include "data/BookCursor.h"
 #include "core/Error.h"
 
 #include <QTest>
@@ -13,7 +13,7 @@
 using namespace vantrel;
 
 // The record set without its widget: keys read in chunks, across gaps in the rowids.
-class RecordsetEngineTest : public QObject {
+class BookCursorTest : public QObject {
     Q_OBJECT
 private slots:
     void walksEveryRowAcrossChunks()
@@ -25,7 +25,7 @@ private slots:
             SqliteDatabase db(path, Database::OpenMode::ReadWrite);
             db.exec("DELETE FROM \"图书记录表\" WHERE rowid IN (1, 64, 65, 300, 700)");
         }
-        RecordsetEngine rs(path, BookSchema::table(), 1000);
+        BookCursor rs(path, BookSchema::table(), 1000);
         QVERIFY(rs.keyset().loaded() <= 64); // opening reads one small chunk
         const int number = BookSchema::columns().indexOf("图书号");
         QStringList seen;
@@ -54,14 +54,14 @@ private slots:
     {
         TempData temp;
         const QString path = temp.makeBookDatabase(500);
-        RecordsetEngine rs(path, BookSchema::table(), 1000);
+        BookCursor rs(path, BookSchema::table(), 1000);
         rs.moveLast(); // reads the last keys only, placed by the row count
         QCOMPARE(rs.position(), 499);
         QVERIFY(rs.keyset().loaded() <= 128);
         QVERIFY(rs.keyset().bytes() <= 16 * rs.keyset().loaded());
         const QByteArray last = rs.bookmark();
 
-        RecordsetEngine fresh(path, BookSchema::table(), 1000);
+        BookCursor fresh(path, BookSchema::table(), 1000);
         fresh.moveFirst();
         QVERIFY(fresh.keyset().loaded() < 500);
         QVERIFY(fresh.goToBookmark(last)); // a bookmark beyond what is read yet
@@ -102,7 +102,7 @@ private slots:
         SqliteDatabase(path, Database::OpenMode::ReadWrite)
             .exec("CREATE TRIGGER vanish AFTER INSERT ON \"图书记录表\" BEGIN "
                   "DELETE FROM \"图书记录表\" WHERE rowid = NEW.rowid; END");
-        RecordsetEngine rs(path, BookSchema::table(), 1000);
+        BookCursor rs(path, BookSchema::table(), 1000);
         if (readAll)
             rs.moveLast();
         rs.moveFirst();
@@ -133,9 +133,9 @@ private slots:
         QFETCH(quint64, index);
         QFETCH(int, position);
         if (position >= 0)
-            QCOMPARE(RecordsetEngine::positionOf(std::size_t(index)), position);
+            QCOMPARE(BookCursor::positionOf(std::size_t(index)), position);
         else
-            QCOMPARE(thrownNumber([&] { RecordsetEngine::positionOf(std::size_t(index)); }),
+            QCOMPARE(thrownNumber([&] { BookCursor::positionOf(std::size_t(index)); }),
                      int(ErrorCatalog::PositionOutOfRange));
     }
 
@@ -143,7 +143,7 @@ private slots:
     {
         TempData temp;
         const QString path = temp.makeBookDatabase(2);
-        RecordsetEngine rs(path, BookSchema::table(), 200);
+        BookCursor rs(path, BookSchema::table(), 200);
         rs.moveFirst();
         SqliteDatabase other(path, Database::OpenMode::ReadWrite);
         other.exec("BEGIN IMMEDIATE");
@@ -163,7 +163,7 @@ private slots:
     {
         TempData temp;
         const QString path = temp.makeBookDatabase(2);
-        RecordsetEngine rs(path, BookSchema::table(), 1000);
+        BookCursor rs(path, BookSchema::table(), 1000);
         rs.moveFirst();
         rs.table().database().exec("PRAGMA max_page_count = 1"); // no page beyond the file's size
         const int summary = BookSchema::columns().indexOf("内容简介");
@@ -174,11 +174,11 @@ private slots:
             QCOMPARE(e.number(), int(ErrorCatalog::DiskFull));
             QVERIFY2(e.text().contains(path) && !e.text().contains("full"), qPrintable(e.text()));
         }
-        RecordsetEngine fresh(path, BookSchema::table(), 1000);
+        BookCursor fresh(path, BookSchema::table(), 1000);
         fresh.moveFirst();
         QCOMPARE(fresh.fieldText(1), QStringLiteral("测试图书1"));
     }
 };
 
-VANTREL_TEST(RecordsetEngineTest);
-#include "tst_recordsetengine.moc"
+VANTREL_TEST(BookCursorTest);
+#include "tst_bookcursor.moc"
