@@ -67,6 +67,40 @@ QStringList SqliteDatabase::companionsOf(const QString &path)
     return present;
 }
 
+namespace {
+
+// The same file by name (its folder followed through links) or by device and inode.
+bool sameFile(const QFileInfo &a, const QFileInfo &b)
+{
+    const QString folderA = QFileInfo(a.absolutePath()).canonicalFilePath();
+    const QString folderB = QFileInfo(b.absolutePath()).canonicalFilePath();
+    if (!folderA.isEmpty() && folderA == folderB && a.fileName() == b.fileName())
+        return true;
+    const SqliteDatabase::FileId idA = SqliteDatabase::fileIdOf(a.absoluteFilePath());
+    const SqliteDatabase::FileId idB = SqliteDatabase::fileIdOf(b.absoluteFilePath());
+    return idA.valid && idB.valid && idA.device == idB.device && idA.inode == idB.inode;
+}
+
+} // namespace
+
+bool SqliteDatabase::isDatabaseOrCompanion(const QString &output, const QString &database)
+{
+    if (Database::isServer(database))
+        return false;
+    const QFileInfo target(output);
+    const QString real = QFileInfo(database).canonicalFilePath();
+    for (const QString &base : {database, real}) {
+        if (base.isEmpty())
+            continue;
+        if (sameFile(target, QFileInfo(base)))
+            return true;
+        for (const char *suffix : companionSuffixes)
+            if (sameFile(target, QFileInfo(base + QLatin1String(suffix))))
+                return true;
+    }
+    return false;
+}
+
 SqliteDatabase::SqliteDatabase(const QString &path, OpenMode mode, int busyTimeoutMs)
     : Database(path, Engine::Sqlite)
 {

@@ -42,6 +42,9 @@ public:
     // The companion files SQLite keeps beside a database, and those present beside `path`.
     static constexpr const char *companionSuffixes[] = {"-wal", "-shm", "-journal"};
     static QStringList companionsOf(const QString &path);
+    // True when writing `output` would write over the database file `database` (by name,
+    // through links, or by inode) or one of its companions; never for a server.
+    static bool isDatabaseOrCompanion(const QString &output, const QString &database);
 
     sqlite3 *handle() const { return m_db; }
 

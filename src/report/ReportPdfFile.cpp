@@ -21,36 +21,6 @@ namespace {
     throw Error(ErrorCatalog::PathAccess, {path, reason});
 }
 
-// The same file by name (its folder followed through links) or by device and inode.
-bool sameFile(const QFileInfo &a, const QFileInfo &b)
-{
-    const QString folderA = QFileInfo(a.absolutePath()).canonicalFilePath();
-    const QString folderB = QFileInfo(b.absolutePath()).canonicalFilePath();
-    if (!folderA.isEmpty() && folderA == folderB && a.fileName() == b.fileName())
-        return true;
-    const SqliteDatabase::FileId idA = SqliteDatabase::fileIdOf(a.absoluteFilePath());
-    const SqliteDatabase::FileId idB = SqliteDatabase::fileIdOf(b.absoluteFilePath());
-    return idA.valid && idB.valid && idA.device == idB.device && idA.inode == idB.inode;
-}
-
-bool isDatabaseOrCompanion(const QString &output, const QString &database)
-{
-    if (Database::isServer(database))
-        return false;
-    const QFileInfo target(output);
-    const QString real = QFileInfo(database).canonicalFilePath();
-    for (const QString &base : {database, real}) {
-        if (base.isEmpty())
-            continue;
-        if (sameFile(target, QFileInfo(base)))
-            return true;
-        for (const char *suffix : SqliteDatabase::companionSuffixes)
-            if (sameFile(target, QFileInfo(base + QLatin1String(suffix))))
-                return true;
-    }
-    return false;
-}
-
 } // namespace
 
 bool ReportPdfFile::write(ReportDocument &document, const QString &path, const ReportDocument::Progress &progress)
@@ -61,7 +31,7 @@ bool ReportPdfFile::write(ReportDocument &document, const QString &path, const R
     // Writing the report over the very file it reads would destroy the book database.
     // Writing the report over the file it reads, or over its log, would destroy the book database.
     const QString source = document.environment().Connection1().filePath();
-    if (isDatabaseOrCompanion(path, source))
+    if (SqliteDatabase::isDatabaseOrCompanion(path, source))
         throw Error(ErrorCatalog::OutputIsDatabase, {path, source});
     if (!info.absoluteDir().exists())
         cannotWrite(path, QStringLiteral("文件夹“%1”不存在。").arg(info.absolutePath()));
