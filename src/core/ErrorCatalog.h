@@ -54,6 +54,18 @@ public:
         PrinterNotReady = 3756,
         FileExists = 3757,            // %1 path
         OldDesktopDatabase = 3800,    // %1 path
+        // Spreadsheets in and out (3900-3929)
+        SheetTooManyRows = 3900,      // %1 books, %2 the most a sheet holds
+        SheetCellTooLong = 3901,      // %1 book number, %2 column, %3 characters, %4 the most a cell holds
+        SheetWriteFailed = 3902,      // %1 path, %2 why
+        SheetBadRows = 3903,          // %1 file, %2 bad rows, %3 the listing
+        SheetUnknownColumns = 3904,   // %1 file, %2 the unknown names, %3 the book table's columns
+        SheetDuplicateColumn = 3905,  // %1 file, %2 column
+        SheetNotDecodable = 3906,     // %1 file, %2 encoding, %3 line
+        SheetNoHeader = 3907,         // %1 file
+        SheetUnreadable = 3908,       // %1 file, %2 why
+        SheetCancelled = 3909,
+        SheetUnknownEncoding = 3910,  // %1 the name given
     };
 
     // The message template for a number; unknown numbers get a generic text naming the number.

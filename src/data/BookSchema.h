@@ -14,6 +14,11 @@ public:
     static QString table() { return QStringLiteral("图书记录表"); }
     static const QStringList &columns();
     static bool isNumeric(const QString &column);
+    // The most characters (as the user sees them) the entry window's box for a column takes,
+    // 0 for none: what a book coming in from outside the windows is held to as well.
+    static int entryLimit(const QString &column);
+    // A text's length in those characters (grapheme clusters: an emoji is one).
+    static int characters(const QString &text);
     // What a column takes, in a sentence for the message that refuses a value; empty for text.
     static QString wanted(const QString &column);
     // A stored value as the boxes and the report show it: 45 not 45.0, reals in their
