@@ -3,6 +3,7 @@
 #include "data/BookWriter.h"
 #include "data/Database.h"
 #include "data/SampleBooks.h"
+#include "data/SqliteDatabase.h"
 #include "core/Error.h"
 
 #include <QFile>
@@ -84,8 +85,7 @@ qint64 BookCopy::copy(const QString &from, const QString &to)
     } catch (...) {
         if (!toServer) {
             target.reset();
-            for (const char *suffix : {"", "-wal", "-shm", "-journal"})
-                QFile::remove(to + QLatin1String(suffix));
+            SqliteDatabase::removeWithCompanions(to);
         }
         throw;
     }
