@@ -1,5 +1,6 @@
 #pragma once
 #include "data/Database.h"
+#include "data/SqliteConnection.h"
 
 struct sqlite3;
 
@@ -43,7 +44,7 @@ public:
     static constexpr const char *companionSuffixes[] = {"-wal", "-shm", "-journal"};
     static QStringList companionsOf(const QString &path);
 
-    sqlite3 *handle() const { return m_db; }
+    sqlite3 *handle() const { return m_db.get(); }
 
 protected:
     void begin(Transaction::Kind kind) override;
@@ -58,7 +59,7 @@ private:
 
     FileId m_id;
     int m_busyTimeoutMs = 0;
-    sqlite3 *m_db = nullptr;
+    SqliteConnection m_db;
     mutable int m_lastError = 0;
 };
 
