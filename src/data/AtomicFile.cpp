@@ -75,13 +75,6 @@ void syncFolder(const QString &folder)
     }
 }
 
-void removeWithCompanions(const QString &path)
-{
-    ::unlink(QFile::encodeName(path).constData());
-    for (const char *suffix : SqliteDatabase::companionSuffixes)
-        ::unlink(QFile::encodeName(path + QLatin1String(suffix)).constData());
-}
-
 QString randomSuffix()
 {
     static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
@@ -186,7 +179,7 @@ void AtomicFile::removeTemporary()
 {
     m_file.close();
     if (!m_temporary.isEmpty())
-        removeWithCompanions(m_temporary);
+        SqliteDatabase::removeWithCompanions(m_temporary);
     if (m_lock >= 0)
         ::close(m_lock);
     m_lock = -1;
@@ -219,7 +212,7 @@ void AtomicFile::sweepLeftovers() const
         struct stat st {};
         const bool settled = ::fstat(fd, &st) == 0 && (st.st_size > 0 || ::time(nullptr) - st.st_ctime >= 2);
         if (settled && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
-            removeWithCompanions(path);
+            SqliteDatabase::removeWithCompanions(path);
         ::close(fd);
     }
 }

@@ -31,7 +31,7 @@ qint64 copyRows(Database &source, BookWriter &writer)
     qint64 after = std::numeric_limits<qint64>::min();
     qint64 copied = 0;
     for (;;) {
-        page.reset();
+        const Statement::Reset run(page);
         page.bind(1, after).bind(2, pageRows);
         qint64 got = 0;
         while (page.step()) {

@@ -2,8 +2,6 @@
 #include "data/PgDatabase.h"
 #include "data/SqliteDatabase.h"
 
-#include <QFileInfo>
-
 namespace vantrel {
 
 Database::Database(const QString &path, Engine engine)
@@ -20,43 +18,14 @@ std::unique_ptr<Database> Database::open(const QString &location, OpenMode mode,
     return std::make_unique<SqliteDatabase>(location, mode, busyTimeoutMs);
 }
 
-namespace {
-
-// The same file by name (its folder followed through links) or by device and inode.
-bool sameFile(const QFileInfo &a, const QFileInfo &b)
-{
-    const QString folderA = QFileInfo(a.absolutePath()).canonicalFilePath();
-    const QString folderB = QFileInfo(b.absolutePath()).canonicalFilePath();
-    if (!folderA.isEmpty() && folderA == folderB && a.fileName() == b.fileName())
-        return true;
-    const SqliteDatabase::FileId idA = SqliteDatabase::fileIdOf(a.absoluteFilePath());
-    const SqliteDatabase::FileId idB = SqliteDatabase::fileIdOf(b.absoluteFilePath());
-    return idA.valid && idB.valid && idA.device == idB.device && idA.inode == idB.inode;
-}
-
-} // namespace
-
-bool Database::holdsFile(const QString &location, const QString &file)
-{
-    if (isServer(location))
-        return false;
-    const QFileInfo target(file);
-    const QString real = QFileInfo(location).canonicalFilePath();
-    for (const QString &base : {location, real}) {
-        if (base.isEmpty())
-            continue;
-        if (sameFile(target, QFileInfo(base)))
-            return true;
-        for (const char *suffix : SqliteDatabase::companionSuffixes)
-            if (sameFile(target, QFileInfo(base + QLatin1String(suffix))))
-                return true;
-    }
-    return false;
-}
-
 bool Database::isServer(const QString &location)
 {
     return PgDatabase::isConnectionString(location);
+}
+
+bool Database::wouldOverwrite(const QString &location, const QString &file)
+{
+    return !isServer(location) && SqliteDatabase::isFileOrCompanion(file, location);
 }
 
 QString Database::quoteIdentifier(const QString &name)

@@ -24,7 +24,7 @@ bool ReportPdfFile::write(ReportDocument &document, const QString &path, const R
 {
     // Writing the report over the file it reads, or over its log, would destroy the book database.
     const QString source = document.environment().Connection1().filePath();
-    if (Database::holdsFile(source, path))
+    if (Database::wouldOverwrite(source, path))
         throw Error(ErrorCatalog::OutputIsDatabase, {path, source});
     AtomicFile file(path, AtomicFile::Existing::Replace);
 
