@@ -91,7 +91,7 @@ QString ErrorCatalog::text(int number)
                         "（cupsaccept %1），或选择另一台打印机。")},
         {PrinterGone, QStringLiteral("打印系统中已没有打印机“%1”（可能刚被删除），没有打印。请选择另一台打印机后再打印。")},
         {PrintServerDown,
-         QStringLiteral("无法连接打印系统，打印机“%1”没有收到任务（%2）。请检查打印服务（CUPS）是否在运行，然后再打印。")},
+         QStringLiteral("无法连接打印系统，%1没有收到任务（%2）。请检查打印服务（CUPS）是否在运行，然后再打印。")},
         {PrintJobAborted,
          QStringLiteral("打印机“%1”的任务 %2 %3，没有打印出来。请检查打印机和打印系统中的任务列表，然后再打印。")},
         {PrintFailed, QStringLiteral("打印机“%1”没有接受任务（%2），没有打印。请检查打印机后再打印。")},

@@ -21,6 +21,11 @@ QString lastError(const CupsLibrary &cups)
     return text && *text ? QString::fromUtf8(text) : QStringLiteral("错误 0x%1").arg(int(cups.lastError()), 4, 16, QLatin1Char('0'));
 }
 
+QString printerNamed(const QString &queue)
+{
+    return queue.isEmpty() ? QStringLiteral("默认打印机") : QStringLiteral("打印机“%1”").arg(queue);
+}
+
 [[noreturn]] void throwLastError(const CupsLibrary &cups, const QString &queue)
 {
     switch (cups.lastError()) {
@@ -29,7 +34,7 @@ QString lastError(const CupsLibrary &cups)
     case IPP_STATUS_ERROR_NOT_FOUND:
         throw Error(ErrorCatalog::PrinterGone, {queue});
     case IPP_STATUS_ERROR_SERVICE_UNAVAILABLE:
-        throw Error(ErrorCatalog::PrintServerDown, {queue, lastError(cups)});
+        throw Error(ErrorCatalog::PrintServerDown, {printerNamed(queue), lastError(cups)});
     default:
         throw Error(ErrorCatalog::PrintFailed, {queue, lastError(cups)});
     }
@@ -72,7 +77,7 @@ QList<PrintQueue::Queue> PrintQueue::queues(const QString &printingTo)
     cups_dest_t *dests = nullptr;
     const int count = cups.getDests2(CUPS_HTTP_DEFAULT, &dests);
     if (count == 0 && cups.lastError() > IPP_STATUS_OK_EVENTS_COMPLETE)
-        throw Error(ErrorCatalog::PrintServerDown, {printingTo, lastError(cups)});
+        throw Error(ErrorCatalog::PrintServerDown, {printerNamed(printingTo), lastError(cups)});
     QList<Queue> found;
     for (int i = 0; i < count; ++i) {
         const cups_dest_t &dest = dests[i];
@@ -149,14 +154,15 @@ PrintQueue::Sent PrintQueue::submit(const QString &queue, const QString &pdf, co
     }
 }
 
-std::optional<PrintQueue::Sent> PrintQueue::print(const QString &queue, const QString &title, int copies, int pages,
-                                                  const std::function<bool(const QString &pdf)> &write)
+std::optional<PrintQueue::Sent> PrintQueue::print(const QString &queue, const QString &title, int copies,
+                                                  const std::function<int(const QString &pdf)> &write)
 {
     QTemporaryDir folder;
     if (!folder.isValid())
         throw Error(ErrorCatalog::PathAccess, {folder.path(), folder.errorString()});
     const QString pdf = folder.filePath(QStringLiteral("job.pdf"));
-    if (!write(pdf))
+    const int pages = write(pdf);
+    if (pages <= 0)
         return std::nullopt;
     return submit(queue, pdf, title, copies, pages);
 }

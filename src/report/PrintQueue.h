@@ -38,10 +38,11 @@ public:
     // PrintServerDown, PrintJobAborted or PrintFailed.
     static Sent submit(const QString &queue, const QString &pdf, const QString &title, int copies, int pages);
 
-    // Writes the job's PDF through `write` into a private temporary folder, then submits it;
-    // none when `write` returns false (cancelled). The file goes with the folder either way.
-    static std::optional<Sent> print(const QString &queue, const QString &title, int copies, int pages,
-                                     const std::function<bool(const QString &pdf)> &write);
+    // Writes the job's PDF through `write` (which returns its page count, 0 when cancelled)
+    // into a private temporary folder, then submits it; none when cancelled. The file goes
+    // with the folder either way.
+    static std::optional<Sent> print(const QString &queue, const QString &title, int copies,
+                                     const std::function<int(const QString &pdf)> &write);
 };
 
 } // namespace vantrel

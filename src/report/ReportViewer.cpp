@@ -212,12 +212,13 @@ bool ReportViewer::printTo(const QString &queue, int copies, int from, int to)
     m_status->clear();
     std::optional<PrintQueue::Sent> sent;
     try {
-        sent = PrintQueue::print(queue, m_document->title(), copies, to - from + 1, [&](const QString &pdf) {
-            return withProgress(this, "printProgress", QStringLiteral("正在打印…"),
-                                QStringLiteral("正在准备第 %1 页，共 %2 页…"),
-                                [&](const ReportDocument::Progress &progress) {
-                                    return ReportPdfFile::write(*job, pdf, progress, from, to);
-                                });
+        sent = PrintQueue::print(queue, m_document->title(), copies, [&](const QString &pdf) {
+            const bool written = withProgress(this, "printProgress", QStringLiteral("正在打印…"),
+                                              QStringLiteral("正在准备第 %1 页，共 %2 页…"),
+                                              [&](const ReportDocument::Progress &progress) {
+                                                  return ReportPdfFile::write(*job, pdf, progress, from, to);
+                                              });
+            return written ? to - from + 1 : 0;
         });
     } catch (const Error &e) {
         m_status->setText(QStringLiteral("没有打印：%1").arg(e.text()));

@@ -2,6 +2,7 @@
 #include "AppFixture.h"
 #include "CupsTestServer.h"
 #include "ReportFixture.h"
+#include "TempData.h"
 
 #include "app/Application.h"
 #include "forms/FormWindow.h"
@@ -15,6 +16,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -170,6 +172,52 @@ private slots:
         QVERIFY(printThroughDialog(queue == QLatin1String("A4") ? QStringLiteral("Letter") : QStringLiteral("A4")));
         QVERIFY2(status().startsWith(QStringLiteral("已发送到打印机")), qPrintable(status()));
         QVERIFY(watcher->boxes().isEmpty());
+    }
+
+    // vantrel-report --print: the default queue unless one is named, the same message and
+    // exit codes as the window's.
+    void commandLinePrints()
+    {
+        TempData data;
+        const QString db = makeBooks(data, 120, data.dir() + QStringLiteral("/books.db")); // 3 A4 pages
+        const auto report = [&](const QStringList &args, int *code, QString *err = nullptr) {
+            QProcess tool;
+            tool.start(QStringLiteral(VANTREL_REPORT), QStringList{QStringLiteral("--database"), db} + args);
+            tool.waitForFinished(60000);
+            *code = tool.exitCode();
+            if (err)
+                *err = QString::fromUtf8(tool.readAllStandardError());
+            return QString::fromUtf8(tool.readAllStandardOutput());
+        };
+        int code = -1;
+        const qsizetype before = cups->jobs(QStringLiteral("Letter")).size();
+        QCOMPARE(report({QStringLiteral("--print")}, &code), QStringLiteral("已发送到打印机“Letter”：3 页。\n"));
+        QCOMPARE(code, 0);
+        const QStringList jobs = cups->waitForJobs(QStringLiteral("Letter"), int(before) + 1);
+        QCOMPARE(jobs.size(), before + 1);
+        QCOMPARE(pageCount(jobs.last()), 3);
+        QVERIFY(pageSize(jobs.last()).contains(QStringLiteral("A4")));
+
+        QCOMPARE(report({QStringLiteral("--print"), QStringLiteral("--printer"), QStringLiteral("A4"),
+                         QStringLiteral("--copies"), QStringLiteral("2")}, &code),
+                 QStringLiteral("已发送到打印机“A4”：3 页。共 2 份。\n"));
+        QCOMPARE(code, 0);
+
+        QString err;
+        QCOMPARE(report({QStringLiteral("--print"), QStringLiteral("--printer"), QStringLiteral("无此打印机")}, &code, &err),
+                 QString());
+        QCOMPARE(code, 1);
+        QVERIFY2(err.contains(QStringLiteral("已没有打印机“无此打印机”")), qPrintable(err));
+        cups->reject(QStringLiteral("A4"));
+        report({QStringLiteral("--print"), QStringLiteral("--printer"), QStringLiteral("A4")}, &code, &err);
+        cups->accept(QStringLiteral("A4"));
+        QCOMPARE(code, 1);
+        QVERIFY2(err.contains(QStringLiteral("打印机“A4”现在不接受打印任务")), qPrintable(err));
+        report({QStringLiteral("--print"), QStringLiteral("--copies"), QStringLiteral("0")}, &code, &err);
+        QCOMPARE(code, 2);
+        report({QStringLiteral("--pdf"), data.dir() + QStringLiteral("/x.pdf"), QStringLiteral("--printer"), QStringLiteral("A4")},
+               &code, &err);
+        QCOMPARE(code, 2);
     }
 
     // A paused queue takes the job and keeps it: not an error, but the status line says it waits.
