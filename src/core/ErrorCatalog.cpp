@@ -103,6 +103,19 @@ QString ErrorCatalog::text(int number)
     return texts.value(number, QStringLiteral("程序出错（错误 %1），这一步没有完成。请再试一次；如果总是出现，请把这条消息告诉维护人员。").arg(number));
 }
 
+QString ErrorCatalog::takes(Takes what, const QString &column)
+{
+    switch (what) {
+    case Takes::Number:
+        return QStringLiteral("“%1”要填一个数，例如 45 或 32.5。").arg(column);
+    case Takes::WholeNumber:
+        return QStringLiteral("“%1”要填一个整数，例如 120。").arg(column);
+    case Takes::Text:
+        break;
+    }
+    return QString();
+}
+
 QString ErrorCatalog::shortened(const QString &value)
 {
     constexpr qsizetype whole = 80;

@@ -67,6 +67,10 @@ public:
     // The message template for a number; unknown numbers get a generic text naming the number.
     static QString text(int number);
 
+    // What a column takes, as ValueRefused's %3 says it; empty for text.
+    enum class Takes { Text, Number, WholeNumber };
+    static QString takes(Takes what, const QString &column);
+
     // A value as a message quotes it: whole when short, else its start, "…" and its length,
     // so a megabyte pasted into a box does not make a megabyte message.
     static QString shortened(const QString &value);

@@ -243,9 +243,14 @@ private slots:
                 dialog->reject(); // still open: the replacement was refused
                 return;
             }
-            typed = true;
+            // Accepted only in the same turn as the dialog is seen to have taken the typed name:
+            // a queued accept raced the dialog's own late updates of the box, and then went to
+            // the suggested file in the home folder.
             dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(data->dir() + QStringLiteral("/old"));
-            QMetaObject::invokeMethod(dialog, &QDialog::accept, Qt::QueuedConnection);
+            if (dialog->selectedFiles() != QStringList{pdf})
+                return;
+            typed = true;
+            static_cast<QDialog *>(dialog)->accept(); // QFileDialog::accept, which is protected
         });
         poll.start(20);
         viewer()->exportPdf();
