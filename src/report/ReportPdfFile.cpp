@@ -20,33 +20,46 @@ namespace {
 
 } // namespace
 
-bool ReportPdfFile::write(ReportDocument &document, const QString &path, const ReportDocument::Progress &progress)
+bool ReportPdfFile::write(ReportDocument &document, const QString &path, const ReportDocument::Progress &progress,
+                          int from, int to)
+{
+    bool done = false;
+    const QString source = document.environment().Connection1().filePath();
+    const bool written = write(path, source, document.title(), [&](QPainter &painter, QPdfWriter &writer) {
+        document.readConsistently([&] {
+            const ReportLayout layout = document.layout(ReportLayout::paperTwips(writer.pageLayout()));
+            done = document.paintPages(painter, writer, layout, from, to, progress);
+        });
+        return done;
+    });
+    return written && done;
+}
+
+bool ReportPdfFile::write(const QString &path, const QString &source, const QString &title, const Painting &paint)
 {
     // Writing the report over the file it reads, or over its log, would destroy the book database.
-    const QString source = document.environment().Connection1().filePath();
     if (Database::wouldOverwrite(source, path))
         throw Error(ErrorCatalog::OutputIsDatabase, {path, source});
     AtomicFile file(path, AtomicFile::Existing::Replace);
 
     bool done = false;
-    document.readConsistently([&] {
+    {
         QPdfWriter writer(&file.device());
         writer.setResolution(1440); // one device unit is one twip
         writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
-        writer.setTitle(document.title());
+        writer.setTitle(title);
         writer.setCreator(QStringLiteral("Vantrel"));
-        const ReportLayout layout = document.layout(ReportLayout::paperTwips(writer.pageLayout()));
         QPainter painter;
         if (!painter.begin(&writer))
             cannotWrite(path, QStringLiteral("无法开始写入 PDF。"));
         try {
-            done = document.paintPages(painter, writer, layout, 0, -1, progress);
+            done = paint(painter, writer);
         } catch (...) {
             painter.end();
             throw;
         }
         painter.end();
-    });
+    }
     if (!done)
         return false; // the temporary file goes with `file`
     if (file.device().error() != QFileDevice::NoError)
