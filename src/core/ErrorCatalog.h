@@ -54,22 +54,34 @@ public:
         PrinterNotReady = 3756,
         FileExists = 3757,            // %1 path
         OldDesktopDatabase = 3800,    // %1 path
-        // Spreadsheets in and out (3900-3929)
-        SheetTooManyRows = 3900,      // %1 books, %2 the most a sheet holds
-        SheetCellTooLong = 3901,      // %1 book number, %2 column, %3 characters, %4 the most a cell holds
-        SheetWriteFailed = 3902,      // %1 path, %2 why
-        SheetBadRows = 3903,          // %1 file, %2 bad rows, %3 the listing
-        SheetUnknownColumns = 3904,   // %1 file, %2 the unknown names, %3 the book table's columns
-        SheetDuplicateColumn = 3905,  // %1 file, %2 column
-        SheetNotDecodable = 3906,     // %1 file, %2 encoding, %3 line
-        SheetNoHeader = 3907,         // %1 file
-        SheetUnreadable = 3908,       // %1 file, %2 why
-        SheetCancelled = 3909,
-        SheetUnknownEncoding = 3910,  // %1 the name given
+        PrintRejected = 3900,         // %1 queue
+        PrinterGone = 3901,           // %1 queue
+        PrintServerDown = 3902,       // %1 which printer (打印机“Q” or 默认打印机), %2 the print system's words
+        PrintJobAborted = 3903,       // %1 queue, %2 job number, %3 the state the job ended in
+        PrintFailed = 3904,           // %1 queue, %2 the print system's words
+        NoPrinter = 3905,
+        LabelSizeInvalid = 3906,      // %1 the setting's value
+        NoLowStockBooks = 3907,       // %1 the quantity
+        // Spreadsheets in and out (3930-3959)
+        SheetTooManyRows = 3930,      // %1 books, %2 the most a sheet holds
+        SheetCellTooLong = 3931,      // %1 book number, %2 column, %3 characters, %4 the most a cell holds
+        SheetWriteFailed = 3932,      // %1 path, %2 why
+        SheetBadRows = 3933,          // %1 file, %2 bad rows, %3 the listing
+        SheetUnknownColumns = 3934,   // %1 file, %2 the unknown names, %3 the book table's columns
+        SheetDuplicateColumn = 3935,  // %1 file, %2 column
+        SheetNotDecodable = 3936,     // %1 file, %2 encoding, %3 line
+        SheetNoHeader = 3937,         // %1 file
+        SheetUnreadable = 3938,       // %1 file, %2 why
+        SheetCancelled = 3939,
+        SheetUnknownEncoding = 3940,  // %1 the name given
     };
 
     // The message template for a number; unknown numbers get a generic text naming the number.
     static QString text(int number);
+
+    // What a column takes, as ValueRefused's %3 says it; empty for text.
+    enum class Takes { Text, Number, WholeNumber };
+    static QString takes(Takes what, const QString &column);
 
     // A value as a message quotes it: whole when short, else its start, "…" and its length,
     // so a megabyte pasted into a box does not make a megabyte message.

@@ -34,7 +34,7 @@ qint64 BookPages::forEach(Database &db, const std::function<bool(const QVariantL
     QVariantList values;
     values.reserve(width);
     for (;;) {
-        page.reset();
+        const Statement::Reset run(page); // an early return or a throw leaves no statement open
         page.bind(1, after).bind(2, pageRows);
         qint64 got = 0;
         while (page.step()) {
@@ -49,10 +49,8 @@ qint64 BookPages::forEach(Database &db, const std::function<bool(const QVariantL
             after = page.int64(0);
             ++got;
             ++passed;
-            if (!row(values)) {
-                page.reset();
+            if (!row(values))
                 return passed;
-            }
         }
         if (got < pageRows)
             return passed;

@@ -6,7 +6,6 @@
 #include "data/BookPages.h"
 #include "data/BookSchema.h"
 #include "data/Database.h"
-#include "data/SqliteDatabase.h"
 
 #include <QFileInfo>
 #include <algorithm>
@@ -118,7 +117,7 @@ BookExport::Format BookExport::formatOf(const QString &path)
 qint64 BookExport::write(const QString &database, const QString &output, const Options &options, const Progress &progress)
 {
     // Writing the list over the very file it reads, or over its log, would destroy the book database.
-    if (SqliteDatabase::isDatabaseOrCompanion(output, database))
+    if (Database::wouldOverwrite(database, output))
         throw Error(ErrorCatalog::OutputIsDatabase, {QFileInfo(output).absoluteFilePath(), database});
     auto db = Database::open(database, Database::OpenMode::ReadOnly);
     openBooks(*db);

@@ -2,12 +2,11 @@
 #include "sheets/CsvReader.h"
 #include "sheets/XlsxReader.h"
 #include "core/Error.h"
-#include "data/AtomicFile.h"
 #include "data/BookSchema.h"
 #include "data/BookWriter.h"
 #include "data/Database.h"
+#include "data/NewBookFile.h"
 #include "data/NumberText.h"
-#include "data/SqliteDatabase.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -56,7 +55,7 @@ QVariant stored(const QString &column, const QString &text, QString *why)
         bool ok = false;
         const double value = number.toDouble(&ok);
         if (!price.match(number).hasMatch() || !ok || !std::isfinite(value)) {
-            *why = QStringLiteral("不是数字。") + BookSchema::wanted(column);
+            *why = QStringLiteral("不是数字。") + ErrorCatalog::takes(ErrorCatalog::Takes::Number, column);
             return QVariant();
         }
         // As typed, so a server keeps the decimals as written (45.50); a file stores the number.
@@ -67,7 +66,7 @@ QVariant stored(const QString &column, const QString &text, QString *why)
     bool ok = false;
     const qint64 value = m.hasMatch() ? m.captured(1).toLongLong(&ok) : 0;
     if (!ok) {
-        *why = QStringLiteral("不是整数。") + BookSchema::wanted(column);
+        *why = QStringLiteral("不是整数。") + ErrorCatalog::takes(ErrorCatalog::Takes::WholeNumber, column);
         return QVariant();
     }
     return QVariant(value);
@@ -240,19 +239,8 @@ SheetImport::Outcome SheetImport::create(const QString &file, const QString &tar
         fill(*db, BookWriter::Table::Create);
         return outcome;
     }
-    const QString absolute = QFileInfo(target).absoluteFilePath();
-    // A log left from an earlier database would be taken as part of the new file.
-    const QStringList companions = SqliteDatabase::companionsOf(absolute);
-    if (!companions.isEmpty())
-        throw Error(ErrorCatalog::CompanionFiles, {absolute, companions.join(QStringLiteral("、"))});
-    AtomicFile output(absolute, AtomicFile::Existing::Refuse);
-    {
-        auto db = Database::open(output.temporaryPath(), Database::OpenMode::Create);
-        BookWriter::createSchema(*db);
-        fill(*db, BookWriter::Table::Exists);
-        // Everything into the main file before it moves: the log does not move with it.
-        db->exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
-    }
+    NewBookFile output(QFileInfo(target).absoluteFilePath());
+    fill(output.database(), BookWriter::Table::Exists);
     output.commit();
     return outcome;
 }
