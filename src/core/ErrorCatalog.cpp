@@ -98,7 +98,6 @@ QString ErrorCatalog::text(int number)
         {NoPrinter, QStringLiteral("打印系统中没有打印机，没有打印。请先在系统的打印设置中添加一台打印机。")},
         {LabelSizeInvalid,
          QStringLiteral("价签设置“%1”无效，没有生成价签。请写成“宽×高”毫米，例如 70x37，且一张 A4 纸至少放得下一张。")},
-        {NoLowStockBooks, QStringLiteral("没有数量少于 %1 的图书，没有生成报表。")},
     };
     return texts.value(number, QStringLiteral("程序出错（错误 %1），这一步没有完成。请再试一次；如果总是出现，请把这条消息告诉维护人员。").arg(number));
 }

@@ -61,7 +61,6 @@ public:
         PrintFailed = 3904,           // %1 queue, %2 the print system's words
         NoPrinter = 3905,
         LabelSizeInvalid = 3906,      // %1 the setting's value
-        NoLowStockBooks = 3907,       // %1 the quantity
     };
 
     // The message template for a number; unknown numbers get a generic text naming the number.
