@@ -28,7 +28,7 @@ QString fill(int number, const QStringList &args)
 } // namespace
 
 Error::Error(int number, const QStringList &args)
-    : std::runtime_error(fill(number, args).toStdString()), m_number(number), m_text(fill(number, args))
+    : std::runtime_error(fill(number, args).toStdString()), m_number(number), m_text(fill(number, args)), m_args(args)
 {
 }
 

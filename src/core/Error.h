@@ -15,10 +15,13 @@ public:
 
     int number() const { return m_number; }
     const QString &text() const { return m_text; }
+    // What was filled in, in order (the column a refusal names is the first).
+    const QStringList &args() const { return m_args; }
 
 private:
     int m_number;
     QString m_text;
+    QStringList m_args;
 };
 
 } // namespace vantrel

@@ -1,6 +1,7 @@
 #include "data/BookSchema.h"
 #include "data/PgChangeWatch.h"
 #include "data/Database.h"
+#include "core/Error.h"
 
 #include <QLocale>
 
@@ -44,6 +45,15 @@ QString BookSchema::wanted(const QString &column)
     return QString();
 }
 
+bool BookSchema::storable(const QVariant &value)
+{
+    return value.typeId() != QMetaType::QString || !value.toString().contains(QChar(u'\0'));
+}
+
+Error BookSchema::refusal(int column, const QString &book)
+{
+    return Error(ErrorCatalog::CharacterRefused, {columns().at(column), QStringLiteral("U+0000（空字符）"), book});
+}
 
 namespace {
 

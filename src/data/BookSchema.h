@@ -7,6 +7,7 @@
 namespace vantrel {
 
 class Database;
+class Error;
 
 // The book table: its name and nine columns, in the order the entry window shows them.
 class BookSchema {
@@ -16,6 +17,11 @@ public:
     static bool isNumeric(const QString &column);
     // What a column takes, in a sentence for the message that refuses a value; empty for text.
     static QString wanted(const QString &column);
+    // False for a value not every engine can hold as it is (a text holding NUL: a server's
+    // text ends there, so a file and a server would differ); refusal() is the error that says
+    // so, naming the column and the character, and `book` which book where a tool writes many.
+    static bool storable(const QVariant &value);
+    static Error refusal(int column, const QString &book = QString());
     // A stored value as the boxes and the report show it: 45 not 45.0, reals in their
     // shortest form, NULL as empty.
     static QString text(const QVariant &value);
