@@ -272,7 +272,7 @@ void BookCursor::save(const std::vector<std::pair<int, QString>> &edits)
     }
     for (const auto &[column, text] : edits) {
         if (!BookSchema::storable(text))
-            throw BookSchema::refusal(column);
+            throw BookSchema::unstorable(column);
     }
     if (m_state == State::Current && m_readElsewhere) {
         // What the user saw came from another database: whatever this one holds under the
@@ -344,8 +344,7 @@ void BookCursor::saveByStatements(const std::vector<std::pair<int, QString>> &ed
             // The refusal names the text as the user typed it.
             const QString stored = storedText(column, text);
             if (refusedHere(column, stored))
-                throw Error(ErrorCatalog::ValueRefused, {BookSchema::columns().at(column), ErrorCatalog::shortened(text),
-                                                         BookSchema::wanted(BookSchema::columns().at(column))});
+                throw BookSchema::refusal(column, text);
             const QVariant value = stored.isEmpty() ? QVariant() : QVariant(stored);
             const QVariant expected = m_state == State::New ? QVariant() : m_values.value(column);
             if (!m_table.writeField(key, column, value, expected, bookNumber, text)) {

@@ -55,9 +55,9 @@ void BookWriter::insert(const QVariantList &values)
     // move would still count every row as come over.
     for (int c = 0; c < values.size(); ++c) {
         if (!BookSchema::storable(values[c]))
-            throw BookSchema::refusal(c, whichBook(values, m_written + 1));
+            throw BookSchema::unstorable(c, whichBook(values, m_written + 1));
     }
-    m_insert.reset();
+    const Statement::Reset run(m_insert);
     for (int c = 0; c < values.size(); ++c)
         m_insert.bind(c + 1, values[c]);
     m_insert.step();
