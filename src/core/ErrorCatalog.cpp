@@ -1,92 +1,147 @@
 #include "core/ErrorCatalog.h"
 
 #include <QHash>
+#include <utility>
+#include <vector>
+#include <cerrno>
 
 namespace vantrel {
 
-QString ErrorCatalog::text(int number)
+namespace {
+
+using Entry = std::pair<int, QString>;
+
+const std::vector<Entry> &entries()
 {
-    static const QHash<int, QString> texts = {
-        {InvalidCall, QStringLiteral("程序收到了无效的调用或参数，这一步没有完成。请再试一次；如果总是出现，请把这条消息告诉维护人员。")},
-        {OutOfMemory, QStringLiteral("内存不足，这一步没有完成。请关闭一些别的程序后再试。")},
-        {PathAccess, QStringLiteral("无法写入文件“%1”：%2")},
-        {ObjectNotSet,
+    static const QString columnMissing =
+        QStringLiteral("表“%2”中没有列“%1”，它不是本程序的图书表。请把这个数据库移走，再用 vantrel-sampledb "
+                       "或 vantrel-import 建立图书数据库。");
+    static const std::vector<Entry> all = {
+        {ErrorCatalog::InvalidCall, QStringLiteral("程序收到了无效的调用或参数，这一步没有完成。请再试一次；如果总是出现，请把这条消息告诉维护人员。")},
+        {ErrorCatalog::OutOfMemory, QStringLiteral("内存不足，这一步没有完成。请关闭一些别的程序后再试。")},
+        {ErrorCatalog::PathAccess, QStringLiteral("无法写入文件“%1”：%2")},
+        {ErrorCatalog::ObjectNotSet,
          QStringLiteral("图书数据库没有打开，所以无法移动记录或保存。请先解决打开时报告的问题（例如建立或导入"
                         "数据库文件），然后关闭这个窗口再重新打开；在数据窗体中也可以按“刷新”。")},
-        {EngineError, QStringLiteral("数据库没有完成这一步（数据库引擎的错误代码 %1）。请再试一次；如果总是出现，请检查数据库文件是否完好。")},
-        {NoCurrentRecord, QStringLiteral("现在没有选中任何记录，这一步无法进行。请先用导航条移到一条记录，或按“添加”新建一条。")},
-        {FileNotFound,
+        {ErrorCatalog::EngineError, QStringLiteral("数据库没有完成这一步（数据库引擎的错误代码 %1）。请再试一次；如果总是出现，请检查数据库文件是否完好。")},
+        {ErrorCatalog::NoCurrentRecord, QStringLiteral("现在没有选中任何记录，这一步无法进行。请先用导航条移到一条记录，或按“添加”新建一条。")},
+        {ErrorCatalog::FileNotFound,
          QStringLiteral("找不到数据库文件“%1”。要先试用程序，请运行 vantrel-sampledb 建立示例图书数据库；"
                         "要使用原来的 .mdb 文件，请运行 vantrel-import 把它导入到这个位置。然后重新打开本窗口。")},
-        {DiskFull, QStringLiteral("磁盘空间不足，无法写入数据库文件“%1”。没有保存任何更改。请腾出磁盘空间后再保存。")},
-        {DiskError, QStringLiteral("读写数据库文件“%1”时磁盘出错，这一步没有完成。请检查磁盘或存储设备后再试。")},
-        {ReadOnly,
+        {ErrorCatalog::DiskFull, QStringLiteral("磁盘空间不足，无法写入数据库文件“%1”。没有保存任何更改。请腾出磁盘空间后再保存。")},
+        {ErrorCatalog::DiskError, QStringLiteral("读写数据库文件“%1”时磁盘出错，这一步没有完成。请检查磁盘或存储设备后再试。")},
+        {ErrorCatalog::ReadOnly,
          QStringLiteral("无法写入数据库文件“%1”：文件是只读的，或其所在文件夹不可写。更改没有保存。"
                         "请给这个文件和它的文件夹写入权限后再保存。")},
-        {TableMissing,
+        {ErrorCatalog::TableMissing,
          QStringLiteral("数据库“%2”中没有表“%1”，它不是本程序的图书数据库。请把它移走，再用 vantrel-sampledb "
                         "或 vantrel-import 在这个位置建立图书数据库。")},
-        {InvalidBookmark, QStringLiteral("要转到的记录标记无效：它不属于这个窗口的记录。请刷新后再试。")},
-        {RecordDeleted, QStringLiteral("这条记录已被其他窗口或其他用户删除。请移到别的记录；要看最新的数据，请刷新。")},
-        {ChangedByOtherUser,
+        {ErrorCatalog::InvalidBookmark, QStringLiteral("要转到的记录标记无效：它不属于这个窗口的记录。请刷新后再试。")},
+        {ErrorCatalog::RecordDeleted, QStringLiteral("这条记录已被其他窗口或其他用户删除。请移到别的记录；要看最新的数据，请刷新。")},
+        {ErrorCatalog::ChangedByOtherUser,
          QStringLiteral("“%1”的数据已被其他用户更改，本次更改没有保存。请刷新以查看最新数据，再重新输入您的更改。")},
-        {Busy, QStringLiteral("数据库“%1”正被其他连接占用，等待超时。请稍后再试。")},
-        {ColumnMissing,
-         QStringLiteral("表“%2”中没有列“%1”，它不是本程序的图书表。请把这个数据库移走，再用 vantrel-sampledb "
-                        "或 vantrel-import 建立图书数据库。")},
-        {NotADatabase,
+        {ErrorCatalog::Busy, QStringLiteral("数据库“%1”正被其他连接占用，等待超时。请稍后再试。")},
+        {ErrorCatalog::ColumnMissing, columnMissing},
+        {ErrorCatalog::NotADatabase,
          QStringLiteral("文件“%1”不是可识别的数据库文件，或已损坏。请从备份恢复它；或把它移走，再用 "
                         "vantrel-sampledb 或 vantrel-import 建立图书数据库。")},
-        {ValueRefused, QStringLiteral("列“%1”不接受值“%2”。%3请改正后再保存。")},
-        {FileReplaced,
+        {ErrorCatalog::ValueRefused, QStringLiteral("列“%1”不接受值“%2”。%3请改正后再保存。")},
+        {ErrorCatalog::FileReplaced,
          QStringLiteral("数据库文件“%1”已被移走、删除或换成了另一个文件，本次更改没有保存，仍留在框中。"
                         "下一步操作会重新连接此位置上现在的文件。")},
-        {IsAFolder, QStringLiteral("“%1”是一个文件夹，不是数据库文件。请把它移走，再在这个位置建立或导入图书数据库。")},
-        {LinkLoop, QStringLiteral("“%1”是一个绕成圈的符号链接，指不到任何文件。请修正或删除这个链接。")},
-        {DiskFullAtOpen, QStringLiteral("磁盘已满，无法打开数据库文件“%1”。请先腾出磁盘空间；没有留下任何文件。")},
-        {CompanionFiles,
+        {ErrorCatalog::IsAFolder, QStringLiteral("“%1”是一个文件夹，不是数据库文件。请把它移走，再在这个位置建立或导入图书数据库。")},
+        {ErrorCatalog::LinkLoop, QStringLiteral("“%1”是一个绕成圈的符号链接，指不到任何文件。请修正或删除这个链接。")},
+        {ErrorCatalog::DiskFullAtOpen, QStringLiteral("磁盘已满，无法打开数据库文件“%1”。请先腾出磁盘空间；没有留下任何文件。")},
+        {ErrorCatalog::CompanionFiles,
          QStringLiteral("“%1”旁边还有以前的数据库留下的文件：%2。它们会被当作新文件的一部分，"
                         "请先把它们和原来的数据库文件一起移走。没有写入任何文件。")},
-        {OutputIsDatabase, QStringLiteral("不能写入“%1”：它是图书数据库“%2”本身或其附属文件，写入会毁掉数据库。请换一个文件名。")},
-        {UnsavedAtClose, QStringLiteral("关闭窗口前没能保存对当前记录的更改：\n\n%1\n\n要重试保存，还是放弃这些更改？")},
-        {PasswordInSetting,
+        {ErrorCatalog::OutputIsDatabase, QStringLiteral("不能写入“%1”：它是图书数据库“%2”本身或其附属文件，写入会毁掉数据库。请换一个文件名。")},
+        {ErrorCatalog::UnsavedAtClose, QStringLiteral("关闭窗口前没能保存对当前记录的更改：\n\n%1\n\n要重试保存，还是放弃这些更改？")},
+        {ErrorCatalog::PasswordInSetting,
          QStringLiteral("%1 中的数据库连接写有密码。Vantrel 不保存密码：请把密码写入 ~/.pgpass"
                         "（或 PGPASSFILE 指定的文件）、服务文件 pg_service.conf，或在服务器上使用对等认证（peer），"
                         "然后从连接字符串中去掉密码。")},
-        {ServerUnreachable, QStringLiteral("无法连接数据库服务器“%1”。请检查服务器是否已经启动、网络是否畅通，然后重新打开本窗口。")},
-        {ServerConnectionLost,
+        {ErrorCatalog::ServerUnreachable, QStringLiteral("无法连接数据库服务器“%1”。请检查服务器是否已经启动、网络是否畅通，然后重新打开本窗口。")},
+        {ErrorCatalog::ServerConnectionLost,
          QStringLiteral("与数据库服务器“%1”的连接已中断，这一步没有完成，更改没有保存。"
                         "窗口中输入的内容仍在；请检查网络和服务器，恢复后再试一次。")},
-        {BadConnectionString, QStringLiteral("%1 中的数据库连接字符串格式不正确。请改正它，例如写成 postgresql://服务器/数据库。")},
-        {BooksAlreadyThere, QStringLiteral("“%1”中已经有图书记录表，没有改动它。要重新建立，请换一个数据库，或先删除原来的表。")},
-        {SourceCountMismatch,
+        {ErrorCatalog::BadConnectionString, QStringLiteral("%1 中的数据库连接字符串格式不正确。请改正它，例如写成 postgresql://服务器/数据库。")},
+        {ErrorCatalog::BooksAlreadyThere, QStringLiteral("“%1”中已经有图书记录表，没有改动它。要重新建立，请换一个数据库，或先删除原来的表。")},
+        {ErrorCatalog::SourceCountMismatch,
          QStringLiteral("读出了 %1 行，原来的图书记录表却记有 %2 行。为免数据不全，什么也没有移过去。")},
-        {RowCountMismatch,
+        {ErrorCatalog::RowCountMismatch,
          QStringLiteral("写入了 %1 行，图书记录表的行数却只变了 %2 行。为免数据不全，什么也没有保存。")},
-        {AuthenticationRefused,
+        {ErrorCatalog::AuthenticationRefused,
          QStringLiteral("数据库服务器“%1”拒绝了登录：身份验证没有通过。Vantrel 不保存密码；"
                         "请把密码写在 ~/.pgpass 或服务文件中，或请管理员允许本机用户登录。")},
-        {ServerDatabaseMissing,
+        {ErrorCatalog::ServerDatabaseMissing,
          QStringLiteral("数据库服务器“%1”上没有设置中所写的数据库，或不允许本用户连接它。")},
-        {TransactionAborted,
+        {ErrorCatalog::TransactionAborted,
          QStringLiteral("数据库服务器因与其他用户同时修改而多次中止了本次操作。本次更改没有保存，请再试一次。")},
-        {ServerNoAnswer,
+        {ErrorCatalog::ServerNoAnswer,
          QStringLiteral("数据库服务器“%1”在 %2 秒内没有应答，本次操作没有完成。请检查网络后再试。")},
-        {SaveOutcomeUnknown,
+        {ErrorCatalog::SaveOutcomeUnknown,
          QStringLiteral("与数据库服务器“%1”的连接在提交更改时中断，无法确定本次更改是否已保存。"
                         "请在连接恢复后刷新并查看这本书。")},
-        {InternalError, QStringLiteral("程序内部出错，操作没有完成（%1）。程序可以继续使用。")},
-        {PositionOutOfRange, QStringLiteral("第 %1 条记录的位置超出了 32 位整数的范围。")},
-        {MalformedConnectionString, QStringLiteral("连接字符串“%1”的格式不正确。请按“名称=值;”的形式改正它。")},
-        {NoDataSource, QStringLiteral("连接字符串“%1”没有指定数据源（Data Source）。请在其中写明数据库文件的位置。")},
-        {PaperTooSmall, QStringLiteral("纸张太小（%1 × %2 缇），放不下报表的一页。请在打印设置中选择更大的纸张，例如 A4。")},
-        {NewPageFailed, QStringLiteral("无法开始新的一页，打印或导出没有完成。请检查打印机或磁盘后再试。")},
-        {PrinterNotReady, QStringLiteral("无法开始打印：打印机没有准备好。请检查打印机是否已打开并连接好，然后再打印。")},
-        {FileExists, QStringLiteral("文件“%1”已经存在，没有改动它。请换一个文件名，或先把原来的文件移走。")},
-        {OldDesktopDatabase,
+        {ErrorCatalog::InternalError, QStringLiteral("程序内部出错，操作没有完成（%1）。程序可以继续使用。")},
+        {ErrorCatalog::PositionOutOfRange, QStringLiteral("第 %1 条记录的位置超出了 32 位整数的范围。")},
+        {ErrorCatalog::MalformedConnectionString, QStringLiteral("连接字符串“%1”的格式不正确。请按“名称=值;”的形式改正它。")},
+        {ErrorCatalog::NoDataSource, QStringLiteral("连接字符串“%1”没有指定数据源（Data Source）。请在其中写明数据库文件的位置。")},
+        {ErrorCatalog::PaperTooSmall, QStringLiteral("纸张太小（%1 × %2 缇），放不下报表的一页。请在打印设置中选择更大的纸张，例如 A4。")},
+        {ErrorCatalog::NewPageFailed, QStringLiteral("无法开始新的一页，打印或导出没有完成。请检查打印机或磁盘后再试。")},
+        {ErrorCatalog::PrinterNotReady, QStringLiteral("无法开始打印：打印机没有准备好。请检查打印机是否已打开并连接好，然后再打印。")},
+        {ErrorCatalog::FileExists, QStringLiteral("文件“%1”已经存在，没有改动它。请换一个文件名，或先把原来的文件移走。")},
+        {ErrorCatalog::OldDesktopDatabase,
          QStringLiteral("文件“%1”是旧版桌面数据库（.mdb）文件，不能直接打开。"
                         "请用命令 vantrel-import 把它导入为新的图书数据库。")},
+        {ErrorCatalog::SourceNotFound, QStringLiteral("找不到文件“%1”。")},
+        {ErrorCatalog::SourceNotAFile, QStringLiteral("“%1”不是文件。")},
+        {ErrorCatalog::SourceUnreadable, QStringLiteral("无法读取文件“%1”：%2。")},
+        {ErrorCatalog::SourceNotJet, QStringLiteral("文件“%1”不是 Jet（.mdb）数据库文件。")},
+        {ErrorCatalog::SourceNotReadableJet, QStringLiteral("文件“%1”不是可读的 Jet（.mdb）数据库文件，或已损坏。")},
+        {ErrorCatalog::UnknownEncoding, QStringLiteral("不认识的文本编码“%1”。")},
+        {ErrorCatalog::SourceDamaged, QStringLiteral("文件“%1”已损坏，无法读取：%2。")},
+        {ErrorCatalog::SourceTableMissing, QStringLiteral("文件“%1”中没有表“%2”。%3%4")},
+        {ErrorCatalog::SourceTooLarge, QStringLiteral("文件“%1”已损坏，或其中的数据大得无法读取。")},
+        {ErrorCatalog::ReaderNotStarted, QStringLiteral("无法启动读取进程：%1。")},
+        {ErrorCatalog::ImportTargetExists,
+         QStringLiteral("目标“%1”已经存在。vantrel-import 只会新建数据库，不会覆盖已有的文件；"
+                        "如要重新导入，请先把它移走，或用 --to 指定另一个位置。")},
+        {ErrorCatalog::ImportFolderMissing, QStringLiteral("目标文件夹“%1”不存在。")},
+        {ErrorCatalog::ImportFolderNotMade, QStringLiteral("无法建立目标文件夹“%1”。")},
+        {ErrorCatalog::SourceColumnMissing, columnMissing + QStringLiteral("原表的列：%3。")},
+        {ErrorCatalog::ImportValuesRefused,
+         QStringLiteral("有 %1 个值不能存入新的图书表，没有导入任何数据：\n  %2\n"
+                        "请先在原文件中改正这些值；或者加上 --refused-as-null，"
+                        "把它们存为空值（NULL）并照样列出。")},
+        {ErrorCatalog::ImportWriteFailed, QStringLiteral("无法写入新的图书数据库：%1")},
+        {ErrorCatalog::ImportCannotCreate, QStringLiteral("无法在“%1”中建立文件：%2。")},
+        {ErrorCatalog::ImportRowNotStored, QStringLiteral("%1无法存入新的图书表：%2")},
+        {ErrorCatalog::ImportLogNotFolded, QStringLiteral("无法写完新的图书数据库“%1”：日志没有并入文件。")},
+        {ErrorCatalog::ImportTargetAppeared, QStringLiteral("目标文件“%1”在导入期间出现了，没有覆盖它；导入的结果已丢弃。")},
+        {ErrorCatalog::ImportMoveFailed, QStringLiteral("无法把导入的数据库移到“%1”：%2。")},
     };
+    return all;
+}
+
+} // namespace
+
+QList<int> ErrorCatalog::numbers()
+{
+    QList<int> out;
+    for (const Entry &e : entries())
+        out << e.first;
+    return out;
+}
+
+QString ErrorCatalog::text(int number)
+{
+    static const QHash<int, QString> texts = [] {
+        QHash<int, QString> byNumber;
+        for (const Entry &e : entries())
+            byNumber.insert(e.first, e.second);
+        return byNumber;
+    }();
     return texts.value(number, QStringLiteral("程序出错（错误 %1），这一步没有完成。请再试一次；如果总是出现，请把这条消息告诉维护人员。").arg(number));
 }
 
@@ -101,6 +156,73 @@ QString ErrorCatalog::takes(Takes what, const QString &column)
         break;
     }
     return QString();
+}
+
+QString ErrorCatalog::filled(const QString &text, const QStringList &args)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('%') && i + 1 < text.size() && text.at(i + 1).isDigit()) {
+            const int n = text.at(i + 1).digitValue();
+            if (n >= 1 && n <= args.size()) {
+                out += args.at(n - 1);
+                ++i;
+                continue;
+            }
+        }
+        out += c;
+    }
+    return out;
+}
+
+QString ErrorCatalog::damage(Damage what, const QStringList &args)
+{
+    QString text;
+    switch (what) {
+    case Damage::Cell: text = QStringLiteral("第 %1 行的“%2”"); break;
+    case Damage::Catalog: text = QStringLiteral("读不出数据库的对象目录"); break;
+    case Damage::TableDefinition: text = QStringLiteral("读不出表“%1”的定义"); break;
+    case Damage::PageMap: text = QStringLiteral("表“%1”的数据页清单读不出"); break;
+    case Damage::Row: text = QStringLiteral("第 %1 行读不出"); break;
+    case Damage::RowsMissing: text = QStringLiteral("表“%1”应有 %2 行，只读出 %3 行"); break;
+    case Damage::ReadTooLong: text = QStringLiteral("读取用时超过 %1 秒"); break;
+    case Damage::ReaderKilled: text = QStringLiteral("读取程序异常终止（信号 %1）"); break;
+    case Damage::ReaderFailed: text = QStringLiteral("读取程序异常退出"); break;
+    case Damage::AnswerIncomplete: text = QStringLiteral("读取结果不完整"); break;
+    }
+    return filled(text, args);
+}
+
+QString ErrorCatalog::note(Note what, const QString &arg)
+{
+    switch (what) {
+    case Note::TablesThere:
+        return QStringLiteral("文件中的表：%1。").arg(arg);
+    case Note::NamesReadAs:
+        return QStringLiteral("（按 %1 编码读取表名；如果表名是乱码，请用 --encoding 指定文件的编码。）").arg(arg);
+    }
+    return QString();
+}
+
+QString ErrorCatalog::systemReason(int errorNumber)
+{
+    switch (errorNumber) {
+    case EACCES:
+    case EPERM: return QStringLiteral("没有权限");
+    case ENOENT: return QStringLiteral("路径不存在");
+    case ENOTDIR: return QStringLiteral("路径中有一段不是文件夹");
+    case ENOSPC:
+    case EDQUOT: return QStringLiteral("磁盘空间不足");
+    case EROFS: return QStringLiteral("文件系统是只读的");
+    case EXDEV: return QStringLiteral("不在同一个文件系统上");
+    case EISDIR: return QStringLiteral("这是一个文件夹");
+    case ENOMEM:
+    case EAGAIN: return QStringLiteral("系统资源不足");
+    case EIO: return QStringLiteral("读写出错");
+    default: return QStringLiteral("系统错误 %1").arg(errorNumber);
+    }
 }
 
 QString ErrorCatalog::shortened(const QString &value)

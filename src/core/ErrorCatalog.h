@@ -1,5 +1,7 @@
 #pragma once
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace vantrel {
 
@@ -54,14 +56,68 @@ public:
         PrinterNotReady = 3756,
         FileExists = 3757,            // %1 path
         OldDesktopDatabase = 3800,    // %1 path
+
+        // vantrel-import reading an old desktop-database file: 3900-3949
+        SourceNotFound = 3900,        // %1 path
+        SourceNotAFile = 3901,        // %1 path
+        SourceUnreadable = 3902,      // %1 path, %2 systemReason
+        SourceNotJet = 3903,          // %1 path
+        SourceNotReadableJet = 3904,  // %1 path
+        UnknownEncoding = 3905,       // %1 the encoding's name
+        SourceDamaged = 3906,         // %1 path, %2 what could not be read (a Damage)
+        SourceTableMissing = 3907,    // %1 path, %2 table, %3 the tables there, %4 how names were read (Notes, or empty)
+        SourceTooLarge = 3908,        // %1 path
+        ReaderNotStarted = 3909,      // %1 systemReason
+        // vantrel-import writing the new book database: 3950-3999
+        ImportTargetExists = 3950,    // %1 path
+        ImportFolderMissing = 3951,   // %1 folder
+        ImportFolderNotMade = 3952,   // %1 folder
+        SourceColumnMissing = 3953,   // %1 column, %2 table, %3 the source table's columns
+        ImportValuesRefused = 3954,   // %1 how many, %2 one per line
+        ImportWriteFailed = 3955,     // %1 the database's own message
+        ImportCannotCreate = 3956,    // %1 folder, %2 systemReason
+        ImportRowNotStored = 3957,    // %1 which row, %2 the database's own message
+        ImportLogNotFolded = 3958,    // %1 the temporary file
+        ImportTargetAppeared = 3959,  // %1 path
+        ImportMoveFailed = 3960,      // %1 path, %2 systemReason
     };
 
     // The message template for a number; unknown numbers get a generic text naming the number.
     static QString text(int number);
+    // Every number the catalogue has a text for, in the catalogue's order.
+    static QList<int> numbers();
 
     // What a column takes, as ValueRefused's %3 says it; empty for text.
     enum class Takes { Text, Number, WholeNumber };
     static QString takes(Takes what, const QString &column);
+
+    // A template with %1 … %9 filled in one pass: a value that itself holds "%2" (the user may
+    // type anything) is put in as it is, never filled in again by a later argument.
+    static QString filled(const QString &text, const QStringList &args);
+
+    // What of an old desktop-database file could not be read, as SourceDamaged's %2 says it.
+    enum class Damage {
+        Cell,            // %1 row, %2 column
+        Catalog,
+        TableDefinition, // %1 table
+        PageMap,         // %1 table
+        Row,             // %1 row
+        RowsMissing,     // %1 table, %2 rows it should have, %3 rows read
+        ReadTooLong,     // %1 seconds
+        ReaderKilled,    // %1 signal
+        ReaderFailed,
+        AnswerIncomplete,
+    };
+    static QString damage(Damage what, const QStringList &args = {});
+    // SourceTableMissing's %3 and %4.
+    enum class Note {
+        TablesThere, // %1 the tables, joined
+        NamesReadAs  // %1 the encoding
+    };
+    static QString note(Note what, const QString &arg);
+
+    // A system error number (errno) in words the user reads: "没有权限", "磁盘空间不足", …
+    static QString systemReason(int errorNumber);
 
     // A value as a message quotes it: whole when short, else its start, "…" and its length,
     // so a megabyte pasted into a box does not make a megabyte message.
