@@ -57,29 +57,38 @@ public:
         FileExists = 3757,            // %1 path
         OldDesktopDatabase = 3800,    // %1 path
 
-        // vantrel-import reading an old desktop-database file: 3900-3949
-        SourceNotFound = 3900,        // %1 path
-        SourceNotAFile = 3901,        // %1 path
-        SourceUnreadable = 3902,      // %1 path, %2 systemReason
-        SourceNotJet = 3903,          // %1 path
-        SourceNotReadableJet = 3904,  // %1 path
-        UnknownEncoding = 3905,       // %1 the encoding's name
-        SourceDamaged = 3906,         // %1 path, %2 what could not be read (a Damage)
-        SourceTableMissing = 3907,    // %1 path, %2 table, %3 the tables there, %4 how names were read (Notes, or empty)
-        SourceTooLarge = 3908,        // %1 path
-        ReaderNotStarted = 3909,      // %1 systemReason
-        // vantrel-import writing the new book database: 3950-3999
-        ImportTargetExists = 3950,    // %1 path
-        ImportFolderMissing = 3951,   // %1 folder
-        ImportFolderNotMade = 3952,   // %1 folder
-        SourceColumnMissing = 3953,   // %1 column, %2 table, %3 the source table's columns
-        ImportValuesRefused = 3954,   // %1 how many, %2 one per line
-        ImportWriteFailed = 3955,     // %1 the database's own message
-        ImportCannotCreate = 3956,    // %1 folder, %2 systemReason
-        ImportRowNotStored = 3957,    // %1 which row, %2 the database's own message
-        ImportLogNotFolded = 3958,    // %1 the temporary file
-        ImportTargetAppeared = 3959,  // %1 path
-        ImportMoveFailed = 3960,      // %1 path, %2 systemReason
+        PrintRejected = 3900,         // %1 queue
+        PrinterGone = 3901,           // %1 queue
+        PrintServerDown = 3902,       // %1 which printer (打印机“Q” or 默认打印机), %2 the print system's words
+        PrintJobAborted = 3903,       // %1 queue, %2 job number, %3 the state the job ended in
+        PrintFailed = 3904,           // %1 queue, %2 the print system's words
+        NoPrinter = 3905,
+        LabelSizeInvalid = 3906,      // %1 the setting's value
+        NoLowStockBooks = 3907,       // %1 the quantity
+
+        // vantrel-import reading an old desktop-database file: 4000-4049
+        SourceNotFound = 4000,        // %1 path
+        SourceNotAFile = 4001,        // %1 path
+        SourceUnreadable = 4002,      // %1 path, %2 systemReason
+        SourceNotJet = 4003,          // %1 path
+        SourceNotReadableJet = 4004,  // %1 path
+        UnknownEncoding = 4005,       // %1 the encoding's name
+        SourceDamaged = 4006,         // %1 path, %2 what could not be read (a Damage)
+        SourceTableMissing = 4007,    // %1 path, %2 table, %3 the tables there, %4 how names were read (Notes, or empty)
+        SourceTooLarge = 4008,        // %1 path
+        ReaderNotStarted = 4009,      // %1 systemReason
+        // vantrel-import writing the new book database: 4050-4099
+        ImportTargetExists = 4050,    // %1 path
+        ImportFolderMissing = 4051,   // %1 folder
+        ImportFolderNotMade = 4052,   // %1 folder
+        SourceColumnMissing = 4053,   // %1 column, %2 table, %3 the source table's columns
+        ImportValuesRefused = 4054,   // %1 how many, %2 one per line
+        ImportWriteFailed = 4055,     // %1 the database's own message
+        ImportCannotCreate = 4056,    // %1 folder, %2 systemReason
+        ImportRowNotStored = 4057,    // %1 which row, %2 the database's own message
+        ImportLogNotFolded = 4058,    // %1 the temporary file
+        ImportTargetAppeared = 4059,  // %1 path
+        ImportMoveFailed = 4060,      // %1 path, %2 systemReason
     };
 
     // The message template for a number; unknown numbers get a generic text naming the number.
