@@ -116,11 +116,8 @@ const std::vector<Entry> &entries()
                         "请先在原文件中改正这些值；或者加上 --refused-as-null，"
                         "把它们存为空值（NULL）并照样列出。")},
         {ImportWriteFailed, QStringLiteral("无法写入新的图书数据库：%1")},
-        {ImportCannotCreate, QStringLiteral("无法在“%1”中建立文件：%2。")},
         {ImportRowNotStored, QStringLiteral("%1无法存入新的图书表：%2")},
-        {ImportLogNotFolded, QStringLiteral("无法写完新的图书数据库“%1”：日志没有并入文件。")},
         {ImportTargetAppeared, QStringLiteral("目标文件“%1”在导入期间出现了，没有覆盖它；导入的结果已丢弃。")},
-        {ImportMoveFailed, QStringLiteral("无法把导入的数据库移到“%1”：%2。")},
         {PrintRejected,
          QStringLiteral("打印机“%1”现在不接受打印任务，没有打印。请让管理员在打印系统中重新让它接受任务"
                         "（cupsaccept %1），或选择另一台打印机。")},

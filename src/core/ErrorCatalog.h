@@ -84,11 +84,8 @@ public:
         SourceColumnMissing = 4053,   // %1 column, %2 table, %3 the source table's columns
         ImportValuesRefused = 4054,   // %1 how many, %2 one per line
         ImportWriteFailed = 4055,     // %1 the database's own message
-        ImportCannotCreate = 4056,    // %1 folder, %2 systemReason
-        ImportRowNotStored = 4057,    // %1 which row, %2 the database's own message
-        ImportLogNotFolded = 4058,    // %1 the temporary file
-        ImportTargetAppeared = 4059,  // %1 path
-        ImportMoveFailed = 4060,      // %1 path, %2 systemReason
+        ImportRowNotStored = 4056,    // %1 which row, %2 the database's own message
+        ImportTargetAppeared = 4057,  // %1 path
     };
 
     // The message template for a number; unknown numbers get a generic text naming the number.

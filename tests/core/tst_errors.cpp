@@ -44,7 +44,7 @@ private slots:
     {
         const QList<int> numbers = ErrorCatalog::numbers();
         QVERIFY(numbers.contains(int(ErrorCatalog::ValueRefused)));
-        QVERIFY(numbers.contains(int(ErrorCatalog::ImportMoveFailed)));
+        QVERIFY(numbers.contains(int(ErrorCatalog::ImportTargetAppeared)));
         QSet<int> seen;
         for (int n : numbers) {
             QVERIFY2(!seen.contains(n), qPrintable(QStringLiteral("error %1 has two texts").arg(n)));
