@@ -3,6 +3,7 @@
 #include "data/BookWriter.h"
 #include "data/Database.h"
 #include "data/SampleBooks.h"
+#include "data/SqliteDatabase.h"
 #include "core/Error.h"
 
 #include <QFile>
@@ -32,7 +33,7 @@ qint64 copyRows(Database &source, BookWriter &writer)
     qint64 after = std::numeric_limits<qint64>::min();
     qint64 copied = 0;
     for (;;) {
-        page.reset();
+        const Statement::Reset run(page);
         page.bind(1, after).bind(2, pageRows);
         qint64 got = 0;
         while (page.step()) {
@@ -84,8 +85,7 @@ qint64 BookCopy::copy(const QString &from, const QString &to)
     } catch (...) {
         if (!toServer) {
             target.reset();
-            for (const char *suffix : {"", "-wal", "-shm", "-journal"})
-                QFile::remove(to + QLatin1String(suffix));
+            SqliteDatabase::removeWithCompanions(to);
         }
         throw;
     }

@@ -83,7 +83,7 @@ std::optional<std::int64_t> BookSearch::step(const QString &field, const QString
     while (forward ? at < limit : at > limit) {
         const std::int64_t end = forward ? (limit - at > scanChunk ? at + scanChunk : limit)
                                          : (at - limit > scanChunk ? at - scanChunk : limit);
-        st.reset();
+        const Statement::Reset run(st);
         st.bind(1, qint64(at)).bind(2, qint64(end)).bind(3, text);
         if (st.step())
             return st.int64(0);

@@ -216,8 +216,7 @@ void SampleBooks::write(const QString &path, qint64 generatedRows)
     } catch (...) {
         // A half-written sample is no sample: leave nothing of ours behind.
         db.reset();
-        for (const char *suffix : {"", "-wal", "-shm", "-journal"})
-            QFile::remove(path + QLatin1String(suffix));
+        SqliteDatabase::removeWithCompanions(path);
         throw;
     }
 }

@@ -53,14 +53,27 @@ bool isDatabaseOrCompanion(const QString &output, const QString &database)
 
 } // namespace
 
-bool ReportPdfFile::write(ReportDocument &document, const QString &path, const ReportDocument::Progress &progress)
+bool ReportPdfFile::write(ReportDocument &document, const QString &path, const ReportDocument::Progress &progress,
+                          int from, int to)
+{
+    bool done = false;
+    const QString source = document.environment().Connection1().filePath();
+    const bool written = write(path, source, document.title(), [&](QPainter &painter, QPdfWriter &writer) {
+        document.readConsistently([&] {
+            const ReportLayout layout = document.layout(ReportLayout::paperTwips(writer.pageLayout()));
+            done = document.paintPages(painter, writer, layout, from, to, progress);
+        });
+        return done;
+    });
+    return written && done;
+}
+
+bool ReportPdfFile::write(const QString &path, const QString &source, const QString &title, const Painting &paint)
 {
     if (QFileInfo(path).isDir())
         cannotWrite(path, QStringLiteral("这是一个文件夹。"));
     const QFileInfo info(path);
-    // Writing the report over the very file it reads would destroy the book database.
     // Writing the report over the file it reads, or over its log, would destroy the book database.
-    const QString source = document.environment().Connection1().filePath();
     if (isDatabaseOrCompanion(path, source))
         throw Error(ErrorCatalog::OutputIsDatabase, {path, source});
     if (!info.absoluteDir().exists())
@@ -70,24 +83,23 @@ bool ReportPdfFile::write(ReportDocument &document, const QString &path, const R
         cannotWrite(path, QStringLiteral("没有在文件夹“%1”中写入的权限，或磁盘已满。").arg(info.absolutePath()));
 
     bool done = false;
-    document.readConsistently([&] {
+    {
         QPdfWriter writer(&file);
         writer.setResolution(1440); // one device unit is one twip
         writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
-        writer.setTitle(document.title());
+        writer.setTitle(title);
         writer.setCreator(QStringLiteral("Vantrel"));
-        const ReportLayout layout = document.layout(ReportLayout::paperTwips(writer.pageLayout()));
         QPainter painter;
         if (!painter.begin(&writer))
             cannotWrite(path, QStringLiteral("无法开始写入 PDF。"));
         try {
-            done = document.paintPages(painter, writer, layout, 0, -1, progress);
+            done = paint(painter, writer);
         } catch (...) {
             painter.end();
             throw;
         }
         painter.end();
-    });
+    }
     if (!done) {
         file.cancelWriting();
         return false;

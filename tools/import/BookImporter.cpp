@@ -135,8 +135,7 @@ public:
     {
         if (m_path.isEmpty())
             return;
-        for (const char *suffix : {"", "-wal", "-shm", "-journal"})
-            QFile::remove(m_path + QLatin1String(suffix));
+        SqliteDatabase::removeWithCompanions(m_path);
     }
     void release() { m_path.clear(); }
 
@@ -320,7 +319,7 @@ BookImporter::Result BookImporter::write(const SourceTable &source, const QStrin
     } catch (const Error &e) {
         throw ImportError(QStringLiteral("无法写入新的图书数据库：%1").arg(e.text()));
     }
-    if (QFileInfo(temporaryPath + QStringLiteral("-wal")).size() > 0)
+    if (QFileInfo(SqliteDatabase::logOf(temporaryPath)).size() > 0)
         throw ImportError(QStringLiteral("无法写完新的图书数据库“%1”：日志没有并入文件。").arg(temporaryPath));
     moveIntoPlace(temporaryPath, info.absoluteFilePath());
     cleanup.release();
