@@ -14,14 +14,13 @@ public:
     Error(int number, const QStringList &args = {});
 
     int number() const { return m_number; }
+    const QStringList &args() const { return m_args; } // what it was filled with: enough to make it again
     const QString &text() const { return m_text; }
-    // What was filled in, in order (the column a refusal names is the first).
-    const QStringList &args() const { return m_args; }
 
 private:
     int m_number;
-    QString m_text;
     QStringList m_args;
+    QString m_text;
 };
 
 } // namespace vantrel
