@@ -86,8 +86,34 @@ QString ErrorCatalog::text(int number)
         {OldDesktopDatabase,
          QStringLiteral("文件“%1”是旧版桌面数据库（.mdb）文件，不能直接打开。"
                         "请用命令 vantrel-import 把它导入为新的图书数据库。")},
+        {PrintRejected,
+         QStringLiteral("打印机“%1”现在不接受打印任务，没有打印。请让管理员在打印系统中重新让它接受任务"
+                        "（cupsaccept %1），或选择另一台打印机。")},
+        {PrinterGone, QStringLiteral("打印系统中已没有打印机“%1”（可能刚被删除），没有打印。请选择另一台打印机后再打印。")},
+        {PrintServerDown,
+         QStringLiteral("无法连接打印系统，%1没有收到任务（%2）。请检查打印服务（CUPS）是否在运行，然后再打印。")},
+        {PrintJobAborted,
+         QStringLiteral("打印机“%1”的任务 %2 %3，没有打印出来。请检查打印机和打印系统中的任务列表，然后再打印。")},
+        {PrintFailed, QStringLiteral("打印机“%1”没有接受任务（%2），没有打印。请检查打印机后再打印。")},
+        {NoPrinter, QStringLiteral("打印系统中没有打印机，没有打印。请先在系统的打印设置中添加一台打印机。")},
+        {LabelSizeInvalid,
+         QStringLiteral("价签设置“%1”无效，没有生成价签。请写成“宽×高”毫米，例如 70x37，且一张 A4 纸至少放得下一张。")},
+        {NoLowStockBooks, QStringLiteral("没有数量少于 %1 的图书，没有生成报表。")},
     };
     return texts.value(number, QStringLiteral("程序出错（错误 %1），这一步没有完成。请再试一次；如果总是出现，请把这条消息告诉维护人员。").arg(number));
+}
+
+QString ErrorCatalog::takes(Takes what, const QString &column)
+{
+    switch (what) {
+    case Takes::Number:
+        return QStringLiteral("“%1”要填一个数，例如 45 或 32.5。").arg(column);
+    case Takes::WholeNumber:
+        return QStringLiteral("“%1”要填一个整数，例如 120。").arg(column);
+    case Takes::Text:
+        break;
+    }
+    return QString();
 }
 
 QString ErrorCatalog::shortened(const QString &value)

@@ -54,10 +54,22 @@ public:
         PrinterNotReady = 3756,
         FileExists = 3757,            // %1 path
         OldDesktopDatabase = 3800,    // %1 path
+        PrintRejected = 3900,         // %1 queue
+        PrinterGone = 3901,           // %1 queue
+        PrintServerDown = 3902,       // %1 which printer (打印机“Q” or 默认打印机), %2 the print system's words
+        PrintJobAborted = 3903,       // %1 queue, %2 job number, %3 the state the job ended in
+        PrintFailed = 3904,           // %1 queue, %2 the print system's words
+        NoPrinter = 3905,
+        LabelSizeInvalid = 3906,      // %1 the setting's value
+        NoLowStockBooks = 3907,       // %1 the quantity
     };
 
     // The message template for a number; unknown numbers get a generic text naming the number.
     static QString text(int number);
+
+    // What a column takes, as ValueRefused's %3 says it; empty for text.
+    enum class Takes { Text, Number, WholeNumber };
+    static QString takes(Takes what, const QString &column);
 
     // A value as a message quotes it: whole when short, else its start, "…" and its length,
     // so a megabyte pasted into a box does not make a megabyte message.

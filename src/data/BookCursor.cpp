@@ -299,8 +299,7 @@ void BookCursor::saveByStatements(const std::vector<std::pair<int, QString>> &ed
             // The refusal names the text as the user typed it.
             const QString stored = storedText(column, text);
             if (refusedHere(column, stored))
-                throw Error(ErrorCatalog::ValueRefused, {BookSchema::columns().at(column), ErrorCatalog::shortened(text),
-                                                         BookSchema::wanted(BookSchema::columns().at(column))});
+                throw BookSchema::refusal(column, text);
             const QVariant value = stored.isEmpty() ? QVariant() : QVariant(stored);
             const QVariant expected = m_state == State::New ? QVariant() : m_values.value(column);
             if (!m_table.writeField(key, column, value, expected, bookNumber, text)) {

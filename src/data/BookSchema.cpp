@@ -35,15 +35,15 @@ bool BookSchema::isNumeric(const QString &column)
     return column == QStringLiteral("图书定价") || column == QStringLiteral("图书数量");
 }
 
-QString BookSchema::wanted(const QString &column)
+Error BookSchema::refusal(int column, const QString &typed)
 {
-    if (column == QStringLiteral("图书定价"))
-        return QStringLiteral("“图书定价”要填一个数（至多 15 位有效数字），例如 45 或 32.5。");
-    if (column == QStringLiteral("图书数量"))
-        return QStringLiteral("“图书数量”要填一个整数，例如 120。");
-    return QString();
+    const QString &name = columns().at(column);
+    const ErrorCatalog::Takes takes = name == QStringLiteral("图书定价") ? ErrorCatalog::Takes::Number
+        : name == QStringLiteral("图书数量")                         ? ErrorCatalog::Takes::WholeNumber
+                                                                     : ErrorCatalog::Takes::Text;
+    return Error(ErrorCatalog::ValueRefused,
+                 {name, ErrorCatalog::shortened(typed), ErrorCatalog::takes(takes, name)});
 }
-
 
 namespace {
 

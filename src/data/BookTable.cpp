@@ -163,8 +163,7 @@ bool BookTable::writeField(std::int64_t key, int column, const QVariant &value, 
         st.step();
     } catch (const Error &) {
         if (m_db->lastFailureRefusedValue())
-            throw Error(ErrorCatalog::ValueRefused, {BookSchema::columns().at(column), ErrorCatalog::shortened(text),
-                                                     BookSchema::wanted(BookSchema::columns().at(column))});
+            throw BookSchema::refusal(column, text);
         throw;
     }
     return st.changes() == 1;

@@ -67,6 +67,45 @@ QStringList SqliteDatabase::companionsOf(const QString &path)
     return present;
 }
 
+void SqliteDatabase::removeWithCompanions(const QString &path)
+{
+    QFile::remove(path);
+    for (const char *suffix : companionSuffixes)
+        QFile::remove(path + QLatin1String(suffix));
+}
+
+namespace {
+
+// The same file by name (its folder followed through links) or by device and inode.
+bool sameFile(const QFileInfo &a, const QFileInfo &b)
+{
+    const QString folderA = QFileInfo(a.absolutePath()).canonicalFilePath();
+    const QString folderB = QFileInfo(b.absolutePath()).canonicalFilePath();
+    if (!folderA.isEmpty() && folderA == folderB && a.fileName() == b.fileName())
+        return true;
+    const SqliteDatabase::FileId idA = SqliteDatabase::fileIdOf(a.absoluteFilePath());
+    const SqliteDatabase::FileId idB = SqliteDatabase::fileIdOf(b.absoluteFilePath());
+    return idA.valid && idB.valid && idA.device == idB.device && idA.inode == idB.inode;
+}
+
+} // namespace
+
+bool SqliteDatabase::isFileOrCompanion(const QString &file, const QString &path)
+{
+    const QFileInfo target(file);
+    const QString real = QFileInfo(path).canonicalFilePath();
+    for (const QString &base : {path, real}) {
+        if (base.isEmpty())
+            continue;
+        if (sameFile(target, QFileInfo(base)))
+            return true;
+        for (const char *suffix : companionSuffixes)
+            if (sameFile(target, QFileInfo(base + QLatin1String(suffix))))
+                return true;
+    }
+    return false;
+}
+
 SqliteDatabase::SqliteDatabase(const QString &path, OpenMode mode, int busyTimeoutMs)
     : Database(path, Engine::Sqlite)
 {

@@ -43,6 +43,12 @@ public:
     // The companion files SQLite keeps beside a database, and those present beside `path`.
     static constexpr const char *companionSuffixes[] = {"-wal", "-shm", "-journal"};
     static QStringList companionsOf(const QString &path);
+    static QString logOf(const QString &path) { return path + QLatin1String(companionSuffixes[0]); }
+    // Removes a file this process made, with every companion SQLite made beside it.
+    static void removeWithCompanions(const QString &path);
+    // True when `file` is the database file at `path` (by name past links, or by device and
+    // inode) or one of its companions.
+    static bool isFileOrCompanion(const QString &file, const QString &path);
 
     sqlite3 *handle() const { return m_db.get(); }
 

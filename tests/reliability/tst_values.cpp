@@ -119,29 +119,47 @@ private slots:
         QCOMPARE(integrity(data->databasePath()), QStringLiteral("ok"));
     }
 
-    // SQLite would take these as infinity, or a price of more digits than a double keeps as
-    // another number (9.223372036854776e18): refused as any other value the column cannot hold.
-    void nonFiniteNumbersAreRefused_data()
+    // Values the number columns cannot hold, whether the program sees it first (what SQLite
+    // would take as infinity, a price of more digits than a double keeps, which would be stored
+    // as another number: 9.223372036854776e18) or the table refuses it: one message, naming
+    // what the column takes.
+    void badNumbersAreRefused_data()
     {
         QTest::addColumn<int>("field");
         QTest::addColumn<QString>("typed");
-        QTest::newRow("price 1e999") << 5 << "1e999";
-        QTest::newRow("price -1E999") << 5 << "-1E999";
-        QTest::newRow("count 1e400") << 6 << "1e400";
-        QTest::newRow("full-width") << 5 << "１ｅ９９９";
-        QTest::newRow("price of 19 digits") << 5 << "9223372036854775808";
-        QTest::newRow("price of 16 digits") << 5 << "-0.1234567890123456";
+        const QString number = QStringLiteral("“图书定价”要填一个数，例如 45 或 32.5。");
+        const QString whole = QStringLiteral("“图书数量”要填一个整数，例如 120。");
+        QTest::addColumn<QString>("takes");
+        QTest::newRow("price 1e999") << 5 << "1e999" << number;
+        QTest::newRow("price -1E999") << 5 << "-1E999" << number;
+        QTest::newRow("count 1e400") << 6 << "1e400" << whole;
+        QTest::newRow("full-width") << 5 << "１ｅ９９９" << number;
+        QTest::newRow("price text") << 5 << "abc" << number;
+        QTest::newRow("count fraction") << 6 << "1.5" << whole;
+        QTest::newRow("price of 19 digits") << 5 << "9223372036854775808" << number;
+        QTest::newRow("price of 16 digits") << 5 << "-0.1234567890123456" << number;
     }
-    void nonFiniteNumbersAreRefused()
+    void badNumbersAreRefused()
     {
         QFETCH(int, field);
         QFETCH(QString, typed);
+        QFETCH(QString, takes);
         startProgram(3);
         app->DataWin();
         const QString column = field == 5 ? QStringLiteral("图书定价") : QStringLiteral("图书数量");
         const QVariant before = stored(data->databasePath(), column, QStringLiteral("01"));
         typeInto(field, typed);
-        QCOMPARE(thrownNumber([&] { app->form2().cmdUpdate_Click(); }), int(ErrorCatalog::ValueRefused));
+        QString message;
+        QCOMPARE(thrownNumber([&] {
+                     try {
+                         app->form2().cmdUpdate_Click();
+                     } catch (const Error &e) {
+                         message = e.text();
+                         throw;
+                     }
+                 }),
+                 int(ErrorCatalog::ValueRefused));
+        QCOMPARE(message, QStringLiteral("列“%1”不接受值“%2”。%3请改正后再保存。").arg(column, typed, takes));
         QCOMPARE(stored(data->databasePath(), column, QStringLiteral("01")), before);
         QCOMPARE(box(field)->text(), typed);
     }

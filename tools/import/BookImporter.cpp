@@ -1,6 +1,7 @@
 #include "BookImporter.h"
 #include "data/BookSchema.h"
 #include "data/BookWriter.h"
+#include "data/NewBookFile.h"
 #include "data/Database.h"
 #include "data/SqliteDatabase.h"
 #include "core/ErrorCatalog.h"
@@ -127,53 +128,6 @@ QString where(const SourceTable &source, const SourceTable::Row &row, int rowNum
     return QStringLiteral("第 %1 行").arg(rowNumber);
 }
 
-// Removes the half-written file and SQLite's side files unless released.
-class TemporaryTarget {
-public:
-    explicit TemporaryTarget(const QString &path) : m_path(path) {}
-    ~TemporaryTarget()
-    {
-        if (m_path.isEmpty())
-            return;
-        for (const char *suffix : {"", "-wal", "-shm", "-journal"})
-            QFile::remove(m_path + QLatin1String(suffix));
-    }
-    void release() { m_path.clear(); }
-
-private:
-    QString m_path;
-};
-
-// Moves the finished file into place, refusing to replace one that appeared meanwhile.
-void moveIntoPlace(const QString &from, const QString &to)
-{
-    const QByteArray src = QFile::encodeName(from);
-    const QByteArray dst = QFile::encodeName(to);
-    if (::renameat2(AT_FDCWD, src.constData(), AT_FDCWD, dst.constData(), RENAME_NOREPLACE) == 0)
-        return;
-    int err = errno;
-    if (err == EINVAL || err == ENOSYS) {
-        // No RENAME_NOREPLACE here: a hard link also fails when the target exists.
-        if (::link(src.constData(), dst.constData()) == 0) {
-            ::unlink(src.constData());
-            return;
-        }
-        err = errno;
-    }
-    if (err == EEXIST)
-        throw ImportError(QStringLiteral("目标文件“%1”在导入期间出现了，没有覆盖它；导入的结果已丢弃。").arg(to));
-    throw ImportError(QStringLiteral("无法把导入的数据库移到“%1”：%2。").arg(to, ImportError::reason(err)));
-}
-
-void syncFolder(const QString &folder)
-{
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
 } // namespace
 
 void BookImporter::removeLeftovers(const QString &target)
@@ -285,46 +239,26 @@ BookImporter::Result BookImporter::write(const SourceTable &source, const QStrin
         return result;
     }
 
-    const QFileInfo info(target);
-    QString temporaryPath;
-    {
-        QTemporaryFile placeholder(info.absolutePath() + QLatin1Char('/') + info.fileName()
-                                   + QStringLiteral(".importing-%1-XXXXXX").arg(::getpid()));
-        placeholder.setAutoRemove(false);
-        if (!placeholder.open())
-            throw ImportError(QStringLiteral("无法在“%1”中建立文件：%2。").arg(info.absolutePath(), ImportError::reason(errno)));
-        temporaryPath = placeholder.fileName();
-    }
-    TemporaryTarget cleanup(temporaryPath);
-    // Same permissions as a file the user would create there.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::chmod(QFile::encodeName(temporaryPath).constData(), 0666 & ~mask);
-
     try {
-        const std::unique_ptr<Database> opened = Database::open(temporaryPath, Database::OpenMode::Create);
-        Database &db = *opened;
-        BookWriter::createSchema(db);
-        BookWriter writer(db);
-        for (std::size_t r = 0; r < values.size(); ++r) {
-            try {
-                writer.insert(values[r]);
-            } catch (const Error &e) {
-                throw ImportError(QStringLiteral("%1无法存入新的图书表：%2")
-                                      .arg(where(source, source.rows[r], int(r) + 1), e.text()));
+        NewBookFile file(target);
+        {
+            BookWriter writer(file.database());
+            for (std::size_t r = 0; r < values.size(); ++r) {
+                try {
+                    writer.insert(values[r]);
+                } catch (const Error &e) {
+                    throw ImportError(QStringLiteral("%1无法存入新的图书表：%2")
+                                          .arg(where(source, source.rows[r], int(r) + 1), e.text()));
+                }
             }
+            writer.commit();
         }
-        writer.commit();
-        // Everything into the main file before it moves: the log does not move with it.
-        db.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        file.commit();
     } catch (const Error &e) {
+        if (e.number() == ErrorCatalog::FileExists)
+            throw ImportError(QStringLiteral("目标文件“%1”在导入期间出现了，没有覆盖它；导入的结果已丢弃。").arg(target));
         throw ImportError(QStringLiteral("无法写入新的图书数据库：%1").arg(e.text()));
     }
-    if (QFileInfo(temporaryPath + QStringLiteral("-wal")).size() > 0)
-        throw ImportError(QStringLiteral("无法写完新的图书数据库“%1”：日志没有并入文件。").arg(temporaryPath));
-    moveIntoPlace(temporaryPath, info.absoluteFilePath());
-    cleanup.release();
-    syncFolder(info.absolutePath());
     result.rows = int(values.size());
     return result;
 }
