@@ -22,7 +22,7 @@ public:
     // damaged file can make libmdb loop for ever.
     void setTimeLimit(int seconds) { m_cpuSeconds = seconds; }
 
-    // Throws ImportError, with the reader's own message when the child could give one.
+    // Throws Error, with the reader's own message when the child could give one.
     SourceTable read(const QString &path, const QString &table) const;
 
     // Limits for the child reading a file of that size: seconds of processor time and bytes
