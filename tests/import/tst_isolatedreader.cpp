@@ -1,4 +1,4 @@
-#include "ImportError.h"
+#include "core/Error.h"
 #include "Fixture.h"
 #include "ImportTestData.h"
 #include "IsolatedReader.h"
@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <unistd.h>
 
-using vantrel::ImportError;
+using vantrel::Error;
 using vantrel::IsolatedReader;
 using vantrel::SourceTable;
 using Value = vantrel::SourceTable::Value;
@@ -61,16 +61,21 @@ private slots:
         QCOMPARE(row[6].kind, Value::Unsupported);
     }
 
+    // The reader's error comes over whole: its number and what fills it, a "%2" in a name
+    // included, so the message reads as the reader's own.
     void passesTheReadersMessageOn()
     {
-        const IsolatedReader reader([](const QString &, const QString &) -> SourceTable {
-            throw ImportError(QStringLiteral("文件中没有表“图书记录表”。"));
+        const QStringList args = {QStringLiteral("a%2.mdb"), QStringLiteral("图书记录表"), QString(), QString()};
+        const IsolatedReader reader([&](const QString &, const QString &) -> SourceTable {
+            throw Error(vantrel::ErrorCatalog::SourceTableMissing, args);
         });
         try {
             reader.read(QStringLiteral("a.mdb"), QStringLiteral("图书记录表"));
             QFAIL("no error");
-        } catch (const ImportError &e) {
-            QCOMPARE(e.text(), QStringLiteral("文件中没有表“图书记录表”。"));
+        } catch (const Error &e) {
+            QCOMPARE(e.number(), int(vantrel::ErrorCatalog::SourceTableMissing));
+            QCOMPARE(e.args(), args);
+            QCOMPARE(e.text(), QStringLiteral("文件“a%2.mdb”中没有表“图书记录表”。"));
         }
     }
 
@@ -123,7 +128,7 @@ private slots:
         try {
             reader.read(QStringLiteral("damaged.mdb"), QStringLiteral("图书记录表"));
             QFAIL("no error");
-        } catch (const ImportError &e) {
+        } catch (const Error &e) {
             QVERIFY2(e.text().contains(QStringLiteral("damaged.mdb")), qPrintable(e.text()));
             QVERIFY2(e.text().contains(message), qPrintable(e.text()));
         }
@@ -164,7 +169,7 @@ private slots:
                 try {
                     reader.read(path, QString::fromLatin1(source.table));
                     ++tables;
-                } catch (const ImportError &e) {
+                } catch (const Error &e) {
                     QVERIFY2(e.text().contains(path), qPrintable(e.text())); // names the file it could not read
                     ++messages;
                 }

@@ -1,5 +1,5 @@
 #include "IsolatedReader.h"
-#include "ImportError.h"
+#include "core/Error.h"
 #include "MdbReader.h"
 
 #include <QByteArray>
@@ -28,8 +28,27 @@ std::int64_t monotonicMs()
     return std::int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
-// The child's answer: a status byte, then the table or the error text.
+// The child's answer: a status byte, then the table or the error (its number and what fills it).
 enum : quint8 { AnswerTable = 1, AnswerError = 2 };
+
+QByteArray errorAnswer(const Error &error)
+{
+    QByteArray answer(1, char(AnswerError));
+    QDataStream out(&answer, QIODevice::Append);
+    out << qint32(error.number()) << error.args();
+    return answer;
+}
+
+Error errorOf(const QByteArray &answer, const QString &path)
+{
+    QDataStream in(answer);
+    qint32 number = 0;
+    QStringList args;
+    in >> number >> args;
+    if (in.status() != QDataStream::Ok)
+        return Error(ErrorCatalog::SourceDamaged, {path, ErrorCatalog::damage(ErrorCatalog::Damage::AnswerIncomplete)});
+    return Error(number, args);
+}
 
 bool writeAll(int fd, const char *data, std::size_t size)
 {
@@ -107,14 +126,10 @@ rlim_t dataBytesMapped()
         const SourceTable t = read(path, table);
         answer.append(char(AnswerTable));
         answer.append(t.serialize());
-    } catch (const ImportError &e) {
-        answer.clear();
-        answer.append(char(AnswerError));
-        answer.append(e.text().toUtf8());
+    } catch (const Error &e) {
+        answer = errorAnswer(e);
     } catch (const std::bad_alloc &) {
-        answer.clear();
-        answer.append(char(AnswerError));
-        answer.append(QStringLiteral("文件“%1”已损坏，或其中的数据大得无法读取。").arg(path).toUtf8());
+        answer = errorAnswer(Error(ErrorCatalog::SourceTooLarge, {path}));
     }
     const bool written = writeAll(fd, answer.constData(), std::size_t(answer.size()));
     ::close(fd);
@@ -132,13 +147,13 @@ SourceTable IsolatedReader::read(const QString &path, const QString &table) cons
 {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0)
-        throw ImportError(QStringLiteral("无法启动读取进程：%1。").arg(ImportError::reason(errno)));
+        throw Error(ErrorCatalog::ReaderNotStarted, {ErrorCatalog::systemReason(errno)});
     const pid_t pid = ::fork();
     if (pid < 0) {
         const int err = errno;
         ::close(fds[0]);
         ::close(fds[1]);
-        throw ImportError(QStringLiteral("无法启动读取进程：%1。").arg(ImportError::reason(err)));
+        throw Error(ErrorCatalog::ReaderNotStarted, {ErrorCatalog::systemReason(err)});
     }
     if (pid == 0) {
         ::close(fds[0]);
@@ -180,21 +195,22 @@ SourceTable IsolatedReader::read(const QString &path, const QString &table) cons
 
     const bool exitedCleanly = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     if (!exitedCleanly || answer.isEmpty()) {
+        using Damage = ErrorCatalog::Damage;
         QString how;
         if (WIFSIGNALED(status) && (WTERMSIG(status) == SIGXCPU || (WTERMSIG(status) == SIGKILL && timedOut)))
-            how = QStringLiteral("读取用时超过 %1 秒").arg(m_cpuSeconds);
+            how = ErrorCatalog::damage(Damage::ReadTooLong, {QString::number(m_cpuSeconds)});
         else if (WIFSIGNALED(status))
-            how = QStringLiteral("读取程序异常终止（信号 %1）").arg(WTERMSIG(status));
+            how = ErrorCatalog::damage(Damage::ReaderKilled, {QString::number(WTERMSIG(status))});
         else
-            how = QStringLiteral("读取程序异常退出");
-        throw ImportError(QStringLiteral("文件“%1”已损坏，无法读取：%2。").arg(path, how));
+            how = ErrorCatalog::damage(Damage::ReaderFailed);
+        throw Error(ErrorCatalog::SourceDamaged, {path, how});
     }
     if (quint8(answer.at(0)) == AnswerError)
-        throw ImportError(QString::fromUtf8(answer.mid(1)));
+        throw errorOf(answer.mid(1), path);
     bool ok = false;
     SourceTable t = SourceTable::deserialize(answer.mid(1), &ok);
     if (quint8(answer.at(0)) != AnswerTable || !ok)
-        throw ImportError(QStringLiteral("文件“%1”已损坏，无法读取：读取结果不完整。").arg(path));
+        throw Error(ErrorCatalog::SourceDamaged, {path, ErrorCatalog::damage(ErrorCatalog::Damage::AnswerIncomplete)});
     return t;
 }
 

@@ -21,7 +21,7 @@ public:
     // The child's processor time, in seconds; a damaged file can make libmdb loop for ever.
     void setTimeLimit(int seconds) { m_cpuSeconds = seconds; }
 
-    // Throws ImportError, with the reader's own message when the child could give one.
+    // Throws Error, with the reader's own message when the child could give one.
     SourceTable read(const QString &path, const QString &table) const;
 
     // Limits for the child: seconds of processor time (reading a book list takes far less)
