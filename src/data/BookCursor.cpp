@@ -41,9 +41,13 @@ bool sameValue(int column, const QVariant &stored, const QVariant &written)
     return stored.toString() == written.toString();
 }
 
+// A price of more digits than a stored number keeps would be stored as another number.
 bool refusedHere(int column, const QString &stored)
 {
-    return BookSchema::isNumeric(BookSchema::columns().at(column)) && !isFiniteOrNoNumber(stored);
+    const QString &name = BookSchema::columns().at(column);
+    if (!BookSchema::isNumeric(name))
+        return false;
+    return !isFiniteOrNoNumber(stored) || (name == QStringLiteral("图书定价") && !NumberText::keepsItsDigits(stored));
 }
 
 } // namespace
