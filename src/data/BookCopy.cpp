@@ -2,11 +2,9 @@
 #include "data/BookSchema.h"
 #include "data/BookWriter.h"
 #include "data/Database.h"
-#include "data/SampleBooks.h"
-#include "data/SqliteDatabase.h"
+#include "data/NewBookFile.h"
 #include "core/Error.h"
 
-#include <QFile>
 #include <limits>
 
 namespace vantrel {
@@ -51,6 +49,15 @@ qint64 copyRows(Database &source, BookWriter &writer)
     }
 }
 
+// All or nothing: the rows go in only when as many came over as the source counts.
+void checkedCopy(Database &source, BookWriter &writer, qint64 expected)
+{
+    const qint64 copied = copyRows(source, writer);
+    if (copied != expected)
+        throw Error(ErrorCatalog::SourceCountMismatch, {QString::number(copied), QString::number(expected)});
+    writer.commit();
+}
+
 } // namespace
 
 qint64 BookCopy::copy(const QString &from, const QString &to)
@@ -67,27 +74,19 @@ qint64 BookCopy::copy(const QString &from, const QString &to)
     Database::Transaction snapshot(*source, Database::Transaction::Kind::Read);
     const qint64 expected = BookSchema::rowCount(*source);
 
-    const bool toServer = Database::isServer(to);
-    std::unique_ptr<Database> target;
-    if (toServer) {
-        target = Database::open(to, Database::OpenMode::Create);
+    if (Database::isServer(to)) {
+        auto target = Database::open(to, Database::OpenMode::Create);
         if (target->hasTable(BookSchema::table()))
             throw Error(ErrorCatalog::BooksAlreadyThere, {to});
+        BookWriter writer(*target, BookWriter::Table::Create);
+        checkedCopy(*source, writer, expected);
     } else {
-        target = SampleBooks::createDatabase(to);
-    }
-    try {
-        BookWriter writer(*target, toServer ? BookWriter::Table::Create : BookWriter::Table::Exists);
-        const qint64 copied = copyRows(*source, writer);
-        if (copied != expected)
-            throw Error(ErrorCatalog::SourceCountMismatch, {QString::number(copied), QString::number(expected)});
-        writer.commit();
-    } catch (...) {
-        if (!toServer) {
-            target.reset();
-            SqliteDatabase::removeWithCompanions(to);
+        NewBookFile target(to);
+        {
+            BookWriter writer(target.database(), BookWriter::Table::Exists);
+            checkedCopy(*source, writer, expected);
         }
-        throw;
+        target.commit();
     }
     snapshot.commit();
     return expected;

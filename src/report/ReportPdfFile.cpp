@@ -1,16 +1,13 @@
 #include "report/ReportPdfFile.h"
 #include "core/Error.h"
 
+#include "data/AtomicFile.h"
 #include "data/Database.h"
-#include "data/SqliteDatabase.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 
 namespace vantrel {
 
@@ -19,36 +16,6 @@ namespace {
 [[noreturn]] void cannotWrite(const QString &path, const QString &reason)
 {
     throw Error(ErrorCatalog::PathAccess, {path, reason});
-}
-
-// The same file by name (its folder followed through links) or by device and inode.
-bool sameFile(const QFileInfo &a, const QFileInfo &b)
-{
-    const QString folderA = QFileInfo(a.absolutePath()).canonicalFilePath();
-    const QString folderB = QFileInfo(b.absolutePath()).canonicalFilePath();
-    if (!folderA.isEmpty() && folderA == folderB && a.fileName() == b.fileName())
-        return true;
-    const SqliteDatabase::FileId idA = SqliteDatabase::fileIdOf(a.absoluteFilePath());
-    const SqliteDatabase::FileId idB = SqliteDatabase::fileIdOf(b.absoluteFilePath());
-    return idA.valid && idB.valid && idA.device == idB.device && idA.inode == idB.inode;
-}
-
-bool isDatabaseOrCompanion(const QString &output, const QString &database)
-{
-    if (Database::isServer(database))
-        return false;
-    const QFileInfo target(output);
-    const QString real = QFileInfo(database).canonicalFilePath();
-    for (const QString &base : {database, real}) {
-        if (base.isEmpty())
-            continue;
-        if (sameFile(target, QFileInfo(base)))
-            return true;
-        for (const char *suffix : SqliteDatabase::companionSuffixes)
-            if (sameFile(target, QFileInfo(base + QLatin1String(suffix))))
-                return true;
-    }
-    return false;
 }
 
 } // namespace
@@ -70,21 +37,14 @@ bool ReportPdfFile::write(ReportDocument &document, const QString &path, const R
 
 bool ReportPdfFile::write(const QString &path, const QString &source, const QString &title, const Painting &paint)
 {
-    if (QFileInfo(path).isDir())
-        cannotWrite(path, QStringLiteral("这是一个文件夹。"));
-    const QFileInfo info(path);
     // Writing the report over the file it reads, or over its log, would destroy the book database.
-    if (isDatabaseOrCompanion(path, source))
+    if (Database::wouldOverwrite(source, path))
         throw Error(ErrorCatalog::OutputIsDatabase, {path, source});
-    if (!info.absoluteDir().exists())
-        cannotWrite(path, QStringLiteral("文件夹“%1”不存在。").arg(info.absolutePath()));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        cannotWrite(path, QStringLiteral("没有在文件夹“%1”中写入的权限，或磁盘已满。").arg(info.absolutePath()));
+    AtomicFile file(path, AtomicFile::Existing::Replace);
 
     bool done = false;
     {
-        QPdfWriter writer(&file);
+        QPdfWriter writer(&file.device());
         writer.setResolution(1440); // one device unit is one twip
         writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
         writer.setTitle(title);
@@ -100,12 +60,11 @@ bool ReportPdfFile::write(const QString &path, const QString &source, const QStr
         }
         painter.end();
     }
-    if (!done) {
-        file.cancelWriting();
-        return false;
-    }
-    if (file.error() != QFileDevice::NoError || !file.commit())
+    if (!done)
+        return false; // the temporary file goes with `file`
+    if (file.device().error() != QFileDevice::NoError)
         cannotWrite(path, QStringLiteral("写入没有完成（磁盘已满或文件被占用），没有留下文件。"));
+    file.commit();
     return true;
 }
 
