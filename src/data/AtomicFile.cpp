@@ -108,7 +108,8 @@ int createLocked(const QString &folder, const QString &stem, QString *path)
         if (err != ENOENT && err != EOPNOTSUPP && err != EXDEV)
             return -1;
     }
-    QByteArray name = QFile::encodeName(stem) + "XXXXXX";
+    // Named by mkostemp, so marked: a sweep gives such a file a moment to be locked.
+    QByteArray name = QFile::encodeName(stem) + "~XXXXXX";
     const int fd = ::mkostemp(name.data(), O_CLOEXEC);
     if (fd < 0)
         return -1;
@@ -207,10 +208,11 @@ void AtomicFile::sweepLeftovers() const
         const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0)
             continue;
-        // Locked: a live run is writing it. Free: its run died, unless the file is empty and so
-        // new that its run (where files cannot be made unnamed) may not hold the lock yet.
+        // Locked: a live run is writing it. Free: its run died, unless it was made named and is
+        // empty and so new that its run may not hold the lock yet.
         struct stat st {};
-        const bool settled = ::fstat(fd, &st) == 0 && (st.st_size > 0 || ::time(nullptr) - st.st_ctime >= 2);
+        const bool named = name.at(prefix.size()) == QLatin1Char('~');
+        const bool settled = !named || (::fstat(fd, &st) == 0 && (st.st_size > 0 || ::time(nullptr) - st.st_ctime >= 2));
         if (settled && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
             SqliteDatabase::removeWithCompanions(path);
         ::close(fd);

@@ -5,7 +5,6 @@
 #include "data/Database.h"
 #include "data/SqliteDatabase.h"
 #include "core/ErrorCatalog.h"
-#include "ImportError.h"
 #include "core/Error.h"
 
 #include <QDir>
@@ -156,18 +155,15 @@ void BookImporter::checkTarget(const QString &target, bool createFolder)
     // A log left from an earlier database would be taken as part of the new file.
     const QStringList companions = SqliteDatabase::companionsOf(info.absoluteFilePath());
     if (!companions.isEmpty())
-        throw ImportError(ErrorCatalog::text(ErrorCatalog::CompanionFiles)
-                              .arg(info.absoluteFilePath(), companions.join(QStringLiteral("、"))));
+        throw Error(ErrorCatalog::CompanionFiles, {info.absoluteFilePath(), companions.join(QStringLiteral("、"))});
     if (info.exists() || info.isSymLink())
-        throw ImportError(QStringLiteral("目标“%1”已经存在。vantrel-import 只会新建数据库，不会覆盖已有的文件；"
-                                         "如要重新导入，请先把它移走，或用 --to 指定另一个位置。")
-                              .arg(info.absoluteFilePath()));
+        throw Error(ErrorCatalog::ImportTargetExists, {info.absoluteFilePath()});
     const QString folder = info.absolutePath();
     if (!QFileInfo(folder).isDir()) {
         if (!createFolder)
-            throw ImportError(QStringLiteral("目标文件夹“%1”不存在。").arg(folder));
+            throw Error(ErrorCatalog::ImportFolderMissing, {folder});
         if (!QDir().mkpath(folder))
-            throw ImportError(QStringLiteral("无法建立目标文件夹“%1”。").arg(folder));
+            throw Error(ErrorCatalog::ImportFolderNotMade, {folder});
     }
 }
 
@@ -178,8 +174,8 @@ BookImporter::Result BookImporter::write(const SourceTable &source, const QStrin
     for (const QString &c : columns) {
         const int i = source.columnIndex(c);
         if (i < 0)
-            throw ImportError(ErrorCatalog::text(ErrorCatalog::ColumnMissing).arg(c, BookSchema::table())
-                              + QStringLiteral("原表的列：%1。").arg(source.columns.join(QStringLiteral("、"))));
+            throw Error(ErrorCatalog::SourceColumnMissing,
+                        {c, BookSchema::table(), source.columns.join(QStringLiteral("、"))});
         from.push_back(i);
     }
 
@@ -210,11 +206,8 @@ BookImporter::Result BookImporter::write(const SourceTable &source, const QStrin
         values.push_back(std::move(out));
     }
     if (!refused.isEmpty() && !m_options.refusedAsNull)
-        throw ImportError(QStringLiteral("有 %1 个值不能存入新的图书表，没有导入任何数据：\n  %2\n"
-                                         "请先在原文件中改正这些值；或者加上 --refused-as-null，"
-                                         "把它们存为空值（NULL）并照样列出。")
-                              .arg(refused.size())
-                              .arg(refused.join(QStringLiteral("\n  "))));
+        throw Error(ErrorCatalog::ImportValuesRefused,
+                    {QString::number(refused.size()), refused.join(QStringLiteral("\n  "))});
     for (const QString &r : refused)
         result.notes << r + QStringLiteral("，已存为空值（NULL）");
 
@@ -233,7 +226,7 @@ BookImporter::Result BookImporter::write(const SourceTable &source, const QStrin
                 writer.insert(row);
             writer.commit();
         } catch (const Error &e) {
-            throw ImportError(QStringLiteral("无法写入新的图书数据库：%1").arg(e.text()));
+            throw Error(ErrorCatalog::ImportWriteFailed, {e.text()});
         }
         result.rows = int(values.size());
         return result;
@@ -247,17 +240,18 @@ BookImporter::Result BookImporter::write(const SourceTable &source, const QStrin
                 try {
                     writer.insert(values[r]);
                 } catch (const Error &e) {
-                    throw ImportError(QStringLiteral("%1无法存入新的图书表：%2")
-                                          .arg(where(source, source.rows[r], int(r) + 1), e.text()));
+                    throw Error(ErrorCatalog::ImportRowNotStored, {where(source, source.rows[r], int(r) + 1), e.text()});
                 }
             }
             writer.commit();
         }
         file.commit();
     } catch (const Error &e) {
+        if (e.number() == ErrorCatalog::ImportRowNotStored)
+            throw; // names its row already
         if (e.number() == ErrorCatalog::FileExists)
-            throw ImportError(QStringLiteral("目标文件“%1”在导入期间出现了，没有覆盖它；导入的结果已丢弃。").arg(target));
-        throw ImportError(QStringLiteral("无法写入新的图书数据库：%1").arg(e.text()));
+            throw Error(ErrorCatalog::ImportTargetAppeared, {target});
+        throw Error(ErrorCatalog::ImportWriteFailed, {e.text()});
     }
     result.rows = int(values.size());
     return result;

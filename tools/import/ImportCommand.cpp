@@ -6,7 +6,6 @@
 #include "data/BookCopy.h"
 #include "data/DatabaseLocation.h"
 #include "data/SqliteDatabase.h"
-#include "ImportError.h"
 #include "IsolatedReader.h"
 #include "core/CommandLine.h"
 #include "core/ProgressLine.h"
@@ -70,9 +69,9 @@ int ImportCommand::run(const QStringList &arguments)
         return *code;
     const QStringList files = line.positionalArguments();
     if (files.isEmpty())
-        return line.usageError(QStringLiteral("请给出要导入的 .mdb 文件。"), m_err);
+        return line.usageError(QStringLiteral("请给出要导入的 .mdb 文件或表格。"), m_err);
     if (files.size() > 1)
-        return line.usageError(QStringLiteral("只能给出一个 .mdb 文件。"), m_err);
+        return line.usageError(QStringLiteral("只能给出一个 .mdb 文件或表格。"), m_err);
     const QString source = files.constFirst();
     QString target = line.value(QStringLiteral("to"));
     if (line.isSet(QStringLiteral("to")) && target.isEmpty())
@@ -89,15 +88,22 @@ int ImportCommand::run(const QStringList &arguments)
         return line.usageError(QStringLiteral("--append 只用于 CSV 或 XLSX 表格。"), m_err);
 
     const bool fixedPlace = target.isEmpty();
+    // What the message says did not happen: the target's check speaks of the import even
+    // before a move, as the tool has always said.
+    const QString notImported = QStringLiteral("导入失败。"), notMoved = QStringLiteral("没有移动。");
+    const QString *failed = &notMoved;
     try {
         target = fixedPlace ? DatabasePath::mappedDesignPath() : DatabaseLocation::fromArgument(target, QStringLiteral("--to"));
         if (isBookList(source)) {
             const QString from = DatabaseLocation::fromArgument(source, QStringLiteral("文件"));
+            failed = &notImported;
             BookImporter::checkTarget(target, fixedPlace);
+            failed = &notMoved;
             const qint64 rows = BookCopy::copy(from, target);
             CommandLine::print(m_out, QStringLiteral("已移动 %1 本图书：从“%2”到“%3”，行数相符。\n").arg(rows).arg(from, target));
             return Success;
         }
+        failed = &notImported;
         BookImporter::checkTarget(target, fixedPlace);
         const SourceTable table = IsolatedReader(encodingGiven ? encoding : QString())
                                       .read(QFileInfo(source).absoluteFilePath(), BookSchema::table());
@@ -118,11 +124,8 @@ int ImportCommand::run(const QStringList &arguments)
         }
         CommandLine::print(m_out, report);
         return Success;
-    } catch (const ImportError &e) {
-        CommandLine::print(m_err, QStringLiteral("vantrel-import：导入失败。%1\n").arg(e.text()));
-        return Failed;
     } catch (const Error &e) {
-        CommandLine::print(m_err, QStringLiteral("vantrel-import：没有移动。%1\n").arg(e.text()));
+        CommandLine::print(m_err, QStringLiteral("vantrel-import：%1%2\n").arg(*failed, e.text()));
         return Failed;
     }
 }
@@ -160,8 +163,6 @@ int ImportCommand::importSheet(const CommandLine &line, const QString &source, Q
                                       .arg(outcome.rows)
                                       .arg(source, append ? QStringLiteral("加到") : QStringLiteral("到"), target, outcome.described));
         return Success;
-    } catch (const ImportError &e) {
-        CommandLine::print(m_err, QStringLiteral("vantrel-import：导入失败。%1\n").arg(e.text()));
     } catch (const Error &e) {
         CommandLine::print(m_err, QStringLiteral("vantrel-import：导入失败。%1\n").arg(e.text()));
     }
