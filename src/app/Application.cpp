@@ -121,9 +121,17 @@ void Application::formUnloaded()
     // Nothing is visible any more: a hidden record window could never be reached again,
     // so it is unloaded too (its navigator saves on the way) and the application ends.
     m_ending = true;
-    for (FormObject *f : forms)
-        if (f && f->isLoaded())
-            f->unload();
+    for (FormObject *f : forms) {
+        if (!f || !f->isLoaded())
+            continue;
+        // Its edits could not be saved and the user went back to them: that window comes
+        // back, and the application goes on.
+        if (!ErrorReporter::guard([f] { f->unload(); })) {
+            m_ending = false;
+            f->show();
+            return;
+        }
+    }
     m_ending = false;
     m_ended = true;
     emit ended();

@@ -1,6 +1,7 @@
 #include "data/BookSchema.h"
 #include "data/PgChangeWatch.h"
 #include "data/Database.h"
+#include "core/Error.h"
 
 #include <QLocale>
 
@@ -43,6 +44,16 @@ Error BookSchema::refusal(int column, const QString &typed)
                                                                      : ErrorCatalog::Takes::Text;
     return Error(ErrorCatalog::ValueRefused,
                  {name, ErrorCatalog::shortened(typed), ErrorCatalog::takes(takes, name)});
+}
+
+bool BookSchema::storable(const QVariant &value)
+{
+    return value.typeId() != QMetaType::QString || !value.toString().contains(QChar(u'\0'));
+}
+
+Error BookSchema::unstorable(int column, const QString &book)
+{
+    return Error(ErrorCatalog::CharacterRefused, {columns().at(column), QStringLiteral("U+0000（空字符）"), book});
 }
 
 namespace {
@@ -101,7 +112,9 @@ void BookSchema::create(Database &db, Counter counter)
     if (db.engine() == Engine::Postgres)
         return createOnServer(db, counter == Counter::Now);
     // Prices and counts are numbers: numeric affinity turns "45" into 45, and the CHECK
-    // refuses text such as "abc" instead of storing it.
+    // refuses text such as "abc" instead of storing it, and an infinite price (9e999 is
+    // SQLite's infinity) from any program, as the server's CHECK does. Files made before
+    // have no such CHECK and keep working.
     // The key is never given twice (AUTOINCREMENT): a book deleted and another added never
     // share it, so a window still showing the deleted one cannot save into the new one.
     db.exec(R"sql(
@@ -112,7 +125,8 @@ void BookSchema::create(Database &db, Counter counter)
             "图书封面" TEXT,
             "作者"     TEXT,
             "出版社"   TEXT,
-            "图书定价" NUMERIC CHECK (typeof("图书定价") IN ('integer', 'real', 'null')),
+            "图书定价" NUMERIC CHECK (typeof("图书定价") IN ('integer', 'real', 'null')
+                                  AND "图书定价" > -9e999 AND "图书定价" < 9e999),
             "图书数量" INTEGER CHECK (typeof("图书数量") IN ('integer', 'null')),
             "图书类别" TEXT,
             "内容简介" TEXT
