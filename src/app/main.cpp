@@ -6,10 +6,39 @@
 #include <QScreen>
 #include <QStandardPaths>
 #include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+// Qt ends the process with an English abort when its platform finds no display to open. While
+// the application starts, such a fatal message becomes the Chinese advice scripts/run gives,
+// and exit code 1.
+QtMessageHandler qtHandler = nullptr;
+
+void noDisplayHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type != QtFatalMsg) {
+        if (qtHandler)
+            qtHandler(type, context, message);
+        return;
+    }
+    const QByteArray display = qgetenv("DISPLAY");
+    std::fprintf(stderr, "%s\n", qPrintable(message));
+    if (display.isEmpty())
+        std::fputs("Vantrel 需要图形显示，但没有找到（DISPLAY 未设置）。\n", stderr);
+    else
+        std::fprintf(stderr, "Vantrel 需要图形显示，但无法连接显示“%s”。\n", display.constData());
+    std::fputs("请在图形桌面中启动，或在虚拟显示下运行：xvfb-run -a Vantrel\n", stderr);
+    std::_Exit(1);
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
+    qtHandler = qInstallMessageHandler(noDisplayHandler);
     QApplication qtApp(argc, argv);
+    qInstallMessageHandler(qtHandler);
     vantrel::FormsRuntime::install();
     QGuiApplication::setQuitOnLastWindowClosed(false);
     QGuiApplication::setDesktopFileName(QStringLiteral(VANTREL_DESKTOP_ID));

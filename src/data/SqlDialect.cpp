@@ -33,7 +33,9 @@ SqlDialect sqlite()
 
     d.schema.newDatabase = QStringLiteral("PRAGMA journal_mode = WAL");
     // Prices and counts are numbers: numeric affinity turns "45" into 45, and the CHECK
-    // refuses text such as "abc" instead of storing it.
+    // refuses text such as "abc" instead of storing it, and an infinite price (9e999 is
+    // SQLite's infinity) from any program, as the server's CHECK does. Files made before
+    // have no such CHECK and keep working.
     // The key is never given twice (AUTOINCREMENT): a book deleted and another added never
     // share it, so a window still showing the deleted one cannot save into the new one.
     // The record set reads its keys through the small index on 图书号 instead of the wide rows.
@@ -45,7 +47,8 @@ SqlDialect sqlite()
             "图书封面" TEXT,
             "作者"     TEXT,
             "出版社"   TEXT,
-            "图书定价" NUMERIC CHECK (typeof("图书定价") IN ('integer', 'real', 'null')),
+            "图书定价" NUMERIC CHECK (typeof("图书定价") IN ('integer', 'real', 'null')
+                                  AND "图书定价" > -9e999 AND "图书定价" < 9e999),
             "图书数量" INTEGER CHECK (typeof("图书数量") IN ('integer', 'null')),
             "图书类别" TEXT,
             "内容简介" TEXT

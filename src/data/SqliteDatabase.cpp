@@ -121,7 +121,11 @@ SqliteDatabase::SqliteDatabase(const QString &path, OpenMode mode, int busyTimeo
     int flags = SQLITE_OPEN_EXRESCODE;
     switch (mode) {
     case OpenMode::ReadWrite: flags |= SQLITE_OPEN_READWRITE; break;
-    case OpenMode::ReadOnly: flags |= SQLITE_OPEN_READONLY; break;
+    // A reader that may write the file opens it read-write and then refuses every change
+    // (query_only): in WAL mode SQLite makes the log (-wal) and its index (-shm) for any
+    // reader, and only a connection that may write takes them away again when it is the last
+    // to close; a read-only one leaves them beside the file.
+    case OpenMode::ReadOnly: flags |= isReadOnly(path) ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE; break;
     case OpenMode::Create: flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE; break;
     }
     sqlite3 *opened = nullptr;
@@ -149,6 +153,8 @@ SqliteDatabase::SqliteDatabase(const QString &path, OpenMode mode, int busyTimeo
     }
     if (mode == OpenMode::ReadWrite && sqlite3_db_readonly(handle(), "main") == 1)
         throw Error(ErrorCatalog::ReadOnly, {path});
+    if (mode == OpenMode::ReadOnly)
+        exec(QStringLiteral("PRAGMA query_only = 1"));
     // A save that returned is on disk.
     exec(QStringLiteral("PRAGMA synchronous = FULL"));
     m_id = fileIdOf(path);

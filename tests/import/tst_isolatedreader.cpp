@@ -134,6 +134,49 @@ private slots:
         }
     }
 
+    // The child's limits follow the size of the file it reads: a small file that makes the
+    // reader loop or allocate without end is stopped after a second and at a small part of
+    // 1 GB; a large one may take the memory reading it needs.
+    void limitsFollowTheFileSize_data()
+    {
+        QTest::addColumn<qint64>("fileBytes");
+        QTest::addColumn<int>("how");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("118 KB, endless loop") << qint64(118) * 1024 << 0 << "读取用时超过 1 秒";
+        QTest::newRow("118 KB, 400 MB") << qint64(118) * 1024 << 1 << "大得无法读取";
+        QTest::newRow("200 MB, 400 MB") << (qint64(200) << 20) << 1 << QString();
+    }
+    void limitsFollowTheFileSize()
+    {
+        QFETCH(qint64, fileBytes);
+        QFETCH(int, how);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        QFile file(dir.filePath(QStringLiteral("sized.mdb")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(fileBytes)); // a sparse file: only its size counts here
+        file.close();
+        const IsolatedReader reader([how](const QString &, const QString &) -> SourceTable {
+            if (how == 0) {
+                volatile unsigned long spins = 0;
+                for (;;)
+                    spins = spins + 1;
+            }
+            QByteArray touched(qsizetype(400) << 20, '\1'); // through malloc, as Qt's containers
+            touched[0] = 2;
+            SourceTable t;
+            t.columns << QStringLiteral("x");
+            return t;
+        });
+        try {
+            const SourceTable t = reader.read(file.fileName(), QStringLiteral("图书记录表"));
+            QVERIFY2(message.isEmpty(), "read in full");
+            QCOMPARE(t.columns, QStringList{QStringLiteral("x")});
+        } catch (const Error &e) {
+            QVERIFY2(!message.isEmpty() && e.text().contains(message), qPrintable(e.text()));
+        }
+    }
+
     // Damaged copies of the files Access itself wrote (property blobs, real page maps, compressed
     // unicode): libmdb crashes on some and loops on others; each read ends with a table or a message.
     void survivesDamagedRealFiles()
@@ -164,8 +207,7 @@ private slots:
                 QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
                 out.write(bytes);
                 out.close();
-                IsolatedReader reader;
-                reader.setTimeLimit(2);
+                const IsolatedReader reader; // the limits a file this small gets: a second
                 try {
                     reader.read(path, QString::fromLatin1(source.table));
                     ++tables;

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QDataStream>
+#include <QFileInfo>
 #include <QIODevice>
 #include <cerrno>
 #include <csignal>
@@ -97,7 +98,7 @@ rlim_t dataBytesMapped()
 }
 
 [[noreturn]] void runChild(int fd, const QString &path, const QString &table, const IsolatedReader::ReadFunction &read,
-                          int cpuSeconds)
+                          IsolatedReader::Limits limits)
 {
     // libmdb writes English warnings to stderr; the user gets our messages instead.
     const int devNull = ::open("/dev/null", O_WRONLY);
@@ -112,12 +113,12 @@ rlim_t dataBytesMapped()
     sigset_t all;
     sigfillset(&all);
     ::sigprocmask(SIG_UNBLOCK, &all, nullptr);
-    rlimit cpu{rlim_t(cpuSeconds), rlim_t(cpuSeconds + 1)};
+    rlimit cpu{rlim_t(limits.cpuSeconds), rlim_t(limits.cpuSeconds + 1)};
     ::setrlimit(RLIMIT_CPU, &cpu);
-    // The reader may map memoryBytes more than the process already has. Counted from what is
+    // The reader may map limits.memoryBytes more than the process already has. Counted from what is
     // mapped now, and as writable memory (RLIMIT_DATA) rather than address space, so the limit
     // means the same in a build whose AddressSanitizer has reserved terabytes before main.
-    const rlim_t data = dataBytesMapped() + rlim_t(IsolatedReader::memoryBytes);
+    const rlim_t data = dataBytesMapped() + rlim_t(limits.memoryBytes);
     rlimit memory{data, data};
     ::setrlimit(RLIMIT_DATA, &memory);
 
@@ -143,8 +144,20 @@ IsolatedReader::IsolatedReader(const QString &encoding)
 {
 }
 
+IsolatedReader::Limits IsolatedReader::limitsFor(long long fileBytes)
+{
+    constexpr long long megabyte = 1024 * 1024;
+    const long long bytes = std::max(0LL, fileBytes);
+    return {int(std::min(1 + bytes / (4 * megabyte), 100000LL)),
+            std::min(256 * megabyte + 16 * bytes, 1024 * megabyte)};
+}
+
 SourceTable IsolatedReader::read(const QString &path, const QString &table) const
 {
+    Limits limits = limitsFor(QFileInfo(path).size());
+    if (m_cpuSeconds > 0)
+        limits.cpuSeconds = m_cpuSeconds;
+    const int cpuSeconds = limits.cpuSeconds;
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0)
         throw Error(ErrorCatalog::ReaderNotStarted, {ErrorCatalog::systemReason(errno)});
@@ -157,14 +170,14 @@ SourceTable IsolatedReader::read(const QString &path, const QString &table) cons
     }
     if (pid == 0) {
         ::close(fds[0]);
-        runChild(fds[1], path, table, m_read, m_cpuSeconds);
+        runChild(fds[1], path, table, m_read, limits);
     }
     ::close(fds[1]);
 
     QByteArray answer;
     char buffer[65536];
     // A child stuck without using the processor (waiting on a damaged file) meets the clock.
-    const std::int64_t deadline = monotonicMs() + std::int64_t(m_cpuSeconds) * 2000;
+    const std::int64_t deadline = monotonicMs() + std::int64_t(cpuSeconds) * 2000;
     bool outOfTime = false;
     for (;;) {
         pollfd ready{fds[0], POLLIN, 0};
@@ -191,14 +204,14 @@ SourceTable IsolatedReader::read(const QString &path, const QString &table) cons
     rusage usage{};
     while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
     }
-    const bool timedOut = outOfTime || usage.ru_utime.tv_sec + usage.ru_stime.tv_sec >= m_cpuSeconds;
+    const bool timedOut = outOfTime || usage.ru_utime.tv_sec + usage.ru_stime.tv_sec >= cpuSeconds;
 
     const bool exitedCleanly = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     if (!exitedCleanly || answer.isEmpty()) {
         using Damage = ErrorCatalog::Damage;
         QString how;
         if (WIFSIGNALED(status) && (WTERMSIG(status) == SIGXCPU || (WTERMSIG(status) == SIGKILL && timedOut)))
-            how = ErrorCatalog::damage(Damage::ReadTooLong, {QString::number(m_cpuSeconds)});
+            how = ErrorCatalog::damage(Damage::ReadTooLong, {QString::number(cpuSeconds)});
         else if (WIFSIGNALED(status))
             how = ErrorCatalog::damage(Damage::ReaderKilled, {QString::number(WTERMSIG(status))});
         else
