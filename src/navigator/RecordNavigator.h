@@ -113,6 +113,12 @@ public:
     // How long a navigator waits for a lock held by another connection.
     static constexpr int busyTimeoutMs = 5000;
 
+signals:
+    // Each time the navigator has looked for other clerks' commits (on its timer, when its
+    // window becomes active, on the server's notice), also when it passed over a hidden
+    // window; waiting: their changes are known but not shown yet, as the boxes hold edits.
+    void othersChecked(bool waiting);
+
 protected:
     // When its window becomes active it checks that the path still names its file.
     bool event(QEvent *event) override;
