@@ -38,7 +38,8 @@ QVariant stored(const QString &column, const QString &text, QString *why)
             return QVariant();
         }
         const int limit = BookSchema::entryLimit(column);
-        if (limit > 0) {
+        // A text of no more UTF-16 units than the limit has no more characters either.
+        if (limit > 0 && text.size() > limit) {
             const int length = BookSchema::characters(text);
             if (length > limit) {
                 *why = QStringLiteral("有 %1 个字，录入窗口中这一栏最多 %2 个字。").arg(length).arg(limit);
