@@ -27,13 +27,7 @@ void checkedCopy(Database &source, BookWriter &writer, qint64 expected)
 qint64 BookCopy::copy(const QString &from, const QString &to)
 {
     auto source = Database::open(from, Database::OpenMode::ReadOnly);
-    if (!source->hasTable(BookSchema::table()))
-        throw Error(ErrorCatalog::TableMissing, {BookSchema::table(), from});
-    const QStringList present = source->columnsOf(BookSchema::table());
-    for (const QString &c : BookSchema::columns()) {
-        if (!present.contains(c))
-            throw Error(ErrorCatalog::ColumnMissing, {c, BookSchema::table()});
-    }
+    BookSchema::requireTable(*source);
     // One snapshot of the source: its count and its rows agree while clerks still work on it.
     Database::Transaction snapshot(*source, Database::Transaction::Kind::Read);
     const qint64 expected = BookSchema::rowCount(*source);

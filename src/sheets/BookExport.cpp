@@ -43,16 +43,6 @@ QVariant cellValue(int column, const QVariant &value)
     return ok ? QVariant(d) : value;
 }
 
-void openBooks(Database &db)
-{
-    if (!db.hasTable(BookSchema::table()))
-        throw Error(ErrorCatalog::TableMissing, {BookSchema::table(), db.path()});
-    const QStringList present = db.columnsOf(BookSchema::table());
-    for (const QString &c : BookSchema::columns())
-        if (!present.contains(c))
-            throw Error(ErrorCatalog::ColumnMissing, {c, BookSchema::table()});
-}
-
 // Rows held back until the column widths are known, then written as they come.
 class SheetRows {
 public:
@@ -126,7 +116,7 @@ qint64 BookExport::write(const QString &database, const QString &output, const O
     if (Database::wouldOverwrite(database, output))
         throw Error(ErrorCatalog::OutputIsDatabase, {QFileInfo(output).absoluteFilePath(), database});
     auto db = Database::open(database, Database::OpenMode::ReadOnly);
-    openBooks(*db);
+    BookSchema::requireTable(*db);
     // One snapshot: the count and the rows agree while clerks go on working.
     Database::Transaction snapshot(*db, Database::Transaction::Kind::Read);
     const qint64 total = BookSchema::rowCount(*db);

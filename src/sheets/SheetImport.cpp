@@ -73,16 +73,6 @@ QVariant stored(const QString &column, const QString &text, QString *why)
     return QVariant(value);
 }
 
-void openBooks(Database &db)
-{
-    if (!db.hasTable(BookSchema::table()))
-        throw Error(ErrorCatalog::TableMissing, {BookSchema::table(), db.path()});
-    const QStringList present = db.columnsOf(BookSchema::table());
-    for (const QString &c : BookSchema::columns())
-        if (!present.contains(c))
-            throw Error(ErrorCatalog::ColumnMissing, {c, BookSchema::table()});
-}
-
 // A failed insert names its line; the engine's refusal says the rest.
 void insertAt(BookWriter &writer, const QVariantList &values, qint64 line, const QString &file)
 {
@@ -211,7 +201,7 @@ SheetImport::Outcome SheetImport::append(const QString &file, const QString &dat
                                          const Progress &progress)
 {
     auto db = Database::open(database, Database::OpenMode::ReadWrite);
-    openBooks(*db);
+    BookSchema::requireTable(*db);
     Outcome outcome;
     BookWriter writer(*db); // one transaction: every book of the file, or none
     read(file, options, progress, outcome, [&](const QVariantList &values, qint64 line) { insertAt(writer, values, line, file); });
