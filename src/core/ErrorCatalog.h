@@ -54,6 +54,13 @@ public:
         PrinterNotReady = 3756,
         FileExists = 3757,            // %1 path
         OldDesktopDatabase = 3800,    // %1 path
+        // 3900-3929: history, undo and backups
+        NothingToUndo = 3900,
+        NoHistory = 3901,             // %1 database
+        NotABackup = 3902,            // %1 path, %2 what is wrong
+        BackupNewerBooks = 3903,      // %1 books changed since the backup, %2 the backup's time
+        BackupFailed = 3904,          // %1 why
+        DeletedBookGone = 3905,
     };
 
     // The message template for a number; unknown numbers get a generic text naming the number.

@@ -1,4 +1,5 @@
 #include "data/BookCopy.h"
+#include "data/BookHistory.h"
 #include "data/BookSchema.h"
 #include "data/BookWriter.h"
 #include "data/Database.h"
@@ -40,8 +41,8 @@ qint64 copyRows(Database &source, BookWriter &writer)
             values.reserve(width);
             for (int c = 1; c <= width; ++c)
                 values << page.value(c);
-            writer.insert(values);
             after = page.int64(0);
+            writer.insert(after, values);
             ++got;
         }
         copied += got;
@@ -80,6 +81,7 @@ qint64 BookCopy::copy(const QString &from, const QString &to)
         const qint64 copied = copyRows(*source, writer);
         if (copied != expected)
             throw Error(ErrorCatalog::SourceCountMismatch, {QString::number(copied), QString::number(expected)});
+        writer.reserveKeysThrough(BookHistory::copyAll(*source, *target));
         writer.commit();
     } catch (...) {
         if (!toServer) {

@@ -1,4 +1,5 @@
 #include "data/BookSchema.h"
+#include "data/BookHistory.h"
 #include "data/PgChangeWatch.h"
 #include "data/Database.h"
 
@@ -98,8 +99,11 @@ void BookSchema::addServerCounter(Database &db)
 
 void BookSchema::create(Database &db, Counter counter)
 {
-    if (db.engine() == Engine::Postgres)
-        return createOnServer(db, counter == Counter::Now);
+    if (db.engine() == Engine::Postgres) {
+        createOnServer(db, counter == Counter::Now);
+        BookHistory::create(db);
+        return;
+    }
     // Prices and counts are numbers: numeric affinity turns "45" into 45, and the CHECK
     // refuses text such as "abc" instead of storing it.
     // The key is never given twice (AUTOINCREMENT): a book deleted and another added never
@@ -130,6 +134,7 @@ void BookSchema::create(Database &db, Counter counter)
         BEGIN UPDATE "图书记录表_行数" SET "行数" = "行数" - 1; END;
         )sql");
     createSearchIndex(db);
+    BookHistory::create(db);
 }
 
 void BookSchema::createSearchIndex(Database &db)

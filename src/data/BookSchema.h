@@ -20,7 +20,8 @@ public:
     // shortest form, NULL as empty.
     static QString text(const QVariant &value);
 
-    // Creates the table (its index and its row counter) in an empty database. Only the tools call this.
+    // Creates the table (its index, its row counter and its change history) in an empty database.
+    // Only the tools call this.
     // On a server, Counter::Later leaves out the row counter: addServerCounter makes it once
     // a bulk load is in (in the same transaction). A file always gets it at once.
     enum class Counter { Now, Later };

@@ -1,4 +1,5 @@
 #pragma once
+#include "data/BookHistory.h"
 #include "data/ChangeWatch.h"
 #include "data/Database.h"
 
@@ -22,6 +23,7 @@ public:
     BookTable(const QString &path, const QString &table, int busyTimeoutMs);
 
     Database &database() { return *m_db; }
+    BookHistory &history() { return m_history; }
     const QString &table() const { return m_table; }
 
     // Keys in order from a key on, each way, at most `limit`; appended to `out`.
@@ -53,6 +55,8 @@ public:
     bool writeRow(std::int64_t key, const std::vector<std::pair<int, QVariant>> &values, const QVariantList &asRead,
                   QVariantList &stored);
     std::int64_t insertEmpty();
+    // A book with all nine values; returns its new key.
+    std::int64_t insert(const QVariantList &values);
     bool remove(std::int64_t key);
 
     // True when the table gives every new row a key no row ever had (the tools make it so,
@@ -73,6 +77,7 @@ private:
     QString key() const;
 
     std::unique_ptr<Database> m_db;
+    BookHistory m_history;
     QString m_table;
     Statement m_keysAfter;
     Statement m_keysBefore;
