@@ -5,6 +5,7 @@
 #include "windows/Form1.h"
 #include "windows/Form2.h"
 #include "forms/FormWindow.h"
+#include "navigator/RecordNavigator.h"
 
 #include <QCoreApplication>
 #include <QMenu>
@@ -72,7 +73,31 @@ void Application::addMenuBar(FormObject &form)
             Exit(*owner);
     }));
     bar->addAction(entry(bar, QStringLiteral("BookRep"), QStringLiteral("图书报表"), [this] { BookRep(); }));
+    // Beyond the design's two menus: the safety net, on the window it was chosen in.
+    QMenu *tools = bar->addMenu(QStringLiteral("工具"));
+    tools->setObjectName(QStringLiteral("Tools"));
+    auto onNavigator = [owner](void (RecordNavigator::*command)()) {
+        return [owner, command] {
+            if (RecordNavigator *navigator = navigatorOf(owner))
+                (navigator->*command)();
+        };
+    };
+    tools->addAction(entry(tools, QStringLiteral("Backup"), QStringLiteral("备份…"), [this, owner] { Backup(owner); }));
+    tools->addAction(entry(tools, QStringLiteral("Restore"), QStringLiteral("恢复…"), [this, owner] { Restore(owner); }));
+    tools->addAction(entry(tools, QStringLiteral("DeletedBooks"), QStringLiteral("已删除的图书…"),
+                           onNavigator(&RecordNavigator::showDeletedBooks)));
+    tools->addAction(entry(tools, QStringLiteral("History"), QStringLiteral("修改记录…"),
+                           onNavigator(&RecordNavigator::showHistory)));
     form.window()->setMenuBar(bar);
+}
+
+RecordNavigator *Application::navigatorOf(FormObject *form)
+{
+    if (auto *browse = qobject_cast<Form1 *>(form))
+        return browse->Data1();
+    if (auto *entry = qobject_cast<Form2 *>(form))
+        return entry->Data1();
+    return nullptr;
 }
 
 void Application::start()
@@ -108,6 +133,14 @@ void Application::BookRep()
 {
     dataReport1();
     dataReport1().show();
+}
+
+void Application::Backup(FormObject *)
+{
+}
+
+void Application::Restore(FormObject *)
+{
 }
 
 void Application::formUnloaded()

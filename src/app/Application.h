@@ -10,6 +10,7 @@ class FormObject;
 class Form1;
 class Form2;
 class DataReport1;
+class RecordNavigator;
 
 // The application: the instance references, the shared menu bar and its four commands,
 // and when the application ends.
@@ -35,6 +36,9 @@ public:
     void DataWin();
     void Exit(FormObject &chosenIn);
     void BookRep();
+    // The menu 工具 after the design's two: a backup now, and bringing one back.
+    void Backup(FormObject *chosenIn);
+    void Restore(FormObject *chosenIn);
 
     bool hasEnded() const { return m_ended; }
 
@@ -45,6 +49,7 @@ private:
     void adopt(FormObject &form);
     void addMenuBar(FormObject &form);
     void formUnloaded();
+    static RecordNavigator *navigatorOf(FormObject *form);
 
     std::unique_ptr<Form1> m_form1;
     std::unique_ptr<Form2> m_form2;

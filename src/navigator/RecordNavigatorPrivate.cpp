@@ -188,6 +188,8 @@ void RecordNavigatorPrivate::save(BookCursor &e, const Edits &changes)
         throw;
     }
     fillBoxes();
+    if (!changes.empty())
+        emit q.saved();
     if (wasNew)
         currentNotice(); // the stored record is current now, with a position
 }
