@@ -5,16 +5,34 @@
 #include "windows/Form1.h"
 #include "windows/Form2.h"
 #include "forms/FormWindow.h"
+#include "forms/MessageBox.h"
+#include "forms/WaitCursor.h"
+#include "app/DailyBackup.h"
+#include "core/DatabasePath.h"
+#include "core/Error.h"
+#include "data/BackupFolder.h"
+#include "data/BookBackup.h"
+#include "data/DatabaseLocation.h"
 #include "navigator/RecordNavigator.h"
+#include "navigator/Recordset.h"
 
 #include <QCoreApplication>
+#include <QInputDialog>
+#include <QLocale>
+#include <QStatusBar>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
 
 namespace vantrel {
 
-Application::Application() = default;
+Application::Application() : m_dailyBackup(std::make_unique<DailyBackup>())
+{
+    connect(m_dailyBackup.get(), &DailyBackup::finished, this, [this](const QString &warning) {
+        if (!warning.isEmpty())
+            showStatus(warning); // a plain line, never a box: the clerk is at work
+    });
+}
 
 Application::~Application() = default;
 
@@ -103,6 +121,8 @@ RecordNavigator *Application::navigatorOf(FormObject *form)
 void Application::start()
 {
     form1().show();
+    if (RecordNavigator *navigator = form1().Data1(); navigator && navigator->isOpen())
+        m_dailyBackup->startFor(navigator->location());
     // A start whose window could not be shown leaves nothing loaded; then there is nothing to run.
     if (!form1().isLoaded())
         formUnloaded();
@@ -135,12 +155,93 @@ void Application::BookRep()
     dataReport1().show();
 }
 
-void Application::Backup(FormObject *)
+namespace {
+
+QString bookLocation(RecordNavigator *navigator)
 {
+    if (navigator && navigator->isOpen())
+        return navigator->location();
+    return DatabaseLocation::resolve(QString::fromLatin1(DatabasePath::designPath));
 }
 
-void Application::Restore(FormObject *)
+QString sizeText(qint64 bytes)
 {
+    return QLocale(QLocale::Chinese, QLocale::China).formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
+}
+
+} // namespace
+
+void Application::Backup(FormObject *chosenIn)
+{
+    const QString location = bookLocation(navigatorOf(chosenIn));
+    BackupFolder folder;
+    BackupFolder::Entry made;
+    {
+        const WaitCursor waiting;
+        made = folder.add(location);
+        folder.prune(folder.budget());
+    }
+    MessageBox::show(QStringLiteral("已备份 %1 本图书到“%2”（%3）。").arg(made.books).arg(made.path, sizeText(made.bytes)));
+}
+
+void Application::Restore(FormObject *chosenIn)
+{
+    const auto entries = BackupFolder().list();
+    if (entries.empty()) {
+        MessageBox::show(QStringLiteral("备份文件夹“%1”中还没有备份。").arg(BackupFolder::defaultDir()));
+        return;
+    }
+    QStringList items;
+    for (const auto &e : entries)
+        items << QStringLiteral("%1（%2 本图书，%3）").arg(e.time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))).arg(e.books).arg(sizeText(e.bytes));
+    bool chosen = false;
+    const QString item = QInputDialog::getItem(chosenIn ? chosenIn->window() : nullptr, QStringLiteral("恢复"),
+                                               QStringLiteral("用哪一份备份中的图书替换现在的全部图书？"), items, 0, false, &chosen);
+    if (!chosen)
+        return;
+    restoreFrom(entries[std::size_t(items.indexOf(item))].path, chosenIn);
+}
+
+void Application::restoreFrom(const QString &backup, FormObject *chosenIn)
+{
+    RecordNavigator *navigator = navigatorOf(chosenIn);
+    const QString location = bookLocation(navigator);
+    const BookBackup::Checked checked = BookBackup::check(backup);
+    if (!MessageBox::ask(QStringLiteral("用备份中的 %1 本图书替换现在的全部图书吗？替换前会先把现在的图书另做一份备份。")
+                             .arg(checked.books),
+                         QStringLiteral("恢复"), QStringLiteral("取消")))
+        return;
+    // Typing on screen is saved first: the restore never drops it unasked.
+    for (FormObject *f : {static_cast<FormObject *>(m_form1.get()), static_cast<FormObject *>(m_form2.get())}) {
+        RecordNavigator *n = navigatorOf(f);
+        if (n && n->isOpen() && (n->recordset().hasCurrent() || n->recordset().isNew()))
+            n->updateRecord();
+    }
+    BookBackup::Restored restored;
+    try {
+        const WaitCursor waiting;
+        restored = BookBackup::restore(backup, location, BackupFolder::defaultDir(), false);
+    } catch (const Error &e) {
+        if (e.number() != ErrorCatalog::BackupNewerBooks
+            || !MessageBox::ask(e.text().section(QStringLiteral("确实要恢复"), 0, 0) + QStringLiteral("仍要恢复吗？"),
+                                QStringLiteral("仍要恢复"), QStringLiteral("取消")))
+            throw;
+        const WaitCursor waiting;
+        restored = BookBackup::restore(backup, location, BackupFolder::defaultDir(), true);
+    }
+    for (FormObject *f : {static_cast<FormObject *>(m_form1.get()), static_cast<FormObject *>(m_form2.get())}) {
+        if (RecordNavigator *n = navigatorOf(f); n && n->isOpen())
+            n->refresh();
+    }
+    showStatus(QStringLiteral("已从备份恢复：恢复前 %1 本图书，恢复后 %2 本。").arg(restored.before).arg(restored.after));
+}
+
+void Application::showStatus(const QString &text)
+{
+    for (FormObject *f : {static_cast<FormObject *>(m_form1.get()), static_cast<FormObject *>(m_form2.get())}) {
+        if (f && f->window())
+            f->window()->statusBar()->showMessage(text);
+    }
 }
 
 void Application::formUnloaded()

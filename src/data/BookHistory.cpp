@@ -204,15 +204,15 @@ void BookHistory::suspendTriggers(Database &db)
     dropTriggers(db);
 }
 
-void BookHistory::resumeTriggers(Database &db, qint64 rowsLoaded)
+void BookHistory::resumeTriggers(Database &db, qint64 rowsLoaded, const QString &text)
 {
     createTriggers(db);
-    if (rowsLoaded <= 0)
+    if (rowsLoaded <= 0 && text.isEmpty())
         return;
     Statement note = db.prepare(db.engine() == Engine::Sqlite
         ? QStringLiteral(R"sql(INSERT INTO "图书修改记录" ("用户", "操作", "记录号", "新值") VALUES (?1, '新增', 0, ?2))sql")
         : QStringLiteral(R"sql(INSERT INTO "图书修改记录" ("操作", "记录号", "新值") VALUES ('新增', 0, ?1))sql"));
-    const QString line = QStringLiteral("一次写入 %1 本图书，未逐本记录。").arg(rowsLoaded);
+    const QString line = text.isEmpty() ? QStringLiteral("一次写入 %1 本图书，未逐本记录。").arg(rowsLoaded) : text;
     if (db.engine() == Engine::Sqlite)
         note.bind(1, userName()).bind(2, line);
     else

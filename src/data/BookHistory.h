@@ -47,7 +47,7 @@ public:
     static bool isKept(Database &db);
     // A bulk load writes without the row triggers and then records one line saying so.
     static void suspendTriggers(Database &db);
-    static void resumeTriggers(Database &db, qint64 rowsLoaded);
+    static void resumeTriggers(Database &db, qint64 rowsLoaded, const QString &line = QString());
     // Gives a book database made before history existed its table and triggers, in one
     // transaction; false when it has them already.
     static bool upgrade(Database &db);

@@ -78,6 +78,14 @@ void BookWriter::insert(qint64 key, const QVariantList &values)
     reserveKeysThrough(key);
 }
 
+qint64 BookWriter::removeAll()
+{
+    const qint64 there = BookSchema::rowCount(m_db);
+    m_db.exec(QStringLiteral("DELETE FROM %1").arg(Database::quoteIdentifier(BookSchema::table())));
+    m_before = BookSchema::rowCount(m_db);
+    return there;
+}
+
 void BookWriter::reserveKeysThrough(qint64 key)
 {
     if (key <= m_reserved)
@@ -102,15 +110,17 @@ void BookWriter::commit()
                 first.step();
             }
         } else {
+            // Never lowered: a key handed out once is not handed out again.
             Statement seq = m_db.prepare(QStringLiteral(
-                "SELECT setval(pg_get_serial_sequence(quote_ident(?2), ?3), ?1)"));
+                "SELECT setval(s, greatest(?1, coalesce(pg_sequence_last_value(s), 0))) "
+                "FROM (SELECT pg_get_serial_sequence(quote_ident(?2), ?3)::regclass AS s) AS q"));
             seq.bind(1, m_reserved).bind(2, BookSchema::table()).bind(3, QStringLiteral("记录号"));
             while (seq.step()) {
             }
         }
     }
     if (m_historyLater)
-        BookHistory::resumeTriggers(m_db, m_written);
+        BookHistory::resumeTriggers(m_db, m_written, m_historyNote);
     const qint64 counted = BookSchema::rowCount(m_db);
     if (counted != m_before + m_written)
         throw Error(ErrorCatalog::RowCountMismatch, {QString::number(m_written), QString::number(counted - m_before)});

@@ -23,6 +23,11 @@ public:
     // A book under the key it had where it comes from (a list moved keeps its keys, so its
     // history still names its books).
     void insert(qint64 key, const QVariantList &values);
+    // Inside the transaction: every book there goes (a restore), without a history line per
+    // book; returns how many there were.
+    qint64 removeAll();
+    // The one history line the load records, instead of the count written.
+    void setHistoryNote(const QString &line) { m_historyNote = line; }
     // No new book will get a key up to `key` (a deleted one's, named in the history).
     void reserveKeysThrough(qint64 key);
     qint64 written() const { return m_written; }
@@ -43,6 +48,7 @@ private:
     bool m_historyLater = false;
     qint64 m_reserved = 0;
     bool m_reservePending = false;
+    QString m_historyNote;
 };
 
 } // namespace vantrel

@@ -33,4 +33,17 @@ bool MessageBox::askRetry(const QString &text)
     return box.clickedButton() == retry;
 }
 
+bool MessageBox::ask(const QString &text, const QString &yes, const QString &no)
+{
+    QMessageBox box(QMessageBox::Question, applicationTitle(), text, QMessageBox::NoButton, QApplication::activeWindow());
+    box.setObjectName(QStringLiteral("VantrelMessageBox"));
+    box.setWindowModality(Qt::ApplicationModal);
+    QPushButton *accept = box.addButton(yes, QMessageBox::AcceptRole);
+    QPushButton *decline = box.addButton(no, QMessageBox::RejectRole);
+    box.setDefaultButton(decline);
+    box.setEscapeButton(decline);
+    box.exec();
+    return box.clickedButton() == accept;
+}
+
 } // namespace vantrel
