@@ -69,20 +69,14 @@ BackupFolder::Entry BackupFolder::add(const QString &location, const QDateTime &
 {
     if (!QDir().mkpath(m_dir))
         throw Error(ErrorCatalog::BackupFailed, {QStringLiteral("无法建立文件夹“%1”").arg(m_dir)});
-    // The count is known once the copy is checked: made under a provisional name, then named.
-    const QString provisional = QDir(m_dir).filePath(QStringLiteral(".making-%1-%2.db.zst")
-                                                         .arg(now.toString(timeFormat))
-                                                         .arg(QCoreApplication::applicationPid()));
-    QFile::remove(provisional);
-    const BookBackup::Made made = BookBackup::make(location, provisional, true);
-    QString name = nameFor(now, made.books);
-    for (int n = 2; QFileInfo::exists(QDir(m_dir).filePath(name)); ++n) // two in one second
-        name = QStringLiteral("books-%1-%2-%3.db.zst").arg(now.toString(timeFormat)).arg(n).arg(made.books);
-    const QString final = QDir(m_dir).filePath(name);
-    if (!QFile::rename(provisional, final)) {
-        QFile::remove(provisional);
-        throw Error(ErrorCatalog::BackupFailed, {QStringLiteral("无法命名“%1”").arg(final)});
-    }
+    const QDir dir(m_dir);
+    const BookBackup::Made made = BookBackup::make(location, [&](qint64 books) {
+        QString name = nameFor(now, books);
+        for (int n = 2; QFileInfo::exists(dir.filePath(name)); ++n) // two in one second
+            name = QStringLiteral("books-%1-%2-%3.db.zst").arg(now.toString(timeFormat)).arg(n).arg(books);
+        return dir.filePath(name);
+    }, true);
+    const QString final = made.path;
     return {final, now, made.books, made.bytes};
 }
 

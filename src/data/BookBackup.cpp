@@ -1,4 +1,5 @@
 #include "data/BookBackup.h"
+#include "data/AtomicFile.h"
 #include "data/BackupFolder.h"
 #include "data/BookCopy.h"
 #include "data/BookHistory.h"
@@ -14,8 +15,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <fcntl.h>
-#include <unistd.h>
+#include <cerrno>
+#include <optional>
+#include <signal.h>
 
 namespace vantrel {
 
@@ -36,53 +38,27 @@ QString utcNow()
     return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
 }
 
-// A file made here and not yet in place: removed, with what SQLite kept beside it, unless kept.
-class Scratch {
+// A folder beside the backups for the work on the way, gone with this object; one left by a
+// run that was killed is swept by the next.
+class WorkFolder {
 public:
-    explicit Scratch(const QString &path) : m_path(path) {}
-    ~Scratch()
+    explicit WorkFolder(const QString &besides)
     {
-        if (m_path.isEmpty())
-            return;
-        for (const char *suffix : {"", "-wal", "-shm", "-journal"})
-            QFile::remove(m_path + QLatin1String(suffix));
+        const QDir dir(besides);
+        for (const QFileInfo &old : dir.entryInfoList({QStringLiteral(".vantrel-work-*")}, QDir::Dirs | QDir::Hidden)) {
+            const qint64 pid = old.fileName().section(QLatin1Char('-'), 2, 2).toLongLong();
+            if (pid > 0 && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH)
+                QDir(old.absoluteFilePath()).removeRecursively();
+        }
+        m_dir.emplace(dir.filePath(QStringLiteral(".vantrel-work-%1-XXXXXX").arg(QCoreApplication::applicationPid())));
+        if (!m_dir->isValid())
+            throw Error(ErrorCatalog::BackupFailed, {QStringLiteral("无法在“%1”中写入").arg(besides)});
     }
-    const QString &path() const { return m_path; }
-    void release() { m_path.clear(); }
+    QString filePath(const QString &name) const { return m_dir->filePath(name); }
 
 private:
-    QString m_path;
+    std::optional<QTemporaryDir> m_dir;
 };
-
-QString scratchName(const QString &target, const char *what)
-{
-    static int made = 0;
-    const QFileInfo info(target);
-    return info.absoluteDir().filePath(QStringLiteral(".%1.%2-%3-%4.part")
-                                           .arg(info.fileName(), QLatin1String(what))
-                                           .arg(QCoreApplication::applicationPid())
-                                           .arg(++made));
-}
-
-void syncPath(const QString &path, bool folder)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), (folder ? O_RDONLY | O_DIRECTORY : O_RDONLY) | O_CLOEXEC);
-    if (fd < 0)
-        throw Error(ErrorCatalog::BackupFailed, {QStringLiteral("无法打开“%1”").arg(path)});
-    const int rc = ::fsync(fd);
-    ::close(fd);
-    if (rc != 0)
-        throw Error(ErrorCatalog::BackupFailed, {QStringLiteral("无法写入“%1”").arg(path)});
-}
-
-// Durable, then under its name: a backup is either whole at `target` or not there.
-void putInPlace(const QString &from, const QString &target)
-{
-    syncPath(from, false);
-    if (QFileInfo::exists(target) || ::rename(QFile::encodeName(from).constData(), QFile::encodeName(target).constData()) != 0)
-        throw Error(ErrorCatalog::FileExists, {target});
-    syncPath(QFileInfo(target).absolutePath(), true);
-}
 
 QString firstText(Database &db, const QString &sql)
 {
@@ -117,43 +93,63 @@ void checkBookTable(Database &db, const QString &path)
 
 } // namespace
 
+namespace {
+
+// A snapshot of the book list as a plain book file at `path`, which exists empty or not at all.
+void snapshot(const QString &location, const QString &path, const WorkFolder &work)
+{
+    QString file = location;
+    if (Database::isServer(location)) {
+        file = work.filePath(QStringLiteral("server.db"));
+        BookCopy::copy(location, file); // one read transaction on the server
+    }
+    auto source = Database::open(file, Database::OpenMode::ReadOnly);
+    checkBookTable(*source, location);
+    // The file as committed, whatever others write meanwhile; a file of one piece (no log).
+    // VACUUM INTO writes only the new file, but a query-only connection refuses every writing
+    // statement: lifted for this one.
+    source->exec(QStringLiteral("PRAGMA query_only = 0"));
+    Statement vacuum = source->prepare(QStringLiteral("VACUUM INTO ?1"));
+    vacuum.bind(1, path);
+    vacuum.step();
+    source->exec(QStringLiteral("PRAGMA query_only = 1"));
+    auto db = Database::open(path, Database::OpenMode::ReadWrite);
+    db->exec(QStringLiteral("PRAGMA journal_mode = DELETE"));
+    db->exec(QStringLiteral(R"sql(CREATE TABLE IF NOT EXISTS "备份信息" ("时间" TEXT, "来源" TEXT))sql"));
+    Statement note = db->prepare(QStringLiteral(R"sql(INSERT INTO "备份信息" VALUES (?1, ?2))sql"));
+    note.bind(1, utcNow()).bind(2, location);
+    note.step();
+}
+
+} // namespace
+
 BookBackup::Made BookBackup::make(const QString &location, const QString &target, bool compressed)
 {
-    const QFileInfo info(target);
-    if (info.exists() || info.isSymLink())
-        throw Error(ErrorCatalog::FileExists, {info.absoluteFilePath()});
-    if (!QDir().mkpath(info.absolutePath()))
-        throw Error(ErrorCatalog::ReadOnly, {info.absoluteFilePath()});
-    Scratch copy(scratchName(target, "db"));
-    if (Database::isServer(location)) {
-        BookCopy::copy(location, copy.path()); // one read transaction on the server
-    } else {
-        auto source = Database::open(location, Database::OpenMode::ReadOnly);
-        checkBookTable(*source, location);
-        // A snapshot of the file as committed, whatever others write meanwhile.
-        Statement vacuum = source->prepare(QStringLiteral("VACUUM INTO ?1"));
-        vacuum.bind(1, copy.path());
-        vacuum.step();
-    }
-    {
-        auto db = Database::open(copy.path(), Database::OpenMode::ReadWrite);
-        db->exec(QStringLiteral("PRAGMA journal_mode = DELETE")); // one self-contained file
-        db->exec(QStringLiteral(R"sql(CREATE TABLE IF NOT EXISTS "备份信息" ("时间" TEXT, "来源" TEXT))sql"));
-        Statement note = db->prepare(QStringLiteral(R"sql(INSERT INTO "备份信息" VALUES (?1, ?2))sql"));
-        note.bind(1, utcNow()).bind(2, location);
-        note.step();
-    }
+    return make(location, [&](qint64) { return target; }, compressed);
+}
+
+BookBackup::Made BookBackup::make(const QString &location, const std::function<QString(qint64)> &targetFor, bool compressed)
+{
+    const QString folder = QFileInfo(targetFor(0)).absolutePath();
+    if (!QDir().mkpath(folder))
+        throw Error(ErrorCatalog::ReadOnly, {folder});
+    WorkFolder work(folder);
     Made made;
-    made.books = verified(copy.path());
-    made.path = info.absoluteFilePath();
-    if (compressed) {
-        Scratch packed(scratchName(target, "zst"));
-        CompressedFile::compress(copy.path(), packed.path());
-        putInPlace(packed.path(), made.path);
-        packed.release();
+    if (!compressed) {
+        AtomicFile out(targetFor(0), AtomicFile::Existing::Refuse);
+        snapshot(location, out.temporaryPath(), work);
+        made.books = verified(out.temporaryPath());
+        out.commit();
+        made.path = out.target();
     } else {
-        putInPlace(copy.path(), made.path);
-        copy.release();
+        // The count is in the name, so the copy is checked before the compressed file is begun.
+        const QString plain = work.filePath(QStringLiteral("backup.db"));
+        snapshot(location, plain, work);
+        made.books = verified(plain);
+        AtomicFile out(targetFor(made.books), AtomicFile::Existing::Refuse);
+        CompressedFile::compress(plain, out.device());
+        out.commit();
+        made.path = out.target();
     }
     made.bytes = QFileInfo(made.path).size();
     return made;

@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <functional>
 
 namespace vantrel {
 
@@ -16,6 +17,8 @@ public:
     };
     // `target` must not exist. Compressed (zstd) when asked. Throws Error; leaves no file then.
     static Made make(const QString &location, const QString &target, bool compressed = false);
+    // The same where the name says how many books it holds: `targetFor` is given the count.
+    static Made make(const QString &location, const std::function<QString(qint64 books)> &targetFor, bool compressed);
 
     struct Checked {
         qint64 books = 0;

@@ -41,9 +41,13 @@ bool sameValue(int column, const QVariant &stored, const QVariant &written)
     return stored.toString() == written.toString();
 }
 
+// A price of more digits than a stored number keeps would be stored as another number.
 bool refusedHere(int column, const QString &stored)
 {
-    return BookSchema::isNumeric(BookSchema::columns().at(column)) && !isFiniteOrNoNumber(stored);
+    const QString &name = BookSchema::columns().at(column);
+    if (!BookSchema::isNumeric(name))
+        return false;
+    return !isFiniteOrNoNumber(stored) || (name == QStringLiteral("图书定价") && !NumberText::keepsItsDigits(stored));
 }
 
 } // namespace
@@ -299,8 +303,7 @@ void BookCursor::saveByStatements(const std::vector<std::pair<int, QString>> &ed
             // The refusal names the text as the user typed it.
             const QString stored = storedText(column, text);
             if (refusedHere(column, stored))
-                throw Error(ErrorCatalog::ValueRefused, {BookSchema::columns().at(column), ErrorCatalog::shortened(text),
-                                                         BookSchema::wanted(BookSchema::columns().at(column))});
+                throw BookSchema::refusal(column, text);
             const QVariant value = stored.isEmpty() ? QVariant() : QVariant(stored);
             const QVariant expected = m_state == State::New ? QVariant() : m_values.value(column);
             if (!m_table.writeField(key, column, value, expected, bookNumber, text)) {

@@ -36,15 +36,15 @@ bool BookSchema::isNumeric(const QString &column)
     return column == QStringLiteral("图书定价") || column == QStringLiteral("图书数量");
 }
 
-QString BookSchema::wanted(const QString &column)
+Error BookSchema::refusal(int column, const QString &typed)
 {
-    if (column == QStringLiteral("图书定价"))
-        return QStringLiteral("“图书定价”要填一个数，例如 45 或 32.5。");
-    if (column == QStringLiteral("图书数量"))
-        return QStringLiteral("“图书数量”要填一个整数，例如 120。");
-    return QString();
+    const QString &name = columns().at(column);
+    const ErrorCatalog::Takes takes = name == QStringLiteral("图书定价") ? ErrorCatalog::Takes::Number
+        : name == QStringLiteral("图书数量")                         ? ErrorCatalog::Takes::WholeNumber
+                                                                     : ErrorCatalog::Takes::Text;
+    return Error(ErrorCatalog::ValueRefused,
+                 {name, ErrorCatalog::shortened(typed), ErrorCatalog::takes(takes, name)});
 }
-
 
 namespace {
 
@@ -105,7 +105,9 @@ void BookSchema::create(Database &db, Counter counter)
         return;
     }
     // Prices and counts are numbers: numeric affinity turns "45" into 45, and the CHECK
-    // refuses text such as "abc" instead of storing it.
+    // refuses text such as "abc" instead of storing it, and an infinite price (9e999 is
+    // SQLite's infinity) from any program, as the server's CHECK does. Files made before
+    // have no such CHECK and keep working.
     // The key is never given twice (AUTOINCREMENT): a book deleted and another added never
     // share it, so a window still showing the deleted one cannot save into the new one.
     db.exec(R"sql(
@@ -116,7 +118,8 @@ void BookSchema::create(Database &db, Counter counter)
             "图书封面" TEXT,
             "作者"     TEXT,
             "出版社"   TEXT,
-            "图书定价" NUMERIC CHECK (typeof("图书定价") IN ('integer', 'real', 'null')),
+            "图书定价" NUMERIC CHECK (typeof("图书定价") IN ('integer', 'real', 'null')
+                                  AND "图书定价" > -9e999 AND "图书定价" < 9e999),
             "图书数量" INTEGER CHECK (typeof("图书数量") IN ('integer', 'null')),
             "图书类别" TEXT,
             "内容简介" TEXT

@@ -1,4 +1,6 @@
 #pragma once
+#include "core/Error.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -14,8 +16,9 @@ public:
     static QString table() { return QStringLiteral("图书记录表"); }
     static const QStringList &columns();
     static bool isNumeric(const QString &column);
-    // What a column takes, in a sentence for the message that refuses a value; empty for text.
-    static QString wanted(const QString &column);
+    // The one wording of a value the column does not take: ValueRefused naming the column,
+    // the value as the user typed it and what the column takes.
+    static Error refusal(int column, const QString &typed);
     // A stored value as the boxes and the report show it: 45 not 45.0, reals in their
     // shortest form, NULL as empty.
     static QString text(const QVariant &value);

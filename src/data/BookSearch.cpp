@@ -75,13 +75,15 @@ std::optional<std::int64_t> BookSearch::step(const QString &field, const QString
             return st.int64(0);
         return std::nullopt;
     }
-    const QString test = number ? QStringLiteral("%1 = ?3").arg(column) : m_db.sql().holdsText.arg(column);
+    const SqlDialect &sql = m_db.sql();
+    const QString test = number ? QStringLiteral("%1 = ?3").arg(column)
+                                : (sql.foldingMatters(text) ? sql.holdsText : sql.holdsExactly).arg(column);
     Statement st = m_db.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 AND %4").arg(key, table, test, range));
     std::int64_t at = from;
     while (forward ? at < limit : at > limit) {
         const std::int64_t end = forward ? (limit - at > scanChunk ? at + scanChunk : limit)
                                          : (at - limit > scanChunk ? at - scanChunk : limit);
-        st.reset();
+        const Statement::Reset run(st);
         st.bind(1, qint64(at)).bind(2, qint64(end)).bind(3, text);
         if (st.step())
             return st.int64(0);

@@ -76,14 +76,13 @@ namespace {
 
 std::size_t readKeys(Statement &st, std::int64_t from, std::size_t limit, std::vector<std::int64_t> &out)
 {
-    st.reset();
+    const Statement::Reset run(st);
     st.bind(1, qint64(from)).bind(2, qint64(limit));
     std::size_t n = 0;
     while (st.step()) {
         out.push_back(st.int64(0));
         ++n;
     }
-    st.reset();
     return n;
 }
 
@@ -96,12 +95,10 @@ void rowValues(const Statement &st, QVariantList &values)
 
 std::int64_t readCount(Statement &st, std::int64_t a, std::int64_t b)
 {
-    st.reset();
+    const Statement::Reset run(st);
     st.bind(1, qint64(a)).bind(2, qint64(b));
     st.step();
-    const std::int64_t n = st.int64(0);
-    st.reset();
-    return n;
+    return st.int64(0);
 }
 
 } // namespace
@@ -133,52 +130,43 @@ std::int64_t BookTable::countBetween(std::int64_t low, std::int64_t high)
 
 std::int64_t BookTable::countBelow(std::int64_t key)
 {
-    m_countBelow.reset();
+    const Statement::Reset run(m_countBelow);
     m_countBelow.bind(1, qint64(key));
     m_countBelow.step();
-    const std::int64_t n = m_countBelow.int64(0);
-    m_countBelow.reset();
-    return n;
+    return m_countBelow.int64(0);
 }
 
 bool BookTable::read(std::int64_t key, QVariantList &values)
 {
-    m_read.reset();
+    const Statement::Reset run(m_read);
     m_read.bind(1, qint64(key));
     const bool found = m_read.step();
     if (found)
         rowValues(m_read, values);
-    m_read.reset();
     return found;
 }
 
 bool BookTable::exists(std::int64_t key)
 {
-    m_exists.reset();
+    const Statement::Reset run(m_exists);
     m_exists.bind(1, qint64(key));
-    const bool found = m_exists.step();
-    m_exists.reset();
-    return found;
+    return m_exists.step();
 }
 
 bool BookTable::writeField(std::int64_t key, int column, const QVariant &value, const QVariant &expected,
                            const QVariant &bookNumber, const QString &text)
 {
     Statement &st = m_write.at(std::size_t(column));
-    st.reset();
+    const Statement::Reset run(st);
     st.bind(1, qint64(key)).bind(2, value).bind(3, expected).bind(4, bookNumber);
     try {
         st.step();
     } catch (const Error &) {
-        st.reset();
         if (m_db->lastFailureRefusedValue())
-            throw Error(ErrorCatalog::ValueRefused, {BookSchema::columns().at(column), ErrorCatalog::shortened(text),
-                                                     BookSchema::wanted(BookSchema::columns().at(column))});
+            throw BookSchema::refusal(column, text);
         throw;
     }
-    const bool written = st.changes() == 1;
-    st.reset();
-    return written;
+    return st.changes() == 1;
 }
 
 bool BookTable::writesAtOnce() const
@@ -217,7 +205,7 @@ bool BookTable::writeRow(std::int64_t key, const std::vector<std::pair<int, QVar
                     .first;
     }
     Statement &st = found->second;
-    st.reset();
+    const Statement::Reset run(st);
     st.bind(1, qint64(key));
     int n = 2;
     for (const auto &[column, value] : values) {
@@ -229,14 +217,12 @@ bool BookTable::writeRow(std::int64_t key, const std::vector<std::pair<int, QVar
     try {
         written = static_cast<PgDatabase &>(*m_db).stepAlone(st);
     } catch (const Error &) {
-        st.reset();
         if (!m_db->connectionLost() && m_db->lastFailureRefusedValue())
             return false;
         throw;
     }
     if (written)
         rowValues(st, stored);
-    st.reset();
     return written;
 }
 
@@ -255,12 +241,11 @@ int BookTable::changedColumn(std::int64_t key, const QVariantList &asRead)
 
 std::int64_t BookTable::insertEmpty()
 {
-    m_insert.reset();
+    const Statement::Reset run(m_insert);
     m_insert.step();
     const std::int64_t key = m_insert.int64(0);
     while (m_insert.step()) {
     }
-    m_insert.reset();
     return key;
 }
 
@@ -285,12 +270,10 @@ std::int64_t BookTable::insert(const QVariantList &values)
 
 bool BookTable::remove(std::int64_t key)
 {
-    m_remove.reset();
+    const Statement::Reset run(m_remove);
     m_remove.bind(1, qint64(key));
     m_remove.step();
-    const bool removed = m_remove.changes() == 1;
-    m_remove.reset();
-    return removed;
+    return m_remove.changes() == 1;
 }
 
 namespace {
@@ -307,10 +290,13 @@ public:
 
     bool changed(std::int64_t key) override
     {
-        m_version.reset();
-        m_version.bind(1, qint64(key));
-        const QString now = m_version.step() ? m_version.text(0) : QString();
-        m_version.reset();
+        QString now;
+        {
+            const Statement::Reset run(m_version);
+            m_version.bind(1, qint64(key));
+            if (m_version.step())
+                now = m_version.text(0);
+        }
         const bool moved = key == m_key && now != m_last;
         m_key = key;
         m_last = now;

@@ -47,7 +47,7 @@ BookWriter::BookWriter(Database &db, Table table)
 
 void BookWriter::insert(const QVariantList &values)
 {
-    m_insert.reset();
+    const Statement::Reset run(m_insert);
     for (int c = 0; c < values.size(); ++c)
         m_insert.bind(c + 1, values[c]);
     m_insert.step();

@@ -22,18 +22,16 @@ struct DStreamFree {
     void operator()(ZSTD_DStream *s) const { ZSTD_freeDStream(s); }
 };
 
-void openBoth(QFile &in, QFile &out)
+void openIn(QFile &in)
 {
     if (!in.open(QIODevice::ReadOnly))
         fail(QStringLiteral("无法读取“%1”（%2）").arg(in.fileName(), in.errorString()));
-    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        fail(QStringLiteral("无法写入“%1”（%2）").arg(out.fileName(), out.errorString()));
 }
 
-void write(QFile &out, const char *data, size_t size)
+void write(QIODevice &out, const char *data, size_t size)
 {
     if (out.write(data, qint64(size)) != qint64(size))
-        fail(QStringLiteral("无法写入“%1”（%2）").arg(out.fileName(), out.errorString()));
+        fail(QStringLiteral("无法写入备份（%1）").arg(out.errorString()));
 }
 
 } // namespace
@@ -43,10 +41,10 @@ bool CompressedFile::isCompressed(const QString &path)
     return path.endsWith(QLatin1String(".zst"));
 }
 
-void CompressedFile::compress(const QString &from, const QString &to)
+void CompressedFile::compress(const QString &from, QIODevice &out)
 {
-    QFile in(from), out(to);
-    openBoth(in, out);
+    QFile in(from);
+    openIn(in);
     std::unique_ptr<ZSTD_CStream, CStreamFree> stream(ZSTD_createCStream());
     if (!stream)
         fail(QStringLiteral("内存不足"));
@@ -70,14 +68,14 @@ void CompressedFile::compress(const QString &from, const QString &to)
         if (last)
             break;
     }
-    if (!out.flush())
-        fail(QStringLiteral("无法写入“%1”（%2）").arg(to, out.errorString()));
 }
 
 void CompressedFile::decompress(const QString &from, const QString &to)
 {
     QFile in(from), out(to);
-    openBoth(in, out);
+    openIn(in);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        fail(QStringLiteral("无法写入“%1”（%2）").arg(to, out.errorString()));
     std::unique_ptr<ZSTD_DStream, DStreamFree> stream(ZSTD_createDStream());
     if (!stream)
         fail(QStringLiteral("内存不足"));

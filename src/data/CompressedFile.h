@@ -1,4 +1,5 @@
 #pragma once
+#include <QIODevice>
 #include <QString>
 
 namespace vantrel {
@@ -7,7 +8,7 @@ namespace vantrel {
 // Error (BackupFailed) naming what failed; `to` must be a new file the caller owns.
 class CompressedFile {
 public:
-    static void compress(const QString &from, const QString &to);
+    static void compress(const QString &from, QIODevice &to);
     static void decompress(const QString &from, const QString &to);
     static bool isCompressed(const QString &path); // by its name: .zst
 };

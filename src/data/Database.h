@@ -22,6 +22,9 @@ public:
     // A file path, or a server named by a libpq connection string or postgresql:// URI.
     static std::unique_ptr<Database> open(const QString &location, OpenMode mode, int busyTimeoutMs = 5000);
     static bool isServer(const QString &location);
+    // True when writing `file` would write into the database at `location`: its file, or one
+    // the engine keeps beside it (a server keeps none on this machine).
+    static bool wouldOverwrite(const QString &location, const QString &file);
 
     virtual ~Database();
     Database(const Database &) = delete;

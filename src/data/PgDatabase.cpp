@@ -1,6 +1,7 @@
 #include "data/PgDatabase.h"
 #include "data/BookSchema.h"
 #include "data/PgConnectFailure.h"
+#include "data/PgMemory.h"
 #include "data/PgStatement.h"
 #include "core/Error.h"
 
@@ -18,10 +19,19 @@ namespace vantrel {
 
 namespace {
 
-struct Options {
-    PQconninfoOption *list = nullptr;
-    ~Options() { PQconninfoFree(list); }
+struct OptionsFree {
+    void operator()(PQconninfoOption *list) const noexcept { PQconninfoFree(list); }
 };
+using Options = std::unique_ptr<PQconninfoOption, OptionsFree>;
+
+// The options libpq reads from a connection string; none when it cannot read it.
+Options parsed(const QString &text)
+{
+    char *error = nullptr;
+    Options options{PQconninfoParse(text.trimmed().toUtf8().constData(), &error)};
+    const PgMemory<char> reason{error}; // libpq's English words: the caller says it in Chinese
+    return options;
+}
 
 // Later entries win: the string's own time limits beat ours, and the encoding is always
 // ours. Over TCP the keepalives and the user time-out notice a network gone dead.
@@ -52,20 +62,15 @@ bool PgDatabase::isConnectionString(const QString &text)
     // A file name may hold "=" too; only what libpq reads as keyword=value pairs counts.
     if (!t.contains(QLatin1Char('=')))
         return false;
-    char *error = nullptr;
-    Options options{PQconninfoParse(t.toUtf8().constData(), &error)};
-    PQfreemem(error);
-    return options.list != nullptr;
+    return parsed(t) != nullptr;
 }
 
 void PgDatabase::refusePassword(const QString &text, const QString &source)
 {
-    char *error = nullptr;
-    Options options{PQconninfoParse(text.trimmed().toUtf8().constData(), &error)};
-    PQfreemem(error);
-    if (!options.list)
+    const Options options = parsed(text);
+    if (!options)
         throw Error(ErrorCatalog::BadConnectionString, {source});
-    for (PQconninfoOption *o = options.list; o->keyword; ++o) {
+    for (const PQconninfoOption *o = options.get(); o->keyword; ++o) {
         if (qstrcmp(o->keyword, "password") == 0 && o->val && *o->val)
             throw Error(ErrorCatalog::PasswordInSetting, {source});
     }
@@ -100,11 +105,9 @@ PgDatabase::PgDatabase(const QString &connection, OpenMode mode, int busyTimeout
     m_info = connection.trimmed().toUtf8();
     m_silenceForTestsMs = qMax(0, qEnvironmentVariableIntValue(silenceForTests));
     const auto values = connectValues(m_info);
-    m_conn = PQconnectdbParams(connectKeywords, values.data(), 1);
-    if (!m_conn || PQstatus(m_conn) != CONNECTION_OK) {
-        const PgConnectFailure::Reason reason = PgConnectFailure::of(connectKeywords, values.data(), m_conn);
-        PQfinish(m_conn);
-        m_conn = nullptr;
+    m_conn.reset(PQconnectdbParams(connectKeywords, values.data(), 1));
+    if (!handle() || PQstatus(handle()) != CONNECTION_OK) {
+        const PgConnectFailure::Reason reason = PgConnectFailure::of(connectKeywords, values.data(), handle());
         switch (reason) {
         case PgConnectFailure::Reason::AuthenticationRefused:
             throw Error(ErrorCatalog::AuthenticationRefused, {connection});
@@ -118,24 +121,15 @@ PgDatabase::PgDatabase(const QString &connection, OpenMode mode, int busyTimeout
         throw Error(ErrorCatalog::ServerUnreachable, {connection});
     }
     // The server's notices (a cascade, an existing transaction) are English chatter on stderr.
-    PQsetNoticeProcessor(m_conn, [](void *, const char *) {}, nullptr);
-    try {
-        setBusyTimeout(busyTimeoutMs);
-        if (mode == OpenMode::ReadOnly) {
-            Statement readOnly = prepare(QStringLiteral("SELECT set_config('default_transaction_read_only', 'on', false)"));
-            readOnly.step();
-        }
-    } catch (...) {
-        PQfinish(m_conn);
-        m_conn = nullptr;
-        throw;
+    PQsetNoticeProcessor(handle(), [](void *, const char *) {}, nullptr);
+    setBusyTimeout(busyTimeoutMs);
+    if (mode == OpenMode::ReadOnly) {
+        Statement readOnly = prepare(QStringLiteral("SELECT set_config('default_transaction_read_only', 'on', false)"));
+        readOnly.step();
     }
 }
 
-PgDatabase::~PgDatabase()
-{
-    PQfinish(m_conn);
-}
+PgDatabase::~PgDatabase() = default;
 
 Statement PgDatabase::prepare(const QString &sql)
 {
@@ -144,9 +138,7 @@ Statement PgDatabase::prepare(const QString &sql)
 
 void PgDatabase::exec(const QString &sql)
 {
-    PGresult *result = awaitResult(PQsendQuery(m_conn, sql.toUtf8().constData()));
-    check(result, false);
-    PQclear(result);
+    check(awaitResult(PQsendQuery(handle(), sql.toUtf8().constData())), false);
 }
 
 void PgDatabase::begin(Transaction::Kind kind)
@@ -158,16 +150,14 @@ void PgDatabase::begin(Transaction::Kind kind)
 
 void PgDatabase::commit(Transaction::Kind kind)
 {
-    PGresult *result = awaitResult(PQsendQuery(m_conn, "COMMIT"));
-    if (kind != Transaction::Kind::Read && PQstatus(m_conn) != CONNECTION_OK) {
+    const PgResult result = awaitResult(PQsendQuery(handle(), "COMMIT"));
+    if (kind != Transaction::Kind::Read && PQstatus(handle()) != CONNECTION_OK) {
         // The COMMIT went out; whether the server stored it before the line broke, nobody here knows.
-        PQclear(result);
         throw Error(ErrorCatalog::SaveOutcomeUnknown, {path()});
     }
     check(result, false);
     // A COMMIT of a transaction the server had already aborted answers ROLLBACK, not an error.
-    const bool rolledBack = qstrcmp(PQcmdStatus(result), "ROLLBACK") == 0;
-    PQclear(result);
+    const bool rolledBack = qstrcmp(PQcmdStatus(result.get()), "ROLLBACK") == 0;
     if (rolledBack) {
         m_lastState = "40000";
         throw Error(ErrorCatalog::EngineError, {QStringLiteral("40000")});
@@ -179,14 +169,14 @@ bool PgDatabase::stepAlone(Statement &st)
     // What the server said while the connection stood idle is read first, without waiting: a
     // server that shut down says so and closes, the close showing on the read after that.
     // Then nothing went out and the save is plainly not stored.
-    for (int read = 0; read < 2 && PQstatus(m_conn) == CONNECTION_OK; ++read)
-        PQconsumeInput(m_conn);
-    if (PQstatus(m_conn) != CONNECTION_OK)
+    for (int read = 0; read < 2 && PQstatus(handle()) == CONNECTION_OK; ++read)
+        PQconsumeInput(handle());
+    if (PQstatus(handle()) != CONNECTION_OK)
         throw Error(ErrorCatalog::ServerConnectionLost, {path()});
     try {
         return st.step();
     } catch (const Error &) {
-        if (PQstatus(m_conn) != CONNECTION_OK)
+        if (PQstatus(handle()) != CONNECTION_OK)
             throw Error(ErrorCatalog::SaveOutcomeUnknown, {path()});
         throw; // the server answered: nothing of it was stored
     }
@@ -194,7 +184,7 @@ bool PgDatabase::stepAlone(Statement &st)
 
 bool PgDatabase::inTransaction() const
 {
-    return PQtransactionStatus(m_conn) != PQTRANS_IDLE;
+    return PQtransactionStatus(handle()) != PQTRANS_IDLE;
 }
 
 void PgDatabase::setBusyTimeout(int milliseconds)
@@ -211,7 +201,7 @@ bool PgDatabase::lastFailureRefusedValue() const
 
 bool PgDatabase::connectionLost() const
 {
-    return PQstatus(m_conn) != CONNECTION_OK;
+    return PQstatus(handle()) != CONNECTION_OK;
 }
 
 void PgDatabase::limitStatementTime(int milliseconds)
@@ -249,24 +239,24 @@ bool PgDatabase::serverAnswers() const
 void PgDatabase::cut() const
 {
     // libpq then fails the command, and the next action connects again.
-    shutdown(PQsocket(m_conn), SHUT_RDWR);
-    PQconsumeInput(m_conn);
-    while (PGresult *r = PQgetResult(m_conn))
-        PQclear(r);
+    shutdown(PQsocket(handle()), SHUT_RDWR);
+    PQconsumeInput(handle());
+    while (PgResult dropped{PQgetResult(handle())}) {
+    }
 }
 
-PGresult *PgDatabase::awaitResult(int sent) const
+PgResult PgDatabase::awaitResult(int sent) const
 {
     if (!sent)
         return nullptr; // check() finds the broken connection
     QElapsedTimer silent;
     silent.start();
     QDeadlineTimer deadline(silenceAllowedMs());
-    while (PQisBusy(m_conn)) {
-        pollfd p{PQsocket(m_conn), POLLIN, 0};
+    while (PQisBusy(handle())) {
+        pollfd p{PQsocket(handle()), POLLIN, 0};
         const int ready = poll(&p, 1, int(std::clamp<qint64>(deadline.remainingTime(), 0, 1000)));
         if (ready > 0) {
-            if (!PQconsumeInput(m_conn))
+            if (!PQconsumeInput(handle()))
                 break;
             // Rows still arriving, or a notice: the server is at work.
             silent.restart();
@@ -282,14 +272,11 @@ PGresult *PgDatabase::awaitResult(int sent) const
         cut();
         throw Error(ErrorCatalog::ServerNoAnswer, {path(), QString::number((silent.elapsed() + 500) / 1000)});
     }
-    PGresult *kept = nullptr;
-    while (PGresult *r = PQgetResult(m_conn)) {
-        if (kept && PQresultStatus(kept) == PGRES_FATAL_ERROR) {
-            PQclear(r); // the first failure is the one to report
-            continue;
-        }
-        PQclear(kept);
-        kept = r;
+    PgResult kept;
+    while (PgResult r{PQgetResult(handle())}) {
+        if (kept && PQresultStatus(kept.get()) == PGRES_FATAL_ERROR)
+            continue; // the first failure is the one to report
+        kept = std::move(r);
     }
     return kept;
 }
@@ -297,7 +284,7 @@ PGresult *PgDatabase::awaitResult(int sent) const
 void PgDatabase::execQuietly(const char *sql) const
 {
     try {
-        PQclear(awaitResult(PQsendQuery(m_conn, sql)));
+        awaitResult(PQsendQuery(handle(), sql));
     } catch (const Error &) {
         // Already cut: nothing more to say than the failure that brought us here.
     }
@@ -308,24 +295,19 @@ void PgDatabase::rollbackQuietly()
     execQuietly("ROLLBACK");
 }
 
-void PgDatabase::check(PGresult *result, bool rowsExpected) const
+void PgDatabase::check(const PgResult &result, bool rowsExpected) const
 {
-    const ExecStatusType status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
+    const ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
     if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK || (!rowsExpected && status == PGRES_EMPTY_QUERY))
         return;
-    try {
-        raise(result);
-    } catch (...) {
-        PQclear(result);
-        throw;
-    }
+    raise(result.get());
 }
 
 void PgDatabase::raise(const PGresult *result) const
 {
     const char *state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
     m_lastState = state ? QByteArray(state) : QByteArray();
-    if (PQstatus(m_conn) != CONNECTION_OK || m_lastState.startsWith("08") || m_lastState.startsWith("57P"))
+    if (PQstatus(handle()) != CONNECTION_OK || m_lastState.startsWith("08") || m_lastState.startsWith("57P"))
         throw Error(ErrorCatalog::ServerConnectionLost, {path()});
     // Serialization failures and deadlocks: the whole transaction may simply run again.
     if (m_lastState == "40001" || m_lastState == "40P01")

@@ -1,10 +1,9 @@
 #pragma once
 #include "data/Database.h"
+#include "data/PgConnection.h"
+#include "data/PgResult.h"
 
 #include <QByteArray>
-
-struct pg_conn;
-struct pg_result;
 
 namespace vantrel {
 
@@ -29,7 +28,7 @@ public:
     // rightly run long), after silenceLimitMs the server is asked through a new connection
     // whether it still answers at all; a server that does is waited for again, one that does
     // not within probeSeconds has the connection cut.
-    pg_result *awaitResult(int sent) const;
+    PgResult awaitResult(int sent) const;
     static constexpr int answerMarginMs = 5000;
     static constexpr int silenceLimitMs = 30000;
     static constexpr int probeSeconds = 5;
@@ -56,13 +55,13 @@ public:
     static QByteArray serverPlaceholders(const QString &sql);
 
     // Checks a finished command's result; on failure remembers its SQLSTATE and throws the
-    // catalogue error. Takes ownership of the result either way when it throws.
-    void check(pg_result *result, bool rowsExpected) const;
+    // catalogue error.
+    void check(const PgResult &result, bool rowsExpected) const;
     [[noreturn]] void raise(const pg_result *result) const;
     const QByteArray &lastState() const { return m_lastState; }
 
     QByteArray nextStatementName() { return "vantrel_" + QByteArray::number(++m_statements); }
-    pg_conn *handle() const { return m_conn; }
+    pg_conn *handle() const { return m_conn.get(); }
 
 protected:
     void begin(Transaction::Kind kind) override;
@@ -76,7 +75,7 @@ private:
 
     QByteArray m_info;
     int m_silenceForTestsMs = 0;
-    pg_conn *m_conn = nullptr;
+    PgConnection m_conn;
     qint64 m_statements = 0;
     mutable QByteArray m_lastState;
     int m_statementLimitMs = 0; // 0: no limit (the tools' long bulk statements)

@@ -1,5 +1,6 @@
 #include "data/PgStatement.h"
 #include "data/PgDatabase.h"
+#include "data/PgMemory.h"
 
 #include <QLocale>
 #include <libpq-fe.h>
@@ -19,21 +20,18 @@ PgStatement::PgStatement(PgDatabase &db, const QString &sql)
     : m_db(db), m_name(db.nextStatementName())
 {
     PGconn *conn = db.handle();
-    PGresult *prepared = db.awaitResult(PQsendPrepare(conn, m_name.constData(), PgDatabase::serverPlaceholders(sql).constData(), 0,
-                                                      nullptr));
-    db.check(prepared, false);
-    PQclear(prepared);
-    PGresult *described = db.awaitResult(PQsendDescribePrepared(conn, m_name.constData()));
+    db.check(db.awaitResult(PQsendPrepare(conn, m_name.constData(), PgDatabase::serverPlaceholders(sql).constData(), 0,
+                                          nullptr)),
+             false);
+    PgResult described = db.awaitResult(PQsendDescribePrepared(conn, m_name.constData()));
     db.check(described, true);
-    m_description = described;
-    m_params.resize(std::size_t(PQnparams(m_description)));
+    m_description = std::move(described);
+    m_params.resize(std::size_t(PQnparams(m_description.get())));
     m_binary.assign(m_params.size(), 0);
 }
 
 PgStatement::~PgStatement()
 {
-    PQclear(m_result);
-    PQclear(m_description);
     // In an aborted transaction the name stays until the connection ends: a DEALLOCATE
     // there would fail, and the caller is about to roll back anyway.
     const PGTransactionStatusType state = PQtransactionStatus(m_db.handle());
@@ -84,22 +82,21 @@ bool PgStatement::step()
             values[i] = m_params[i] ? m_params[i]->constData() : nullptr;
             lengths[i] = m_params[i] ? int(m_params[i]->size()) : 0;
         }
-        PGresult *result = m_db.awaitResult(PQsendQueryPrepared(m_db.handle(), m_name.constData(),
-                                                                int(m_params.size()), values.data(), lengths.data(),
-                                                                m_binary.data(), 0));
+        PgResult result = m_db.awaitResult(PQsendQueryPrepared(m_db.handle(), m_name.constData(),
+                                                               int(m_params.size()), values.data(), lengths.data(),
+                                                               m_binary.data(), 0));
         m_db.check(result, true);
-        m_result = result;
+        m_result = std::move(result);
         m_row = -1;
-        const char *tuples = PQcmdTuples(m_result);
-        m_changes = PQresultStatus(m_result) == PGRES_COMMAND_OK && *tuples ? atoi(tuples) : 0;
+        const char *tuples = PQcmdTuples(m_result.get());
+        m_changes = PQresultStatus(m_result.get()) == PGRES_COMMAND_OK && *tuples ? atoi(tuples) : 0;
     }
-    return ++m_row < PQntuples(m_result);
+    return ++m_row < PQntuples(m_result.get());
 }
 
 void PgStatement::reset()
 {
-    PQclear(m_result);
-    m_result = nullptr;
+    m_result.reset();
     m_row = -1;
     for (auto &p : m_params)
         p.reset();
@@ -108,19 +105,19 @@ void PgStatement::reset()
 
 int PgStatement::columnCount() const
 {
-    return PQnfields(m_description);
+    return PQnfields(m_description.get());
 }
 
 QString PgStatement::columnName(int column) const
 {
-    return QString::fromUtf8(PQfname(m_description, column));
+    return QString::fromUtf8(PQfname(m_description.get(), column));
 }
 
 const char *PgStatement::raw(int column) const
 {
-    if (!m_result || m_row < 0 || m_row >= PQntuples(m_result) || PQgetisnull(m_result, m_row, column))
+    if (!m_result || m_row < 0 || m_row >= PQntuples(m_result.get()) || PQgetisnull(m_result.get(), m_row, column))
         return nullptr;
-    return PQgetvalue(m_result, m_row, column);
+    return PQgetvalue(m_result.get(), m_row, column);
 }
 
 bool PgStatement::isNull(int column) const
@@ -133,7 +130,7 @@ qint64 PgStatement::int64(int column) const
     const char *v = raw(column);
     if (!v)
         return 0;
-    if (PQftype(m_result, column) == boolOid)
+    if (PQftype(m_result.get(), column) == boolOid)
         return *v == 't' ? 1 : 0;
     return QByteArray(v).toLongLong();
 }
@@ -149,7 +146,7 @@ QString PgStatement::text(int column) const
     const char *v = raw(column);
     if (!v)
         return QString();
-    return QString::fromUtf8(v, PQgetlength(m_result, m_row, column));
+    return QString::fromUtf8(v, PQgetlength(m_result.get(), m_row, column));
 }
 
 QVariant PgStatement::value(int column) const
@@ -157,7 +154,7 @@ QVariant PgStatement::value(int column) const
     const char *v = raw(column);
     if (!v)
         return QVariant();
-    switch (PQftype(m_result, column)) {
+    switch (PQftype(m_result.get(), column)) {
     case boolOid:
     case int2Oid:
     case int4Oid:
@@ -169,10 +166,8 @@ QVariant PgStatement::value(int column) const
         return QVariant(real(column));
     case byteaOid: {
         size_t length = 0;
-        unsigned char *bytes = PQunescapeBytea(reinterpret_cast<const unsigned char *>(v), &length);
-        QByteArray out(reinterpret_cast<const char *>(bytes), qsizetype(length));
-        PQfreemem(bytes);
-        return QVariant(out);
+        const PgMemory<unsigned char> bytes{PQunescapeBytea(reinterpret_cast<const unsigned char *>(v), &length)};
+        return QVariant(QByteArray(reinterpret_cast<const char *>(bytes.get()), qsizetype(length)));
     }
     case numericOid: {
         // Exact, never through a double; shown as SQLite shows a number: 45 for 45.0, 45.5 for 45.50.

@@ -1,5 +1,8 @@
 #include "data/SqlDialect.h"
 
+#include <QList>
+#include <algorithm>
+
 namespace vantrel {
 
 const SqlDialect &SqlDialect::of(Engine engine)
@@ -17,6 +20,7 @@ const SqlDialect &SqlDialect::of(Engine engine)
         QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE type = 'trigger' AND tbl_name = ?1 "
                        "AND name IN (?2, ?3)"),
         QStringLiteral("instr(lower(%1), lower(?3)) > 0"),
+        QStringLiteral("instr(%1, ?3) > 0"),
     };
     static const SqlDialect postgres{
         Engine::Postgres,
@@ -34,8 +38,27 @@ const SqlDialect &SqlDialect::of(Engine engine)
                        "AND tgname IN (?2, ?3) AND tgenabled <> 'D'"),
         // lower() folds ASCII here as SQLite's does, and more; the search asks no more of it.
         QStringLiteral("strpos(lower(%1), lower(?3)) > 0"),
+        QStringLiteral("strpos(%1, ?3) > 0"),
     };
     return engine == Engine::Postgres ? postgres : sqlite;
+}
+
+bool SqlDialect::foldingMatters(const QString &text) const
+{
+    if (engine == Engine::Sqlite) {
+        // SQLite's lower() changes ASCII letters only, and UTF-8 keeps them out of every
+        // other character's bytes.
+        return std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80 && c.isLetter(); });
+    }
+    // The server's lower() follows its locale: only a text of characters without case is
+    // certainly left as it is (Chinese, digits, punctuation).
+    const QList<uint> points = text.toUcs4();
+    return std::any_of(points.begin(), points.end(), [](uint c) {
+        const QChar::Category category = QChar::category(char32_t(c));
+        return QChar::toLower(char32_t(c)) != c || QChar::toUpper(char32_t(c)) != c
+            || QChar::toTitleCase(char32_t(c)) != c || category == QChar::Letter_Lowercase
+            || category == QChar::Letter_Uppercase || category == QChar::Letter_Titlecase;
+    });
 }
 
 } // namespace vantrel

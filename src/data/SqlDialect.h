@@ -16,6 +16,11 @@ struct SqlDialect {
     QString columnsOf;     // ?1 table name; the user's columns in order, the key not among them
     QString countersKept;  // ?1 table, ?2 ?3 trigger names; yields how many of the two exist
     QString holdsText;     // %1 a column, ?3 a text: the column holds the text, ASCII in either case
+    QString holdsExactly;  // the same test without folding, for a text folding cannot change
+
+    // Whether holdsText's folding can change what matches this text; else holdsExactly
+    // answers the same without lower() on every row.
+    bool foldingMatters(const QString &text) const;
 
     static const SqlDialect &of(Engine engine);
 };

@@ -1,5 +1,8 @@
 #include "report/ReportViewer.h"
 #include "forms/ErrorReporter.h"
+#include "core/Error.h"
+#include "report/PrintDialog.h"
+#include "report/PrintQueue.h"
 #include "report/ReportDocument.h"
 #include "report/ReportPdfFile.h"
 #include "report/ReportPreview.h"
@@ -12,12 +15,11 @@
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QProgressDialog>
 #include <QStandardPaths>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <optional>
 
 namespace vantrel {
 
@@ -109,6 +111,12 @@ ReportViewer::ReportViewer(std::shared_ptr<ReportDocument> document, QWidget *pa
     layout->setSpacing(0);
     layout->addWidget(bar);
     layout->addWidget(m_preview, 1);
+    m_status = new QLabel(this);
+    m_status->setObjectName(QStringLiteral("statusLine"));
+    m_status->setAccessibleName(QStringLiteral("状态"));
+    m_status->setContentsMargins(6, 2, 6, 2);
+    m_status->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    layout->addWidget(m_status);
 
     m_preview->setDocument(m_document.get());
     m_preview->fitWidth();
@@ -184,28 +192,44 @@ QString ReportViewer::suggestedFile()
 
 void ReportViewer::print()
 {
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setPageSize(QPageSize(QPageSize::A4));
-    printer.setPageOrientation(QPageLayout::Portrait);
-    printer.setDocName(m_document->title());
-    // The dialog takes its print-to-file name from the printer when it is made; cleared again
-    // at once, so a real printer stays the one chosen first.
-    printer.setOutputFileName(suggestedFile());
-    QPrintDialog dialog(&printer, this);
-    printer.setOutputFileName(QString());
-    dialog.setWindowTitle(QStringLiteral("打印报表"));
-    dialog.setOption(QAbstractPrintDialog::PrintPageRange);
-    dialog.setMinMax(1, std::max(1, m_preview->pageCount()));
+    const QList<PrintQueue::Queue> queues = PrintQueue::queues();
+    if (queues.isEmpty())
+        throw Error(ErrorCatalog::NoPrinter);
+    PrintDialog dialog(QStringLiteral("打印报表"), queues, m_preview->pageCount(), this);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    ErrorReporter::guard([&] { printTo(printer); });
+    ErrorReporter::guard([&] { printTo(dialog.queue(), dialog.copies(), dialog.fromPage(), dialog.toPage()); });
 }
 
-bool ReportViewer::printTo(QPrinter &printer)
+bool ReportViewer::printTo(const QString &queue, int copies, int from, int to)
 {
     auto job = jobFor(*m_document);
-    return withProgress(this, "printProgress", QStringLiteral("正在打印…"), QStringLiteral("正在打印第 %1 页，共 %2 页…"),
-                        [&](const ReportDocument::Progress &progress) { return job->print(printer, progress); });
+    // The job's pages are the preview's: both are laid out on A4.
+    const int count = m_preview->pageCount();
+    if (to < 0 || to >= count)
+        to = count - 1;
+    from = std::clamp(from, 0, to);
+    m_status->clear();
+    std::optional<PrintQueue::Sent> sent;
+    try {
+        sent = PrintQueue::print(queue, m_document->title(), copies, [&](const QString &pdf) {
+            const bool written = withProgress(this, "printProgress", QStringLiteral("正在打印…"),
+                                              QStringLiteral("正在准备第 %1 页，共 %2 页…"),
+                                              [&](const ReportDocument::Progress &progress) {
+                                                  return ReportPdfFile::write(*job, pdf, progress, from, to);
+                                              });
+            return written ? to - from + 1 : 0;
+        });
+    } catch (const Error &e) {
+        m_status->setText(QStringLiteral("没有打印：%1").arg(e.text()));
+        throw;
+    }
+    if (!sent) {
+        m_status->setText(QStringLiteral("打印已取消。"));
+        return false;
+    }
+    m_status->setText(sent->statusText());
+    return true;
 }
 
 void ReportViewer::exportPdf()

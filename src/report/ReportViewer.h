@@ -5,7 +5,6 @@
 class QAction;
 class QLabel;
 class QLineEdit;
-class QPrinter;
 
 namespace vantrel {
 
@@ -31,10 +30,15 @@ public:
     void lastPage();
     void print();
     void exportPdf();
-    bool printTo(QPrinter &printer);
+    // Prints pages [from, to] (zero-based) on a queue; the status line says what became of
+    // it. False when cancelled.
+    bool printTo(const QString &queue, int copies = 1, int from = 0, int to = -1);
     bool exportPdfTo(const QString &path);
 
-    // Where a saved report goes first, for the export dialog and print-to-file alike: the
+    // The line under the preview: what the last print did.
+    QLabel *statusLine() const { return m_status; }
+
+    // Where an exported report goes first: the
     // user's Documents folder (else the home folder), "图书报表.pdf".
     static QString suggestedFile();
 
@@ -48,6 +52,7 @@ private:
     ReportPreview *m_preview;
     QLabel *m_position;
     QLineEdit *m_pageBox;
+    QLabel *m_status;
 };
 
 } // namespace vantrel
