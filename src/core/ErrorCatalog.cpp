@@ -47,6 +47,9 @@ const std::vector<Entry> &entries()
          QStringLiteral("文件“%1”不是可识别的数据库文件，或已损坏。请从备份恢复它；或把它移走，再用 "
                         "vantrel-sampledb 或 vantrel-import 建立图书数据库。")},
         {ValueRefused, QStringLiteral("列“%1”不接受值“%2”。%3请改正后再保存。")},
+        {CharacterRefused,
+         QStringLiteral("列“%1”中有字符 %2，它不能保存：数据库服务器上的文本存不下这个字符，文件和服务器上的书就会不一样。"
+                        "请删去这个字符后再保存。%3")},
         {FileReplaced,
          QStringLiteral("数据库文件“%1”已被移走、删除或换成了另一个文件，本次更改没有保存，仍留在框中。"
                         "下一步操作会重新连接此位置上现在的文件。")},
@@ -57,7 +60,23 @@ const std::vector<Entry> &entries()
          QStringLiteral("“%1”旁边还有以前的数据库留下的文件：%2。它们会被当作新文件的一部分，"
                         "请先把它们和原来的数据库文件一起移走。没有写入任何文件。")},
         {OutputIsDatabase, QStringLiteral("不能写入“%1”：它是图书数据库“%2”本身或其附属文件，写入会毁掉数据库。请换一个文件名。")},
-        {UnsavedAtClose, QStringLiteral("关闭窗口前没能保存对当前记录的更改：\n\n%1\n\n要重试保存，还是放弃这些更改？")},
+        {UnsavedAtClose,
+         QStringLiteral("关闭窗口前没能保存对当前记录的更改：\n\n%1\n\n要重试保存、放弃这些更改，还是返回修改（窗口不关闭，更改都还在）？")},
+        {ConflictBox,
+         QStringLiteral("这本书在您读出之后已被其他用户更改，本次更改还没有保存。有冲突的栏目：\n\n%1\n\n"
+                        "“保留我的更改”保存您输入的值；“采用对方的值”让这些栏目显示现在保存的值，您的其他更改仍留在框中；"
+                        "“取消”回到框中，更改都还在。")},
+        {ConflictInOtherFile,
+         QStringLiteral("框中的这本书是从原来的数据库读出的，而现在连接的是另一个数据库“%1”，本次更改还没有保存。"
+                        "同一个记录在现在的数据库中：\n\n%2\n\n"
+                        "“保留我的更改”把您输入的值存入现在的数据库；“采用对方的值”让这些栏目显示现在保存的值，"
+                        "您的其他更改仍留在框中；“取消”回到框中，更改都还在。")},
+        {DeletedBox,
+         QStringLiteral("这本书已被其他用户删除，您的更改没有保存。\n\n“另存为新书”把框中显示的全部值存为一本新书；"
+                        "“放弃更改”丢掉这些更改；“取消”回到框中，更改都还在。")},
+        {RefusedBox,
+         QStringLiteral("%1\n\n“返回修改”回到这一栏改正它，其他更改都还在；“放弃此项更改”让这一栏恢复为保存的值，"
+                        "其他更改仍留在框中。")},
         {PasswordInSetting,
          QStringLiteral("%1 中的数据库连接写有密码。Vantrel 不保存密码：请把密码写入 ~/.pgpass"
                         "（或 PGPASSFILE 指定的文件）、服务文件 pg_service.conf，或在服务器上使用对等认证（peer），"
@@ -130,7 +149,6 @@ const std::vector<Entry> &entries()
         {NoPrinter, QStringLiteral("打印系统中没有打印机，没有打印。请先在系统的打印设置中添加一台打印机。")},
         {LabelSizeInvalid,
          QStringLiteral("价签设置“%1”无效，没有生成价签。请写成“宽×高”毫米，例如 70x37，且一张 A4 纸至少放得下一张。")},
-        {NoLowStockBooks, QStringLiteral("没有数量少于 %1 的图书，没有生成报表。")},
         {NothingToUndo, QStringLiteral("没有可以撤销的操作。")},
         {NoHistory,
          QStringLiteral("“%1”还没有图书修改记录。请用命令 vantrel-sampledb --upgrade 为它加上修改记录，"

@@ -28,6 +28,7 @@ public:
         ColumnMissing = 3265,         // %1 column, %2 table
         NotADatabase = 3343,          // %1 path
         ValueRefused = 3421,          // %1 column, %2 value, %3 what the column takes
+        CharacterRefused = 3422,      // %1 column, %2 the character; %3 the book, where a tool names it
         FileReplaced = 3600,          // %1 path: moved, deleted or replaced under the open connection
         IsAFolder = 3601,             // %1 path
         LinkLoop = 3602,              // %1 path
@@ -35,6 +36,10 @@ public:
         CompanionFiles = 3604,        // %1 path, %2 the companion files found beside it
         OutputIsDatabase = 3605,      // %1 the output path, %2 the database
         UnsavedAtClose = 3606,        // %1 why the save failed
+        ConflictBox = 3607,           // %1 the fields in conflict, each with its three values
+        ConflictInOtherFile = 3608,   // %1 the location now reached, %2 the fields as the box lists them
+        DeletedBox = 3609,            // the book was deleted by another clerk: what each button does
+        RefusedBox = 3610,            // %1 the refusal: what each button does
         PasswordInSetting = 3650,     // %1 where the connection string came from
         ServerUnreachable = 3651,     // %1 connection string
         ServerConnectionLost = 3652,  // %1 connection string
@@ -64,7 +69,6 @@ public:
         PrintFailed = 3904,           // %1 queue, %2 the print system's words
         NoPrinter = 3905,
         LabelSizeInvalid = 3906,      // %1 the setting's value
-        NoLowStockBooks = 3907,       // %1 the quantity
 
         // vantrel-import reading an old desktop-database file: 4000-4049
         SourceNotFound = 4000,        // %1 path

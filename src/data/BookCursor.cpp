@@ -142,6 +142,7 @@ bool BookCursor::makeCurrent(std::optional<std::int64_t> key)
     m_key = *key;
     m_afterKey = false;
     m_values = values;
+    m_readElsewhere = false;
     return true;
 }
 
@@ -190,7 +191,7 @@ bool BookCursor::goToBookmark(const QByteArray &bookmark)
     return makeCurrent(key);
 }
 
-void BookCursor::takePlaceOf(const BookCursor &old)
+void BookCursor::takePlaceOf(const BookCursor &old, bool otherDatabase)
 {
     m_lastModified = old.m_lastModified;
     m_inDoubt = old.m_inDoubt;
@@ -207,6 +208,21 @@ void BookCursor::takePlaceOf(const BookCursor &old)
     m_state = State::Current;
     m_key = old.m_key;
     m_values = old.m_values;
+    m_readElsewhere = otherDatabase || old.m_readElsewhere;
+}
+
+bool BookCursor::readStored(QVariantList &now)
+{
+    return m_state == State::Current && m_table.read(m_key, now);
+}
+
+void BookCursor::rebase(const std::vector<int> &columns, const QVariantList &now)
+{
+    for (int column : columns) {
+        if (column >= 0 && column < m_values.size() && column < now.size())
+            m_values[column] = now[column];
+    }
+    m_readElsewhere = false;
 }
 
 void BookCursor::addNew()
@@ -260,6 +276,17 @@ void BookCursor::save(const std::vector<std::pair<int, QString>> &edits)
         m_lastModified = m_key;
         return;
     }
+    for (const auto &[column, text] : edits) {
+        if (!BookSchema::storable(text))
+            throw BookSchema::unstorable(column);
+    }
+    if (m_state == State::Current && m_readElsewhere) {
+        // What the user saw came from another database: whatever this one holds under the
+        // key, it is not known to be that book.
+        if (!m_table.exists(m_key))
+            throw Error(ErrorCatalog::RecordDeleted);
+        throw Error(ErrorCatalog::ChangedByOtherUser, {BookSchema::columns().at(edits.front().first)});
+    }
     std::vector<std::pair<int, QVariant>> values; // as stored; a number the table would refuse as typed
     for (const auto &[column, text] : edits) {
         const QString stored = storedText(column, text);
@@ -279,6 +306,28 @@ void BookCursor::save(const std::vector<std::pair<int, QString>> &edits)
         return;
     }
     saveByStatements(edits);
+}
+
+void BookCursor::saveAsNew(const std::vector<std::pair<int, QString>> &values)
+{
+    const State state = m_state;
+    const std::int64_t key = m_key;
+    const bool afterKey = m_afterKey;
+    const Place before = m_before;
+    const QVariantList read = m_values;
+    const bool elsewhere = m_readElsewhere;
+    addNew();
+    try {
+        save(values);
+    } catch (...) {
+        m_state = state;
+        m_key = key;
+        m_afterKey = afterKey;
+        m_before = before;
+        m_values = read;
+        m_readElsewhere = elsewhere;
+        throw;
+    }
 }
 
 void BookCursor::saveByStatements(const std::vector<std::pair<int, QString>> &edits)
@@ -374,35 +423,27 @@ void BookCursor::rememberSave(const std::vector<std::pair<int, QVariant>> &value
     m_lastSave = std::move(last);
 }
 
-void BookCursor::undoLastSave()
+std::vector<std::pair<int, QString>> BookCursor::beginUndo()
 {
     if (!m_lastSave)
         throw Error(ErrorCatalog::NothingToUndo);
     const LastSave last = *m_lastSave;
-    TransactionRetry::run([&] {
-        Database::Transaction tx(m_table.database());
-        const qint64 mark = m_table.history().mark();
-        QVariant bookNumber = last.after.value(0);
-        for (const int column : last.columns) {
-            const QVariant value = last.before.value(column);
-            if (!m_table.writeField(last.key, column, value, last.after.value(column), bookNumber,
-                                    BookSchema::text(value))) {
-                if (!m_table.exists(last.key))
-                    throw Error(ErrorCatalog::RecordDeleted);
-                throw Error(ErrorCatalog::ChangedByOtherUser, {BookSchema::columns().at(column)});
-            }
-            if (column == 0)
-                bookNumber = value;
-        }
-        m_table.history().sign(mark, last.key);
-        tx.commit();
-    });
-    m_lastSave.reset();
-    m_lastModified = last.key;
     if (m_state == State::New)
         dropPending();
     m_keys.locate(last.key);
     makeCurrent(last.key);
+    // Guarded by what that save stored: a change someone made since is a conflict, not overwritten.
+    std::vector<std::pair<int, QString>> edits;
+    for (const int column : last.columns) {
+        m_values[column] = last.after.value(column);
+        edits.emplace_back(column, BookSchema::text(last.before.value(column)));
+    }
+    return edits;
+}
+
+void BookCursor::undoLastSave()
+{
+    save(beginUndo());
 }
 
 bool BookCursor::restoreDeleted(std::int64_t deletedKey)
@@ -466,9 +507,10 @@ bool BookCursor::rereadCurrent()
         m_values.clear();
         return true;
     }
-    if (values == m_values)
+    if (values == m_values && !m_readElsewhere)
         return false;
     m_values = values;
+    m_readElsewhere = false;
     return true;
 }
 

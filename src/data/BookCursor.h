@@ -46,6 +46,9 @@ public:
     // transaction; an empty text stores NULL. With no edits nothing is written, but the
     // record still counts as the last changed one.
     void save(const std::vector<std::pair<int, QString>> &edits);
+    // Stores the values as a new book that becomes current (the current one was deleted by
+    // another clerk, say); when that fails the set stands as it stood.
+    void saveAsNew(const std::vector<std::pair<int, QString>> &values);
 
     // Undo: whether a save of a stored record can be taken back, and taking it back as a new
     // save guarded by what that save stored (someone's change since gives 3197, the book gone
@@ -53,6 +56,9 @@ public:
     bool canUndoSave() const { return m_lastSave.has_value(); }
     std::int64_t lastSaveKey() const { return m_lastSave ? m_lastSave->key : 0; }
     void undoLastSave();
+    // The first half of it, for a save settled with the user: the record made current with the
+    // saved columns as that save left them, and the edits that put the old values back.
+    std::vector<std::pair<int, QString>> beginUndo();
     // A deleted book stored again from its history as a new record, which becomes current;
     // false when the history holds no such deletion.
     bool restoreDeleted(std::int64_t deletedKey);
@@ -67,7 +73,19 @@ public:
     // After reconnecting to what the path holds now: stands where `old` stood, on the same
     // key, keeping the values as `old` read them, so a save is guarded against what the user
     // saw (another book under that key refuses it) and a pending new record stays pending.
-    void takePlaceOf(const BookCursor &old);
+    // With `otherDatabase` (another file now stands at the path) the current record's values
+    // were read elsewhere: its first save is refused as changed by another user (or deleted,
+    // when the key is not here) however its guarded values compare, until rebase() takes
+    // what this database holds.
+    void takePlaceOf(const BookCursor &old, bool otherDatabase);
+    bool readElsewhere() const { return m_readElsewhere; }
+
+    // For settling a refused save: the current record's values as read (what its saves are
+    // guarded against), the row as the table holds it now (false when it is gone), and taking
+    // the stored values of some columns as read, so the next save is guarded against them.
+    const QVariantList &valuesAsRead() const { return m_values; }
+    bool readStored(QVariantList &now);
+    void rebase(const std::vector<int> &columns, const QVariantList &now);
 
     Keyset &keyset() { return m_keys; }
     BookTable &table() { return m_table; }
@@ -119,6 +137,7 @@ private:
     std::optional<LastSave> m_lastSave;
     void rememberSave(const std::vector<std::pair<int, QVariant>> &values, const QVariantList &before);
     std::unique_ptr<ChangeWatch> m_watch;
+    bool m_readElsewhere = false;
 };
 
 } // namespace vantrel

@@ -2,6 +2,7 @@
 #include "data/BookHistory.h"
 #include "data/PgChangeWatch.h"
 #include "data/Database.h"
+#include "core/Error.h"
 
 #include <QLocale>
 
@@ -44,6 +45,16 @@ Error BookSchema::refusal(int column, const QString &typed)
                                                                      : ErrorCatalog::Takes::Text;
     return Error(ErrorCatalog::ValueRefused,
                  {name, ErrorCatalog::shortened(typed), ErrorCatalog::takes(takes, name)});
+}
+
+bool BookSchema::storable(const QVariant &value)
+{
+    return value.typeId() != QMetaType::QString || !value.toString().contains(QChar(u'\0'));
+}
+
+Error BookSchema::unstorable(int column, const QString &book)
+{
+    return Error(ErrorCatalog::CharacterRefused, {columns().at(column), QStringLiteral("U+0000（空字符）"), book});
 }
 
 namespace {

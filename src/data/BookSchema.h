@@ -9,6 +9,7 @@
 namespace vantrel {
 
 class Database;
+class Error;
 
 // The book table: its name and nine columns, in the order the entry window shows them.
 class BookSchema {
@@ -19,6 +20,11 @@ public:
     // The one wording of a value the column does not take: ValueRefused naming the column,
     // the value as the user typed it and what the column takes.
     static Error refusal(int column, const QString &typed);
+    // False for a value not every engine can hold as it is (a text holding NUL: a server's
+    // text ends there, so a file and a server would differ); unstorable() is the error that
+    // says so, naming the column and the character, and `book` which book where a tool writes many.
+    static bool storable(const QVariant &value);
+    static Error unstorable(int column, const QString &book = QString());
     // A stored value as the boxes and the report show it: 45 not 45.0, reals in their
     // shortest form, NULL as empty.
     static QString text(const QVariant &value);

@@ -19,6 +19,15 @@ QString insertSql()
              parameters.join(QStringLiteral(", ")));
 }
 
+// How a refusal names the book a tool was writing.
+QString whichBook(const QVariantList &values, qint64 ordinal)
+{
+    const QString number = BookSchema::text(values.value(0));
+    if (number.isEmpty() || number.contains(QChar(u'\0')))
+        return QStringLiteral("这是第 %1 本书。").arg(ordinal);
+    return QStringLiteral("这是图书号为“%1”的书（第 %2 本）。").arg(number).arg(ordinal);
+}
+
 } // namespace
 
 void BookWriter::createSchema(Database &db)
@@ -47,6 +56,12 @@ BookWriter::BookWriter(Database &db, Table table)
 
 void BookWriter::insert(const QVariantList &values)
 {
+    // Before anything of the row goes out: a server would store such a text cut short and the
+    // move would still count every row as come over.
+    for (int c = 0; c < values.size(); ++c) {
+        if (!BookSchema::storable(values[c]))
+            throw BookSchema::unstorable(c, whichBook(values, m_written + 1));
+    }
     const Statement::Reset run(m_insert);
     for (int c = 0; c < values.size(); ++c)
         m_insert.bind(c + 1, values[c]);

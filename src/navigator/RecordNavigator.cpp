@@ -1,6 +1,7 @@
 #include "navigator/RecordNavigator.h"
 #include "core/DatabasePath.h"
 #include "core/Error.h"
+#include "core/SaveStopped.h"
 #include "data/BookSchema.h"
 #include "data/BookCursor.h"
 #include "forms/MessageBox.h"
@@ -138,16 +139,29 @@ void RecordNavigator::close()
     if (!d->cursor)
         return;
     // An edit goes only by the user's choice: a save that fails here is offered again until
-    // it is stored or the user discards it.
+    // it is stored, the user discards it, or goes back to the boxes (the window then stays).
     for (;;) {
         try {
-            d->leave(d->forAction(), ActionClose);
+            d->leave(d->forAction(), ActionClose, SaveSettler::When::Closing);
             break;
+        } catch (const SaveStopped &) {
+            throw;
         } catch (const Error &error) {
             if (d->edits().empty())
                 break;
-            if (!MessageBox::askRetry(ErrorCatalog::text(ErrorCatalog::UnsavedAtClose).arg(error.text())))
+            enum { Retry, Discard, Amend };
+            const int refused = SaveSettler::refusedColumn(error);
+            // Saving a refused value again cannot help: Enter goes back to the boxes then.
+            const int choice = MessageBox::choose(Error(ErrorCatalog::UnsavedAtClose, {error.text()}).text(),
+                                                  {QStringLiteral("重试"), QStringLiteral("放弃更改"), QStringLiteral("返回修改")},
+                                                  refused >= 0 ? Amend : Retry, Amend);
+            if (choice == Discard)
                 break;
+            if (choice == Amend) {
+                if (refused >= 0)
+                    d->boxes().focus(refused);
+                throw SaveStopped(error);
+            }
         }
     }
     d->closeRecordset();
@@ -180,13 +194,14 @@ void RecordNavigator::updateRecord()
 {
     BookCursor &e = d->forAction();
     if (!e.hasCurrent() && !e.isNew())
-        throw Error(ErrorCatalog::NoCurrentRecord);
+        throw Error(d->deletedShown ? ErrorCatalog::RecordDeleted : ErrorCatalog::NoCurrentRecord);
     const auto changes = d->edits();
     if (d->validateNotice(ActionUpdate, changes) == 0 && !changes.empty()) {
         d->fillBoxes(); // the handler declined the edits
         return;
     }
-    d->save(e, changes);
+    if (d->save(e, changes) == SaveSettler::Outcome::Discarded)
+        throw SaveStopped(Error(ErrorCatalog::RecordDeleted)); // nothing left to update
 }
 
 bool RecordNavigator::event(QEvent *event)
@@ -298,10 +313,17 @@ bool RecordNavigator::canUndoSave() const
 
 void RecordNavigator::undoLastSave()
 {
-    d->move(ActionBookmark, [](BookCursor &e) {
-        e.undoLastSave();
+    BookCursor &e = d->forAction();
+    std::vector<std::pair<int, QString>> edits;
+    d->move(ActionBookmark, [&](BookCursor &cursor) {
+        edits = cursor.beginUndo();
         return true;
     });
+    // The old values go in as edits and are saved as any edit: a field someone changed since
+    // brings up the conflict box, never an overwrite.
+    for (const auto &[column, text] : edits)
+        putInBox(BookSchema::columns().at(column), text);
+    d->save(e, d->edits());
 }
 
 QString RecordNavigator::caption() const

@@ -186,8 +186,9 @@ private slots:
         cursor.undoLastSave();
         QCOMPARE(cursor.fieldText(0), QStringLiteral("01")); // the record it was made on is current
         QCOMPARE(TempData::stored(location, QStringLiteral("图书定价"), QStringLiteral("01")), QStringLiteral("11"));
-        QVERIFY(!cursor.canUndoSave());
-        QVERIFY_THROWS_EXCEPTION(Error, cursor.undoLastSave());
+        cursor.undoLastSave(); // the undo is a save too: taking it back puts A1 and 77 back
+        QCOMPARE(TempData::stored(location, QStringLiteral("图书定价"), QStringLiteral("A1")), QStringLiteral("77"));
+        cursor.undoLastSave();
 
         cursor.save({{5, QStringLiteral("55")}});
         outside(location, QStringLiteral(R"sql(UPDATE "图书记录表" SET "图书定价" = 66 WHERE "图书号" = '01')sql"));

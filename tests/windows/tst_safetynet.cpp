@@ -175,10 +175,18 @@ private slots:
         form().cmdUpdate()->click();
         QProcess::execute(QStringLiteral("sqlite3"), {data->databasePath(),
                                                       QStringLiteral(R"(UPDATE "图书记录表" SET "图书定价" = 66 WHERE "图书号" = '01')")});
+        watcher->answer({QStringLiteral("取消")});
         QTest::keyClick(box(0), Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(stored(QStringLiteral("图书定价"), QStringLiteral("01")), QStringLiteral("66")); // no overwrite
-        QCOMPARE(watcher->boxes().size(), 1);
-        QVERIFY2(watcher->boxes()[0].text.contains(QStringLiteral("图书定价")), qPrintable(watcher->boxes()[0].text));
+        QCOMPARE(watcher->boxes().size(), 1); // the conflict box, settled by the clerk
+        QVERIFY2(watcher->boxes()[0].text.contains(QStringLiteral("66")), qPrintable(watcher->boxes()[0].text));
+        QVERIFY(watcher->boxes()[0].buttons.contains(QStringLiteral("保留我的更改")));
+        QCOMPARE(box(5)->text(), QStringLiteral("11")); // the old value stays typed, for the clerk to decide
+        // Keeping it is the clerk's choice, and saves it over the other change.
+        watcher->clear();
+        watcher->answer({QStringLiteral("保留我的更改")});
+        form().cmdUpdate()->click();
+        QCOMPARE(stored(QStringLiteral("图书定价"), QStringLiteral("01")), QStringLiteral("11"));
     }
 };
 
