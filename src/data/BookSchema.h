@@ -29,13 +29,12 @@ public:
     // shortest form, NULL as empty.
     static QString text(const QVariant &value);
 
-    // Creates the table (its index, its row counter and its change history) in an empty database.
-    // Only the tools call this.
-    // On a server, Counter::Later leaves out the row counter: addServerCounter makes it once
-    // a bulk load is in (in the same transaction). A file always gets it at once.
+    // Creates the table (its index, its row counter and its change history) in an empty database. Only the tools call this.
+    // Counter::Later leaves out the row counter where the engine counts a bulk load better
+    // afterwards (a server): addCounter makes it once the load is in, in the same transaction.
     enum class Counter { Now, Later };
     static void create(Database &db, Counter counter = Counter::Now);
-    static void addServerCounter(Database &db);
+    static void addCounter(Database &db);
     // The find box's index on 图书名称, 作者 and 出版社 (create() makes it with the table), and
     // whether a file has it whole, with the triggers that keep it.
     static void createSearchIndex(Database &db);

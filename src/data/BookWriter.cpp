@@ -32,8 +32,8 @@ QString whichBook(const QVariantList &values, qint64 ordinal)
 
 void BookWriter::createSchema(Database &db)
 {
-    if (db.engine() == Engine::Sqlite)
-        db.exec(QStringLiteral("PRAGMA journal_mode = WAL"));
+    if (!db.sql().schema.newDatabase.isEmpty())
+        db.exec(db.sql().schema.newDatabase);
     BookSchema::create(db);
 }
 
@@ -46,7 +46,7 @@ Statement BookWriter::prepared(Database &db, Table table)
 
 BookWriter::BookWriter(Database &db, Table table)
     : m_db(db), m_transaction(db), m_insert(prepared(db, table)), m_before(BookSchema::rowCount(db)),
-      m_counterLater(table == Table::Create && db.engine() == Engine::Postgres)
+      m_counterLater(table == Table::Create && db.sql().schema.counterAfterBulkLoad)
 {
     // A bulk load records one line, not one per book and field: the triggers come back at commit.
     m_historyLater = BookHistory::isKept(db);
@@ -112,7 +112,7 @@ void BookWriter::reserveKeysThrough(qint64 key)
 void BookWriter::commit()
 {
     if (m_counterLater)
-        BookSchema::addServerCounter(m_db);
+        BookSchema::addCounter(m_db);
     if (m_reservePending) {
         if (m_db.engine() == Engine::Sqlite) {
             Statement seq = m_db.prepare(QStringLiteral(

@@ -1,4 +1,5 @@
 #pragma once
+#include "data/BookMatches.h"
 #include "data/BookSearch.h"
 #include "navigator/Recordset.h"
 
@@ -83,6 +84,13 @@ public:
                                   const BookSearch::Progress &progress = {});
     // The find box (Ctrl+F in the window, or the bar's context menu), opened on 图书名称.
     void showFind();
+    // Every book whose field holds the text (BookMatches), for the find box's list. Throws Error.
+    BookMatches::Outcome listMatches(const QString &field, const QString &text, std::int64_t cap,
+                                     const BookMatches::Batch &batch, const BookSearch::Progress &progress = {});
+    // Makes the book with this key current as the find box does: edits saved first, both
+    // notices raised, action 8. False when the record set does not hold it (stored by another
+    // clerk since it was read, or deleted); a failure arrives as an error notice.
+    bool goToBook(std::int64_t key);
 
     // The safety net. The current book's history (Ctrl+H, or the bar's context menu) and the
     // deleted books, each in a window over this one; both throw Error (no history kept).
