@@ -3,6 +3,9 @@
 #include "WindowProbe.h"
 
 #include "app/Application.h"
+#include "app/DailyBackup.h"
+#include "data/BackupFolder.h"
+#include "data/BookBackup.h"
 #include "data/BookHistory.h"
 #include "forms/FormWindow.h"
 #include "navigator/DeletedBooksView.h"
@@ -13,6 +16,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStatusBar>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QProcess>
@@ -187,6 +193,57 @@ private slots:
         watcher->answer({QStringLiteral("保留我的更改")});
         form().cmdUpdate()->click();
         QCOMPARE(stored(QStringLiteral("图书定价"), QStringLiteral("01")), QStringLiteral("11"));
+    }
+
+    // vantrel-backup restores the file while this Vantrel has it open with a typed edit: the
+    // edit stays, and 刷新 shows the restored list with the edit saved into it.
+    void restoreByAnotherProcessUnderAnOpenWindow()
+    {
+        start();
+        const QString backup = data->dir() + QStringLiteral("/backup.db");
+        BookBackup::make(data->databasePath(), backup);
+        replace(5, QStringLiteral("99"));
+        form().cmdUpdate()->click(); // after the backup: the restore takes it back
+        QTest::keyClick(box(0), Qt::Key_PageDown, Qt::ControlModifier);
+        replace(1, QStringLiteral("正在输入"));
+        QProcess tool;
+        tool.start(QStringLiteral(VANTREL_BACKUP), {QStringLiteral("--restore"), backup, QStringLiteral("--database"),
+                                                   data->databasePath(), QStringLiteral("--force")});
+        QVERIFY(tool.waitForFinished(60000));
+        QCOMPARE(tool.exitCode(), 0);
+        QTest::qWait(300); // the window's own check of other clerks' saves comes and goes
+        QCOMPARE(box(1)->text(), QStringLiteral("正在输入"));
+        form().cmdRefresh()->click();
+        QVERIFY(watcher->boxes().isEmpty());
+        QCOMPARE(stored(QStringLiteral("图书定价"), QStringLiteral("01")), QStringLiteral("11"));
+        QCOMPARE(stored(QStringLiteral("图书名称"), QStringLiteral("02")), QStringLiteral("正在输入"));
+        QCOMPARE(box(5)->text(), QStringLiteral("11")); // on the first record again, as restored
+    }
+
+    // The first start of the day backs the file up in the background; the next start that day
+    // does not; a folder that cannot take it says so in the status line, never in a box.
+    void dailyBackupOnceADayAndAPlainWarning()
+    {
+        startProgram(3);
+        QTRY_VERIFY(!app->dailyBackup().running());
+        QCOMPARE(BackupFolder().list().size(), size_t(1));
+        QCOMPARE(BackupFolder().list().front().books, qint64(3));
+        app = std::make_unique<Application>();
+        app->start();
+        QTRY_VERIFY(!app->dailyBackup().running());
+        QCOMPARE(BackupFolder().list().size(), size_t(1));
+        stopProgram();
+
+        startProgram([](TempData &d) {
+            d.makeBookDatabase(3);
+            QDir().mkpath(QFileInfo(BackupFolder::defaultDir()).absolutePath());
+            QFile blocker(BackupFolder::defaultDir()); // a file where the folder would go
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+        });
+        QTRY_VERIFY(!app->dailyBackup().running());
+        QTRY_VERIFY(app->form1().window()->statusBar()->currentMessage().startsWith(QStringLiteral("今天的自动备份没有完成")));
+        QVERIFY(watcher->boxes().isEmpty());
+        QVERIFY(app->form1().isVisible());
     }
 };
 
