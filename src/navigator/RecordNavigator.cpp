@@ -346,6 +346,21 @@ void RecordNavigator::undoLastSave()
     d->save(e, d->edits());
 }
 
+void RecordNavigator::setErrorHandler(ErrorHandler handler)
+{
+    d->errorHandler = std::move(handler);
+}
+
+void RecordNavigator::setRepositionHandler(RepositionHandler handler)
+{
+    d->repositionHandler = std::move(handler);
+}
+
+void RecordNavigator::setValidateHandler(ValidateHandler handler)
+{
+    d->validateHandler = std::move(handler);
+}
+
 QString RecordNavigator::caption() const
 {
     return d->caption->text();
