@@ -149,7 +149,6 @@ const std::vector<Entry> &entries()
         {NoPrinter, QStringLiteral("打印系统中没有打印机，没有打印。请先在系统的打印设置中添加一台打印机。")},
         {LabelSizeInvalid,
          QStringLiteral("价签设置“%1”无效，没有生成价签。请写成“宽×高”毫米，例如 70x37，且一张 A4 纸至少放得下一张。")},
-        {NoLowStockBooks, QStringLiteral("没有数量少于 %1 的图书，没有生成报表。")},
     };
     return all;
 }

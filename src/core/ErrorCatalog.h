@@ -69,7 +69,6 @@ public:
         PrintFailed = 3904,           // %1 queue, %2 the print system's words
         NoPrinter = 3905,
         LabelSizeInvalid = 3906,      // %1 the setting's value
-        NoLowStockBooks = 3907,       // %1 the quantity
 
         // vantrel-import reading an old desktop-database file: 4000-4049
         SourceNotFound = 4000,        // %1 path

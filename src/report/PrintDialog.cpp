@@ -43,7 +43,9 @@ PrintDialog::PrintDialog(const QString &title, const QList<PrintQueue::Queue> &q
     m_copies->setAccessibleName(QStringLiteral("份数"));
     m_copies->setRange(1, 999);
 
-    m_all = new QRadioButton(QStringLiteral("全部（共 %1 页）(&A)").arg(m_pageCount), this);
+    m_all = new QRadioButton(pageCount > 0 ? QStringLiteral("全部（共 %1 页）(&A)").arg(m_pageCount)
+                                           : QStringLiteral("全部(&A)"),
+                             this);
     m_all->setObjectName(QStringLiteral("allPages"));
     m_all->setChecked(true);
     m_range = new QRadioButton(QStringLiteral("页码(&G)"), this);
@@ -94,6 +96,10 @@ PrintDialog::PrintDialog(const QString &title, const QList<PrintQueue::Queue> &q
     form->addRow(copiesLabel, m_copies);
     form->addRow(QStringLiteral("打印范围："), m_all);
     form->addRow(QString(), range);
+    if (pageCount <= 0) { // pages not known before the document is made: all of them
+        for (QWidget *part : {static_cast<QWidget *>(m_range), static_cast<QWidget *>(m_from), static_cast<QWidget *>(m_to)})
+            part->hide();
+    }
     form->addRow(buttons);
     m_queue->setFocus();
 }

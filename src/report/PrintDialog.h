@@ -15,6 +15,7 @@ namespace vantrel {
 class PrintDialog : public QDialog {
     Q_OBJECT
 public:
+    // pageCount 0: not known before printing; all pages are printed and no range is offered.
     PrintDialog(const QString &title, const QList<PrintQueue::Queue> &queues, int pageCount, QWidget *parent);
 
     QString queue() const;

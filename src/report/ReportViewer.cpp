@@ -1,6 +1,10 @@
 #include "report/ReportViewer.h"
 #include "forms/ErrorReporter.h"
 #include "core/Error.h"
+#include "report/DocumentOutput.h"
+#include "report/LabelSheet.h"
+#include "report/LowStockReport.h"
+#include "report/OutputDialog.h"
 #include "report/PrintDialog.h"
 #include "report/PrintQueue.h"
 #include "report/ReportDocument.h"
@@ -15,8 +19,6 @@
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProgressDialog>
-#include <QStandardPaths>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <optional>
@@ -32,24 +34,6 @@ std::unique_ptr<ReportDocument> jobFor(ReportDocument &shown)
     auto job = std::make_unique<ReportDocument>(shown.design(), shown.title());
     job->environment().Connection1().setFilePath(shown.environment().Connection1().filePath());
     return job;
-}
-
-// Runs a print or an export under a progress box with a cancel button; `perPage` takes the
-// page done and the page count.
-bool withProgress(QWidget *parent, const char *name, const QString &starting, const QString &perPage,
-                  const std::function<bool(const ReportDocument::Progress &)> &work)
-{
-    QProgressDialog progress(starting, QStringLiteral("取消"), 0, 1, parent);
-    progress.setObjectName(QLatin1String(name));
-    progress.setWindowTitle(QStringLiteral("Vantrel"));
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(500);
-    return work([&](int done, int total) {
-        progress.setMaximum(total);
-        progress.setLabelText(perPage.arg(done).arg(total));
-        progress.setValue(done);
-        return !progress.wasCanceled();
-    });
 }
 
 } // namespace
@@ -98,6 +82,10 @@ ReportViewer::ReportViewer(std::shared_ptr<ReportDocument> document, QWidget *pa
     bar->addAction(addCommand(QStringLiteral("print"), QStringLiteral("打印…"), {QKeySequence(Qt::CTRL | Qt::Key_P)},
                               &ReportViewer::print));
     bar->addAction(addCommand(QStringLiteral("exportPdf"), QStringLiteral("导出 PDF…"), {}, &ReportViewer::exportPdf));
+    bar->addSeparator();
+    bar->addAction(addCommand(QStringLiteral("labels"), QStringLiteral("价签…"), {QKeySequence(Qt::CTRL | Qt::Key_L)},
+                              &ReportViewer::labels));
+    bar->addAction(addCommand(QStringLiteral("lowStock"), QStringLiteral("库存不足…"), {}, &ReportViewer::lowStock));
 
     auto action = [this](const char *name) { return findChild<QAction *>(QLatin1String(name)); };
     ErrorReporter::connect(action("zoomIn"), &QAction::triggered, m_preview, &ReportPreview::zoomIn);
@@ -183,11 +171,52 @@ void ReportViewer::jumpToTypedPage()
 
 QString ReportViewer::suggestedFile()
 {
-    // A home without a Documents folder (no desktop session made one) gets the file at its top.
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (folder.isEmpty() || !QFileInfo(folder).isDir())
-        folder = QDir::homePath();
-    return QDir(folder).filePath(QStringLiteral("图书报表.pdf"));
+    return DocumentOutput::suggestedFile(QStringLiteral("图书报表.pdf"));
+}
+
+void ReportViewer::labels()
+{
+    const LabelSheet sheet;
+    const qint64 books = m_document->rowCount();
+    OutputDialog dialog(QStringLiteral("价签"),
+                        QStringLiteral("每本图书一张价签：共 %1 张，%2 页（每页 %3 × %4 张）。")
+                            .arg(books).arg(std::max(1, sheet.pageCount(books))).arg(sheet.columns()).arg(sheet.rows()),
+                        QString(), 0, 0, 0, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const QString source = m_document->environment().Connection1().filePath();
+    output(dialog.choice() == OutputDialog::Choice::Print, QStringLiteral("价签"), QStringLiteral("价签.pdf"),
+           [source](const QString &path, const ReportDocument::Progress &progress) {
+               return LabelSheet::writeAllBooks(path, source, progress);
+           });
+}
+
+void ReportViewer::lowStock()
+{
+    OutputDialog dialog(QStringLiteral("库存不足图书"), QStringLiteral("列出图书数量少于下面这个数的图书，按数量、再按图书号排列。"),
+                        QStringLiteral("数量少于(&N)："), LowStockReport::defaultBelow, 1, 1000000000, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const QString source = m_document->environment().Connection1().filePath();
+    const int below = dialog.number();
+    output(dialog.choice() == OutputDialog::Choice::Print, LowStockReport::title(below), QStringLiteral("库存不足图书.pdf"),
+           [source, below](const QString &path, const ReportDocument::Progress &progress) {
+               return LowStockReport::write(path, source, below, progress);
+           });
+}
+
+void ReportViewer::output(bool print, const QString &title, const QString &fileName, const DocumentOutput::Write &write)
+{
+    m_status->clear();
+    QString said;
+    try {
+        said = print ? DocumentOutput::print(this, title, write)
+                     : DocumentOutput::exportPdf(this, fileName, write);
+    } catch (const Error &e) {
+        m_status->setText(QStringLiteral("没有完成：%1").arg(e.text()));
+        throw;
+    }
+    m_status->setText(said);
 }
 
 void ReportViewer::print()
@@ -213,7 +242,7 @@ bool ReportViewer::printTo(const QString &queue, int copies, int from, int to)
     std::optional<PrintQueue::Sent> sent;
     try {
         sent = PrintQueue::print(queue, m_document->title(), copies, [&](const QString &pdf) {
-            const bool written = withProgress(this, "printProgress", QStringLiteral("正在打印…"),
+            const bool written = DocumentOutput::withProgress(this, "printProgress", QStringLiteral("正在打印…"),
                                               QStringLiteral("正在准备第 %1 页，共 %2 页…"),
                                               [&](const ReportDocument::Progress &progress) {
                                                   return ReportPdfFile::write(*job, pdf, progress, from, to);
@@ -247,7 +276,7 @@ void ReportViewer::exportPdf()
 bool ReportViewer::exportPdfTo(const QString &path)
 {
     auto job = jobFor(*m_document);
-    return withProgress(this, "exportProgress", QStringLiteral("正在导出 PDF…"),
+    return DocumentOutput::withProgress(this, "exportProgress", QStringLiteral("正在导出 PDF…"),
                         QStringLiteral("正在导出第 %1 页，共 %2 页…"),
                         [&](const ReportDocument::Progress &progress) { return ReportPdfFile::write(*job, path, progress); });
 }

@@ -1,4 +1,6 @@
 #pragma once
+#include "report/DocumentOutput.h"
+
 #include <QWidget>
 #include <memory>
 
@@ -34,6 +36,9 @@ public:
     // it. False when cancelled.
     bool printTo(const QString &queue, int copies = 1, int from = 0, int to = -1);
     bool exportPdfTo(const QString &path);
+    // Price labels for every book, and the low-stock list: each asks, then prints or exports.
+    void labels();
+    void lowStock();
 
     // The line under the preview: what the last print did.
     QLabel *statusLine() const { return m_status; }
@@ -46,6 +51,7 @@ private:
     QAction *addCommand(const QString &name, const QString &text, const QList<QKeySequence> &keys,
                         void (ReportViewer::*handler)());
     void jumpToTypedPage();
+    void output(bool print, const QString &title, const QString &fileName, const DocumentOutput::Write &write);
     void showPosition();
 
     std::shared_ptr<ReportDocument> m_document;

@@ -7,15 +7,21 @@
 #include "app/Application.h"
 #include "forms/FormWindow.h"
 #include "report/DataReport1.h"
+#include "report/OutputDialog.h"
 #include "report/PrintDialog.h"
 #include "report/ReportPreview.h"
 #include "report/ReportViewer.h"
 #include "windows/Form1.h"
+#include "windows/Form2.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QStandardPaths>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -65,6 +71,56 @@ private:
         poll.start(20);
         viewer()->findChild<QAction *>(QStringLiteral("print"))->trigger();
         return seen;
+    }
+
+    // Answers the next dialogs in turn (each handler gets the active modal dialog of its kind)
+    // while `trigger` runs; how many were answered.
+    int answering(const QList<std::function<bool(QWidget *)>> &handlers, const std::function<void()> &trigger)
+    {
+        int next = 0;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (modal && next < handlers.size() && modal->isVisible() && handlers.at(next)(modal))
+                ++next;
+        });
+        poll.start(20);
+        trigger();
+        return next;
+    }
+    static std::function<bool(QWidget *)> choose(const char *button, int number = 0)
+    {
+        return [button, number](QWidget *modal) {
+            auto *dialog = qobject_cast<OutputDialog *>(modal);
+            if (!dialog)
+                return false;
+            if (number)
+                dialog->numberBox()->setValue(number);
+            dialog->findChild<QPushButton *>(QLatin1String(button))->click();
+            return true;
+        };
+    }
+    static std::function<bool(QWidget *)> printOn(const QString &queue)
+    {
+        return [queue](QWidget *modal) {
+            auto *dialog = qobject_cast<PrintDialog *>(modal);
+            if (!dialog)
+                return false;
+            dialog->queueBox()->setCurrentIndex(dialog->queueBox()->findData(queue));
+            dialog->findChild<QPushButton *>(QStringLiteral("printButton"))->click();
+            return true;
+        };
+    }
+    static std::function<bool(QWidget *)> saveAs(const QString &path)
+    {
+        return [path](QWidget *modal) {
+            auto *files = qobject_cast<QFileDialog *>(modal);
+            if (!files)
+                return false;
+            files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(path);
+            QMetaObject::invokeMethod(files, "accept", Qt::QueuedConnection);
+            return true;
+        };
     }
 
     static QString pageSize(const QString &pdf)
@@ -218,6 +274,48 @@ private slots:
         report({QStringLiteral("--pdf"), data.dir() + QStringLiteral("/x.pdf"), QStringLiteral("--printer"), QStringLiteral("A4")},
                &code, &err);
         QCOMPARE(code, 2);
+    }
+
+    // The report window's labels and low-stock list, and the entry window's labels for its
+    // current book, printed or exported.
+    void labelsAndListFromTheWindows()
+    {
+        openReport(30);
+        const qsizetype before = cups->jobs(QStringLiteral("A4")).size();
+        QCOMPARE(answering({choose("printButton"), printOn(QStringLiteral("A4"))},
+                           [&] { viewer()->findChild<QAction *>(QStringLiteral("labels"))->trigger(); }),
+                 2);
+        QCOMPARE(status(), QStringLiteral("已发送到打印机“A4”：2 页。"));
+        QCOMPARE(pageCount(cups->waitForJobs(QStringLiteral("A4"), int(before) + 1).value(before)), 2);
+
+        const QString list = QDir(QStandardPaths::writableLocation(QStandardPaths::HomeLocation)).filePath(QStringLiteral("stock.pdf"));
+        QCOMPARE(answering({choose("exportButton", 700010), saveAs(list)},
+                           [&] { viewer()->findChild<QAction *>(QStringLiteral("lowStock"))->trigger(); }),
+                 2);
+        QVERIFY2(status().startsWith(QStringLiteral("已导出到")), qPrintable(status()));
+        const QString listed = text(list);
+        QVERIFY2(listed.contains(QStringLiteral("库存不足图书（数量少于 700010）")), qPrintable(status() + list));
+        QVERIFY(listed.contains(QStringLiteral("测试图书9")) && !listed.contains(QStringLiteral("测试图书10")));
+        QFile::remove(list);
+
+        // The entry window: five labels of the current book.
+        app->form1().window()->findChild<QAction *>(QStringLiteral("DataWin"))->trigger();
+        QWidget *entry = app->form2().window();
+        auto *labels = entry->findChild<QAction *>(QStringLiteral("labels"));
+        QVERIFY(labels);
+        QCOMPARE(labels->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_L));
+        const qsizetype a4 = cups->jobs(QStringLiteral("A4")).size();
+        QCOMPARE(answering({choose("printButton", 5), printOn(QStringLiteral("A4"))}, [&] { labels->trigger(); }), 2);
+        QCOMPARE(watcher->texts(), QStringList{QStringLiteral("已发送到打印机“A4”：1 页。")});
+        const QString job = cups->waitForJobs(QStringLiteral("A4"), int(a4) + 1).value(a4);
+        QCOMPARE(pageCount(job), 1);
+        QCOMPARE(text(job).count(QStringLiteral("定价 ¥11.00")), 5);
+        // zbarimg names a symbol once however often a page repeats it: each label on a page of its own.
+        const QString image = QFileInfo(job).path() + QStringLiteral("/labels");
+        run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-png"),
+                                         QStringLiteral("-singlefile"), job, image});
+        QCOMPARE(run(QStringLiteral("zbarimg"), {QStringLiteral("-q"), QStringLiteral("--raw"), image + QStringLiteral(".png")}),
+                 QStringLiteral("01\n"));
     }
 
     // A paused queue takes the job and keeps it: not an error, but the status line says it waits.

@@ -4,6 +4,8 @@
 #include "data/DatabaseLocation.h"
 #include "forms/FormsRuntime.h"
 #include "report/DataReport1.h"
+#include "report/LabelSheet.h"
+#include "report/LowStockReport.h"
 #include "report/PrintQueue.h"
 #include "report/ReportDocument.h"
 #include "report/ReportPdfFile.h"
@@ -60,14 +62,19 @@ int main(int argc, char *argv[])
     vantrel::FormsRuntime::install();
 
     CommandLine line(QStringLiteral("vantrel-report"),
-                     QStringLiteral("--pdf 文件 | --print [--printer 打印机] [--copies 份数]  [--database 数据库]"),
-                     QStringLiteral("把图书报表写入 PDF 文件，或交给打印机打印（A4 纸）；不指定数据库时使用程序的图书数据库。"));
+                     QStringLiteral("[--labels | --low-stock N] (--pdf 文件 | --print [--printer 打印机] [--copies 份数]) "
+                                    "[--database 数据库]"),
+                     QStringLiteral("把图书报表（或价签、库存不足清单）写入 PDF 文件，或交给打印机打印（A4 纸）；"
+                                    "不指定数据库时使用程序的图书数据库。"));
     line.addOption({QStringLiteral("pdf"), QStringLiteral("要写入的 PDF 文件；写完整之后才出现。"), QStringLiteral("文件")});
     line.addOption({QStringLiteral("print"), QStringLiteral("交给打印系统打印，并等到打印系统说明任务已接受或为什么没有接受。")});
     line.addOption({QStringLiteral("printer"), QStringLiteral("与 --print 一起：要用的打印机（打印队列）名称；不指定时用默认打印机。"),
                     QStringLiteral("打印机")});
     line.addOption({QStringLiteral("copies"), QStringLiteral("与 --print 一起：打印的份数（1–999），默认 1。"),
                     QStringLiteral("份数")});
+    line.addOption({QStringLiteral("labels"), QStringLiteral("不写图书报表，而是每本图书一张价签（书名、定价、图书号的条码）。")});
+    line.addOption({QStringLiteral("low-stock"),
+                    QStringLiteral("不写图书报表，而是图书数量少于 N 的图书清单（按数量、再按图书号排列）。"), QStringLiteral("N")});
     line.addOption({QStringLiteral("database"),
                     QStringLiteral("要读取的图书数据库：一个文件，或 PostgreSQL 服务器的连接字符串（postgresql://… 或 "
                                    "host=… dbname=…，不含密码）；只读，不会改动。"),
@@ -87,6 +94,18 @@ int main(int argc, char *argv[])
         return line.usageError(QStringLiteral("请用 --pdf 给出要写入的 PDF 文件，或用 --print 打印（二者选一）。"));
     if (!print && (line.isSet(QStringLiteral("printer")) || line.isSet(QStringLiteral("copies"))))
         return line.usageError(QStringLiteral("--printer 和 --copies 只能与 --print 一起使用。"));
+    const bool labels = line.isSet(QStringLiteral("labels"));
+    const bool lowStock = line.isSet(QStringLiteral("low-stock"));
+    if (labels && lowStock)
+        return line.usageError(QStringLiteral("--labels 和 --low-stock 只能选一个。"));
+    qint64 below = 0;
+    if (lowStock) {
+        bool ok = false;
+        below = line.value(QStringLiteral("low-stock")).toLongLong(&ok);
+        if (!ok || below < 1)
+            return line.usageError(
+                QStringLiteral("数量“%1”无效：请给出一个正整数。").arg(line.value(QStringLiteral("low-stock"))));
+    }
     int copies = 1;
     if (line.isSet(QStringLiteral("copies"))) {
         bool ok = false;
@@ -100,26 +119,31 @@ int main(int argc, char *argv[])
     report.DataReport_Initialize([&report]() -> vantrel::DataReport1 & { return report; });
     vantrel::ReportDocument document(vantrel::DataReport1::design(), report.title());
     try {
-        if (!database.isEmpty())
-            document.environment().Connection1().setFilePath(
-                vantrel::DatabaseLocation::fromArgument(database, QStringLiteral("--database")));
+        QString source; // empty: the program's own
+        if (!database.isEmpty()) {
+            source = vantrel::DatabaseLocation::fromArgument(database, QStringLiteral("--database"));
+            document.environment().Connection1().setFilePath(source);
+        }
+        const char *doing = print ? "准备" : "写入";
+        // Writes what was asked for to a PDF; its page count.
+        const auto write = [&](const QString &file) {
+            Progress progress(doing);
+            if (labels)
+                return vantrel::LabelSheet::writeAllBooks(file, source, progress.callback());
+            if (lowStock)
+                return vantrel::LowStockReport::write(file, source, below, progress.callback());
+            return vantrel::ReportPdfFile::write(document, file, progress.callback()) ? document.layout().pageCount() : 0;
+        };
         if (!print) {
-            Progress progress("写入");
-            vantrel::ReportPdfFile::write(document, pdf, progress.callback());
+            write(pdf);
             return CommandLine::Success;
         }
         const QString queue = line.isSet(QStringLiteral("printer")) ? line.value(QStringLiteral("printer"))
                                                                     : vantrel::PrintQueue::defaultQueue();
-        std::optional<vantrel::PrintQueue::Sent> sent;
-        {
-            Progress progress("准备");
-            sent = vantrel::PrintQueue::print(queue, report.title(), copies, [&](const QString &job) {
-                return vantrel::ReportPdfFile::write(document, job, progress.callback())
-                           ? document.layout().pageCount()
-                           : 0;
-            });
-        }
-        if (sent)
+        const QString title = labels     ? QStringLiteral("价签")
+                              : lowStock ? vantrel::LowStockReport::title(below)
+                                         : report.title();
+        if (const auto sent = vantrel::PrintQueue::print(queue, title, copies, write))
             CommandLine::print(stdout, sent->statusText() + QLatin1Char('\n'));
     } catch (const vantrel::Error &e) {
         CommandLine::print(stderr, QStringLiteral("vantrel-report：%1\n").arg(e.text()));
