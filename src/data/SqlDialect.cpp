@@ -21,6 +21,7 @@ const SqlDialect &SqlDialect::of(Engine engine)
                        "AND name IN (?2, ?3)"),
         QStringLiteral("instr(lower(%1), lower(?3)) > 0"),
         QStringLiteral("instr(%1, ?3) > 0"),
+        QString(),
     };
     static const SqlDialect postgres{
         Engine::Postgres,
@@ -39,6 +40,8 @@ const SqlDialect &SqlDialect::of(Engine engine)
         // lower() folds ASCII here as SQLite's does, and more; the search asks no more of it.
         QStringLiteral("strpos(lower(%1), lower(?3)) > 0"),
         QStringLiteral("strpos(%1, ?3) > 0"),
+        QStringLiteral("SELECT system_identifier::text || ' ' || current_database() || ' ' || "
+                       "coalesce(to_regclass(quote_ident(?1))::oid::text, '') FROM pg_catalog.pg_control_system()"),
     };
     return engine == Engine::Postgres ? postgres : sqlite;
 }

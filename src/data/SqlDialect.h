@@ -17,6 +17,10 @@ struct SqlDialect {
     QString countersKept;  // ?1 table, ?2 ?3 trigger names; yields how many of the two exist
     QString holdsText;     // %1 a column, ?3 a text: the column holds the text, ASCII in either case
     QString holdsExactly;  // the same test without folding, for a text folding cannot change
+    // ?1 table name; one text that differs between two book tables that are not the same one
+    // (another cluster, database or table), and stays across a failover to a physical standby.
+    // Empty for a file: a file's identity is what stands at its path.
+    QString tableIdentity;
 
     // Whether holdsText's folding can change what matches this text; else holdsExactly
     // answers the same without lower() on every row.

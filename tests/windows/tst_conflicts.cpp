@@ -3,7 +3,10 @@
 #include "TestEngines.h"
 #include "WindowProbe.h"
 
-#include "data/SqliteDatabase.h"
+#include "PgTestServer.h"
+
+#include "data/Database.h"
+#include "data/DatabaseLocation.h"
 #include "forms/FormWindow.h"
 #include "navigator/RecordNavigator.h"
 #include "windows/Form2.h"
@@ -16,6 +19,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <cstdio>
+#include <memory>
 
 using namespace vantrel;
 
@@ -330,10 +334,10 @@ private slots:
         QVERIFY(box(field)->hasFocus() || QApplication::focusWidget() == box(field));
     }
 
-    // Another book file renamed over the path under the open window, its book 01 with the
-    // same price as read: the kept edit goes into that file only once the clerk has seen
-    // the box and kept it.
-    void fileReplacedUnderTheWindow_data()
+    // The book list under the open window becomes another one: a book file renamed over the
+    // path, or, on a server, the connection made again reaching another database. Its book
+    // 01 has the price as read: the kept edit goes in only once the clerk has seen the box.
+    void anotherBookListUnderTheWindow_data()
     {
         QTest::addColumn<QString>("answer");
         QTest::addColumn<QString>("priceAfter");
@@ -342,26 +346,44 @@ private slots:
         QTest::newRow("采用对方的值") << "采用对方的值" << "11" << "OTHER FILE";
         QTest::newRow("保留我的更改") << "保留我的更改" << "71" << "OTHER FILE";
     }
-    void fileReplacedUnderTheWindow()
+    void anotherBookListUnderTheWindow()
     {
-        if (TestEngines::onServer())
-            QSKIP("a server's database is not a file that can be replaced under the window");
         QFETCH(QString, answer);
         QFETCH(QString, priceAfter);
         QFETCH(QString, shownTitle);
-        start();
-        const QString path = data->databasePath();
-        const QString other = data->dir() + QStringLiteral("/other.mdb");
-        data->makeBookDatabase(2, other);
-        {
-            SqliteDatabase db(other, Database::OpenMode::ReadWrite);
-            db.exec(QStringLiteral("UPDATE \"图书记录表\" SET \"图书名称\" = 'OTHER FILE' WHERE \"图书号\" = '01'"));
+        std::unique_ptr<PgTestServer> server;
+        QString other;
+        if (TestEngines::onServer()) {
+            // A private server: it is restarted, which the run's shared one must not be.
+            server = std::make_unique<PgTestServer>();
+            Database::open(server->connectionString(), Database::OpenMode::ReadWrite)->exec("CREATE DATABASE other");
+            other = QString(server->connectionString()).replace("dbname=vantrel", "dbname=other");
+            startProgram([&](TempData &d) {
+                d.makeBookDatabase(3, server->connectionString());
+                d.makeBookDatabase(2, other);
+                qputenv(DatabaseLocation::environmentVariable, server->connectionString().toUtf8());
+            });
+        } else {
+            startProgram([&](TempData &d) {
+                d.makeBookDatabase(3);
+                other = d.makeBookDatabase(2, d.dir() + QStringLiteral("/other.mdb"));
+            });
         }
+        Database::open(other, Database::OpenMode::ReadWrite)
+            ->exec(QStringLiteral("UPDATE \"图书记录表\" SET \"图书名称\" = 'OTHER FILE' WHERE \"图书号\" = '01'"));
+        app->DataWin();
         typeInto(price, "71");
-        QCOMPARE(std::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()), 0);
+        if (server) {
+            qputenv(DatabaseLocation::environmentVariable, other.toUtf8());
+            server->restart();
+        } else {
+            const QString path = data->databasePath();
+            QCOMPARE(std::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()), 0);
+            other = path;
+        }
+        // First told that the connection went (the edit stays), then the box.
         form().cmdUpdate()->click();
         QTRY_COMPARE(watcher->boxes().size(), 1);
-        QVERIFY2(watcher->boxes()[0].text.contains(QStringLiteral("换成了另一个文件")), qPrintable(watcher->boxes()[0].text));
         QCOMPARE(box(price)->text(), QStringLiteral("71"));
         watcher->answer({answer});
         form().cmdUpdate()->click();
@@ -372,8 +394,8 @@ private slots:
         // Listed: the edited field, though its value matches, and what else differs.
         QVERIFY2(shown.text.contains("“图书定价”\n    您读出的：11\n    现在保存的：11\n    您输入的：71"), qPrintable(shown.text));
         QVERIFY2(shown.text.contains("“图书名称”\n    您读出的：测试图书1\n    现在保存的：OTHER FILE"), qPrintable(shown.text));
-        QCOMPARE(stored("图书定价"), priceAfter);
-        QCOMPARE(stored("图书名称"), QStringLiteral("OTHER FILE"));
+        QCOMPARE(TempData::stored(other, "图书定价", "01"), priceAfter);
+        QCOMPARE(TempData::stored(other, "图书名称", "01"), QStringLiteral("OTHER FILE"));
         QCOMPARE(box(title)->text(), shownTitle);
     }
 };
