@@ -30,11 +30,11 @@ public:
     static QString text(const QVariant &value);
 
     // Creates the table (its index and its row counter) in an empty database. Only the tools call this.
-    // On a server, Counter::Later leaves out the row counter: addServerCounter makes it once
-    // a bulk load is in (in the same transaction). A file always gets it at once.
+    // Counter::Later leaves out the row counter where the engine counts a bulk load better
+    // afterwards (a server): addCounter makes it once the load is in, in the same transaction.
     enum class Counter { Now, Later };
     static void create(Database &db, Counter counter = Counter::Now);
-    static void addServerCounter(Database &db);
+    static void addCounter(Database &db);
     // The find box's index on 图书名称, 作者 and 出版社 (create() makes it with the table), and
     // whether a file has it whole, with the triggers that keep it.
     static void createSearchIndex(Database &db);

@@ -33,13 +33,9 @@ const QStringList &BookSearch::fields()
 bool BookSearch::indexed(const QString &field, const QString &text)
 {
     if (field == fields().at(0)) {
-        if (!m_numberIndexed && m_db.engine() == Engine::Postgres)
-            m_numberIndexed = true; // the server's table is made with it; a server without it still answers
         if (!m_numberIndexed) {
             // Any index that starts with the book number serves an equality search.
-            Statement st = m_db.prepare(QStringLiteral(
-                "SELECT 1 FROM pragma_index_list(?1) AS l, pragma_index_info(l.name) AS i "
-                "WHERE i.seqno = 0 AND i.name = ?2"));
+            Statement st = m_db.prepare(m_db.sql().indexLeadsWith);
             st.bind(1, BookSchema::table()).bind(2, field);
             m_numberIndexed = st.step();
         }

@@ -1,8 +1,5 @@
 #include "data/BookTable.h"
 #include "data/BookSchema.h"
-#include "data/PgChangeWatch.h"
-#include "data/PgDatabase.h"
-#include "data/SqliteChangeWatch.h"
 #include "core/Error.h"
 
 
@@ -57,14 +54,9 @@ BookTable::BookTable(const QString &path, const QString &table, int busyTimeoutM
       m_insert(m_db->prepare(QStringLiteral("INSERT INTO %1 DEFAULT VALUES RETURNING %2").arg(Database::quoteIdentifier(table), key()))),
       m_remove(m_db->prepare(QStringLiteral("DELETE FROM %1 WHERE %2 = ?1").arg(Database::quoteIdentifier(table), key())))
 {
-    if (m_db->engine() == Engine::Sqlite) {
-        Statement schema = m_db->prepare(QStringLiteral(
-            "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = ?1 AND upper(sql) LIKE '%AUTOINCREMENT%'"));
-        schema.bind(1, table);
-        m_keysNeverReused = schema.step();
-    } else {
-        m_keysNeverReused = true; // a server's identity key is never given twice
-    }
+    Statement neverReused = m_db->prepare(m_db->sql().keysNeverReused);
+    neverReused.bind(1, table);
+    m_keysNeverReused = neverReused.step();
     if (!m_db->sql().tableIdentity.isEmpty()) {
         try {
             Statement identity = m_db->prepare(m_db->sql().tableIdentity);
@@ -182,8 +174,7 @@ bool BookTable::writeField(std::int64_t key, int column, const QVariant &value, 
 
 bool BookTable::writesAtOnce() const
 {
-    const auto *server = dynamic_cast<const PgDatabase *>(m_db.get());
-    return server && !server->inTransaction();
+    return m_db->commitsStatementsAlone();
 }
 
 bool BookTable::writeRow(std::int64_t key, const std::vector<std::pair<int, QVariant>> &values, const QVariantList &asRead,
@@ -226,7 +217,7 @@ bool BookTable::writeRow(std::int64_t key, const std::vector<std::pair<int, QVar
     st.bind(n, asRead.value(0));
     bool written = false;
     try {
-        written = static_cast<PgDatabase &>(*m_db).stepAlone(st);
+        written = m_db->stepAlone(st);
     } catch (const Error &) {
         if (!m_db->connectionLost() && m_db->lastFailureRefusedValue())
             return false;
@@ -268,52 +259,9 @@ bool BookTable::remove(std::int64_t key)
     return m_remove.changes() == 1;
 }
 
-namespace {
-
-// On a server until the table notifies: the current row's version (xmin) moves with every
-// committed update, and the row is gone after a delete. One small read per check.
-class RowVersionWatch : public ChangeWatch {
-public:
-    RowVersionWatch(Database &db, const QString &table)
-        : m_version(db.prepare(QStringLiteral("SELECT xmin::text FROM %1 WHERE %2 = ?1")
-                                   .arg(Database::quoteIdentifier(table), db.sql().key)))
-    {
-    }
-
-    bool changed(std::int64_t key) override
-    {
-        QString now;
-        {
-            const Statement::Reset run(m_version);
-            m_version.bind(1, qint64(key));
-            if (m_version.step())
-                now = m_version.text(0);
-        }
-        const bool moved = key == m_key && now != m_last;
-        m_key = key;
-        m_last = now;
-        return moved;
-    }
-
-private:
-    Statement m_version;
-    std::int64_t m_key = -1;
-    QString m_last;
-};
-
-} // namespace
-
 std::unique_ptr<ChangeWatch> BookTable::watchChanges()
 {
-    if (auto *server = dynamic_cast<PgDatabase *>(m_db.get())) {
-        // A table made before its trigger existed does not notify: its row's version is asked.
-        Statement notifies = m_db->prepare(PgChangeWatch::hasTriggerSql());
-        notifies.bind(1, m_table);
-        if (notifies.step())
-            return std::make_unique<PgChangeWatch>(*server);
-        return std::make_unique<RowVersionWatch>(*m_db, m_table);
-    }
-    return std::make_unique<SqliteChangeWatch>(*m_db);
+    return m_db->watchChanges(m_table);
 }
 
 } // namespace vantrel

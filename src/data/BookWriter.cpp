@@ -31,8 +31,8 @@ QString whichBook(const QVariantList &values, qint64 ordinal)
 
 void BookWriter::createSchema(Database &db)
 {
-    if (db.engine() == Engine::Sqlite)
-        db.exec(QStringLiteral("PRAGMA journal_mode = WAL"));
+    if (!db.sql().schema.newDatabase.isEmpty())
+        db.exec(db.sql().schema.newDatabase);
     BookSchema::create(db);
 }
 
@@ -45,7 +45,7 @@ Statement BookWriter::prepared(Database &db, Table table)
 
 BookWriter::BookWriter(Database &db, Table table)
     : m_db(db), m_transaction(db), m_insert(prepared(db, table)), m_before(BookSchema::rowCount(db)),
-      m_counterLater(table == Table::Create && db.engine() == Engine::Postgres)
+      m_counterLater(table == Table::Create && db.sql().schema.counterAfterBulkLoad)
 {
 }
 
@@ -67,7 +67,7 @@ void BookWriter::insert(const QVariantList &values)
 void BookWriter::commit()
 {
     if (m_counterLater)
-        BookSchema::addServerCounter(m_db);
+        BookSchema::addCounter(m_db);
     const qint64 counted = BookSchema::rowCount(m_db);
     if (counted != m_before + m_written)
         throw Error(ErrorCatalog::RowCountMismatch, {QString::number(m_written), QString::number(counted - m_before)});

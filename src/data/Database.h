@@ -1,4 +1,5 @@
 #pragma once
+#include "data/ChangeWatch.h"
 #include "data/SqlDialect.h"
 #include "data/Statement.h"
 
@@ -53,6 +54,15 @@ public:
     // Bounds every later statement: the server cancels one running longer, and one that gets
     // no answer at all (a dead network, a stopped server) is given up a little later.
     virtual void limitStatementTime(int) {}
+
+    // True when a writing statement run now commits by itself (a server with no transaction
+    // open), so a save can be one round trip.
+    virtual bool commitsStatementsAlone() const { return false; }
+    // Runs one writing statement; where commitsStatementsAlone(), as a commit of its own (a
+    // server's failures then say whether it may have been stored: PgDatabase::stepAlone).
+    virtual bool stepAlone(Statement &st) { return st.step(); }
+    // Starts watching, on this connection, for other connections' commits to `table`.
+    virtual std::unique_ptr<ChangeWatch> watchChanges(const QString &table) = 0;
 
     bool hasTable(const QString &table);
     QStringList columnsOf(const QString &table); // the table's own columns; never the engine's key

@@ -1,7 +1,9 @@
 #include "data/PgDatabase.h"
 #include "data/BookSchema.h"
+#include "data/PgChangeWatch.h"
 #include "data/PgConnectFailure.h"
 #include "data/PgMemory.h"
+#include "data/PgRowVersionWatch.h"
 #include "data/PgStatement.h"
 #include "core/Error.h"
 
@@ -180,6 +182,15 @@ bool PgDatabase::stepAlone(Statement &st)
             throw Error(ErrorCatalog::SaveOutcomeUnknown, {path()});
         throw; // the server answered: nothing of it was stored
     }
+}
+
+std::unique_ptr<ChangeWatch> PgDatabase::watchChanges(const QString &table)
+{
+    Statement notifies = prepare(PgChangeWatch::hasTriggerSql());
+    notifies.bind(1, table);
+    if (notifies.step())
+        return std::make_unique<PgChangeWatch>(*this);
+    return std::make_unique<PgRowVersionWatch>(*this, table);
 }
 
 bool PgDatabase::inTransaction() const

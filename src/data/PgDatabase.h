@@ -43,8 +43,11 @@ public:
     // answers: one round trip. A line found broken before it goes out says ServerConnectionLost
     // (nothing was sent); one that breaks or is cut while it is out says SaveOutcomeUnknown,
     // since the server may have stored it.
-    bool stepAlone(Statement &st);
+    bool stepAlone(Statement &st) override;
     bool inTransaction() const;
+    bool commitsStatementsAlone() const override { return !inTransaction(); }
+    // Notices from the table's trigger; for a table made before it existed, the row's version.
+    std::unique_ptr<ChangeWatch> watchChanges(const QString &table) override;
 
     // True for a postgresql:// URI or a libpq keyword=value connection string.
     static bool isConnectionString(const QString &text);

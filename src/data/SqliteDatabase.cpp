@@ -1,4 +1,5 @@
 #include "data/SqliteDatabase.h"
+#include "data/SqliteChangeWatch.h"
 #include "data/SqliteStatement.h"
 #include "core/Error.h"
 
@@ -257,6 +258,11 @@ void SqliteDatabase::commit(Transaction::Kind kind)
     // An empty log between saves: should another file be renamed over the path, whoever opens
     // it finds no pages of this one under its name to apply.
     foldLog();
+}
+
+std::unique_ptr<ChangeWatch> SqliteDatabase::watchChanges(const QString &)
+{
+    return std::make_unique<SqliteChangeWatch>(*this); // the file's version: any table's commit
 }
 
 bool SqliteDatabase::lastFailureRefusedValue() const

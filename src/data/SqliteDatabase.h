@@ -16,6 +16,7 @@ public:
     void exec(const QString &sql) override;
     void setBusyTimeout(int milliseconds) override;
     bool lastFailureRefusedValue() const override;
+    std::unique_ptr<ChangeWatch> watchChanges(const QString &table) override;
 
     // True while the path still names the file this connection has open (not moved, deleted
     // or replaced); checkStillAtPath throws FileReplaced when not. Every write transaction

@@ -76,7 +76,7 @@ void LabelSheet::paint(QPainter &painter, const QRectF &twips, const Label &labe
     const auto line = [&](const QFont &font, const QString &text) {
         const QFontMetricsF metrics(font);
         painter.setFont(font);
-        painter.drawText(QPointF(inner.left(), y + metrics.ascent()), ReportPainter::fitted(text, metrics, inner.width()));
+        painter.drawText(QPointF(inner.left(), y + metrics.ascent()), ReportPainter::fitted(text, font, inner.width()));
         y += metrics.height();
     };
     line(m_titleFont, label.title);
@@ -90,7 +90,7 @@ void LabelSheet::paint(QPainter &painter, const QRectF &twips, const Label &labe
         // No symbol for this number: the digits alone, so the label is still of use.
         painter.setFont(m_digitsFont);
         painter.drawText(QRectF(inner.left(), barsTop, inner.width(), inner.bottom() - barsTop),
-                         Qt::AlignHCenter | Qt::AlignBottom, ReportPainter::fitted(label.number, digits, inner.width()));
+                         Qt::AlignHCenter | Qt::AlignBottom, ReportPainter::fitted(label.number, m_digitsFont, inner.width()));
         return;
     }
     const qreal module = std::min(moduleMm * twipsPerMm, inner.width() / code.width());

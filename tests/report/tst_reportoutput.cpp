@@ -207,9 +207,10 @@ private slots:
     {
         QFETCH(QString, value);
         QFETCH(int, width);
-        const QFontMetricsF metrics(ReportPainter::fontInTwips(DataReport1::design().defaultFont));
+        const QFont font = ReportPainter::fontInTwips(DataReport1::design().defaultFont);
+        const QFontMetricsF metrics(font);
         const QString line = value.section(QLatin1Char('\n'), 0, 0);
-        const QString cut = ReportPainter::fitted(value, metrics, width);
+        const QString cut = ReportPainter::fitted(value, font, width);
         QVERIFY2(line.startsWith(cut), qPrintable(cut));
         QVERIFY(metrics.horizontalAdvance(cut) <= width);
         if (cut == line)

@@ -5,7 +5,7 @@
 #include "core/Error.h"
 #include "data/BookCopy.h"
 #include "data/DatabaseLocation.h"
-#include "data/SqliteDatabase.h"
+#include "data/Database.h"
 #include "IsolatedReader.h"
 #include "core/CommandLine.h"
 
@@ -22,8 +22,7 @@ bool isBookList(const QString &source)
     if (Database::isServer(source))
         return true;
     try {
-        SqliteDatabase db(source, Database::OpenMode::ReadOnly);
-        return db.hasTable(BookSchema::table());
+        return Database::open(source, Database::OpenMode::ReadOnly)->hasTable(BookSchema::table());
     } catch (const Error &) {
         return false;
     }
