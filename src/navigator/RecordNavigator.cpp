@@ -225,6 +225,26 @@ BookSearch::Result RecordNavigator::findRecord(const QString &field, const QStri
     return done ? result : BookSearch::Result{};
 }
 
+BookMatches::Outcome RecordNavigator::listMatches(const QString &field, const QString &text, std::int64_t cap,
+                                                  const BookMatches::Batch &batch, const BookSearch::Progress &progress)
+{
+    return BookMatches::list(d->open().table().database(), field, text, cap, batch, progress);
+}
+
+bool RecordNavigator::goToBook(std::int64_t key)
+{
+    bool held = false;
+    d->own([&] {
+        BookCursor &e = d->open();
+        held = e.holds(key);
+        if (held && key != e.currentKey()) {
+            const QByteArray bookmark = BookCursor::encodeKey(key);
+            d->move(ActionFind, [&](BookCursor &cursor) { return cursor.goToBookmark(bookmark); });
+        }
+    });
+    return held;
+}
+
 void RecordNavigator::showFind()
 {
     if (!m_find)

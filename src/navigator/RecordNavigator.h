@@ -1,4 +1,5 @@
 #pragma once
+#include "data/BookMatches.h"
 #include "data/BookSearch.h"
 #include "navigator/Recordset.h"
 
@@ -82,6 +83,13 @@ public:
                                   const BookSearch::Progress &progress = {});
     // The find box (Ctrl+F in the window, or the bar's context menu), opened on 图书名称.
     void showFind();
+    // Every book whose field holds the text (BookMatches), for the find box's list. Throws Error.
+    BookMatches::Outcome listMatches(const QString &field, const QString &text, std::int64_t cap,
+                                     const BookMatches::Batch &batch, const BookSearch::Progress &progress = {});
+    // Makes the book with this key current as the find box does: edits saved first, both
+    // notices raised, action 8. False when the record set does not hold it (stored by another
+    // clerk since it was read, or deleted); a failure arrives as an error notice.
+    bool goToBook(std::int64_t key);
 
     QString caption() const;
     void setCaption(const QString &caption);
@@ -104,6 +112,12 @@ public:
     static constexpr std::int16_t SaveEdits = 1;
     // How long a navigator waits for a lock held by another connection.
     static constexpr int busyTimeoutMs = 5000;
+
+signals:
+    // Each time the navigator has looked for other clerks' commits (on its timer, when its
+    // window becomes active, on the server's notice), also when it passed over a hidden
+    // window; waiting: their changes are known but not shown yet, as the boxes hold edits.
+    void othersChecked(bool waiting);
 
 protected:
     // When its window becomes active it checks that the path still names its file.
