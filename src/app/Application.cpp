@@ -1,4 +1,6 @@
 #include "app/Application.h"
+#include "app/ImportDialog.h"
+#include "app/SheetExport.h"
 
 #include "report/DataReport1.h"
 #include "forms/ErrorReporter.h"
@@ -95,7 +97,7 @@ void Application::addMenuBar(FormObject &form)
             Exit(*owner);
     }));
     bar->addAction(entry(bar, QStringLiteral("BookRep"), QStringLiteral("图书报表"), [this] { BookRep(); }));
-    // Beyond the design's two menus: the safety net, on the window it was chosen in.
+    // Beyond the design's two menus: the safety net (on the window it was chosen in) and sheets.
     QMenu *tools = bar->addMenu(QStringLiteral("工具"));
     tools->setObjectName(QStringLiteral("Tools"));
     auto onNavigator = [owner](void (RecordNavigator::*command)()) {
@@ -110,6 +112,12 @@ void Application::addMenuBar(FormObject &form)
                            onNavigator(&RecordNavigator::showDeletedBooks)));
     tools->addAction(entry(tools, QStringLiteral("History"), QStringLiteral("修改记录…"),
                            onNavigator(&RecordNavigator::showHistory)));
+    tools->addAction(entry(tools, QStringLiteral("ExportSheet"), QStringLiteral("导出…"), [owner] {
+        SheetExport::run(owner ? owner->window() : nullptr);
+    }));
+    tools->addAction(entry(tools, QStringLiteral("ImportSheet"), QStringLiteral("导入…"), [owner] {
+        ImportDialog::run(owner ? owner->window() : nullptr);
+    }));
     form.window()->setMenuBar(bar);
 }
 

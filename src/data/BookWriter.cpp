@@ -54,14 +54,19 @@ BookWriter::BookWriter(Database &db, Table table)
         BookHistory::suspendTriggers(db);
 }
 
-void BookWriter::insert(const QVariantList &values)
+void BookWriter::refuseUnstorable(const QVariantList &values) const
 {
-    // Before anything of the row goes out: a server would store such a text cut short and the
-    // move would still count every row as come over.
     for (int c = 0; c < values.size(); ++c) {
         if (!BookSchema::storable(values[c]))
             throw BookSchema::unstorable(c, whichBook(values, m_written + 1));
     }
+}
+
+void BookWriter::insert(const QVariantList &values)
+{
+    // Before anything of the row goes out: a server would store such a text cut short and the
+    // move would still count every row as come over.
+    refuseUnstorable(values);
     const Statement::Reset run(m_insert);
     for (int c = 0; c < values.size(); ++c)
         m_insert.bind(c + 1, values[c]);
@@ -71,6 +76,7 @@ void BookWriter::insert(const QVariantList &values)
 
 void BookWriter::insert(qint64 key, const QVariantList &values)
 {
+    refuseUnstorable(values);
     if (!m_insertKeyed) {
         QStringList names{QStringLiteral("\"记录号\"")}, parameters{QStringLiteral("?1")};
         for (const QString &column : BookSchema::columns()) {
@@ -84,7 +90,7 @@ void BookWriter::insert(qint64 key, const QVariantList &values)
                                                                                 : QString(),
                                               parameters.join(QStringLiteral(", "))));
     }
-    m_insertKeyed->reset();
+    const Statement::Reset run(*m_insertKeyed);
     m_insertKeyed->bind(1, key);
     for (int c = 0; c < values.size(); ++c)
         m_insertKeyed->bind(c + 2, values[c]);

@@ -37,6 +37,7 @@ public:
 
 private:
     static Statement prepared(Database &db, Table table);
+    void refuseUnstorable(const QVariantList &values) const;
 
     Database &m_db;
     Database::Transaction m_transaction;

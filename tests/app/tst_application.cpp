@@ -60,7 +60,7 @@ private slots:
     {
         QMenuBar *bar = app->form1().window()->menuBar();
         const QList<QAction *> top = bar->actions();
-        // The design's two menus, then the program's own 工具 after them.
+        // The design's two entries, then the tools menu this program adds after them.
         QCOMPARE(top.size(), 3);
         QCOMPARE(top[2]->text(), QStringLiteral("工具"));
         QCOMPARE(top[0]->text(), QStringLiteral("图书管理"));

@@ -84,7 +84,7 @@ private slots:
         for (QAction *a : top[2]->menu()->actions())
             entries << a->text();
         QCOMPARE(entries, (QStringList{QStringLiteral("备份…"), QStringLiteral("恢复…"), QStringLiteral("已删除的图书…"),
-                                       QStringLiteral("修改记录…")}));
+                                       QStringLiteral("修改记录…"), QStringLiteral("导出…"), QStringLiteral("导入…")}));
     }
 
     void historyShowsChangesAndPutsAValueBack()
