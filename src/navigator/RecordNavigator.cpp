@@ -252,6 +252,21 @@ void RecordNavigator::showFind()
     m_find->open();
 }
 
+void RecordNavigator::setErrorHandler(ErrorHandler handler)
+{
+    d->errorHandler = std::move(handler);
+}
+
+void RecordNavigator::setRepositionHandler(RepositionHandler handler)
+{
+    d->repositionHandler = std::move(handler);
+}
+
+void RecordNavigator::setValidateHandler(ValidateHandler handler)
+{
+    d->validateHandler = std::move(handler);
+}
+
 QString RecordNavigator::caption() const
 {
     return d->caption->text();

@@ -101,10 +101,15 @@ public:
     // number is that error's, else the catalogue's text.
     QString errorText(int number) const;
 
-    // The notices; a window plugs its handlers in. Arguments in/out are plain references.
-    std::function<void(std::int16_t &dataErr, std::int16_t &response)> onError;
-    std::function<void()> onReposition;
-    std::function<void(std::int16_t &action, std::int16_t &save)> onValidate;
+    // The three notices: the window sets a handler for each (as QProcess takes its child
+    // process modifier), with the in/out arguments as plain references. The navigator calls
+    // each inside the error boundary; an empty handler is not called.
+    using ErrorHandler = std::function<void(std::int16_t &dataErr, std::int16_t &response)>;
+    using RepositionHandler = std::function<void()>;
+    using ValidateHandler = std::function<void(std::int16_t &action, std::int16_t &save)>;
+    void setErrorHandler(ErrorHandler handler);
+    void setRepositionHandler(RepositionHandler handler);
+    void setValidateHandler(ValidateHandler handler);
 
     // Preset response of the error notice: show the navigator's own message.
     static constexpr std::int16_t ResponseShowMessage = 1;

@@ -158,8 +158,8 @@ void RecordNavigatorPrivate::errorNotice(const Error &error)
     lastErrorText = error.text();
     std::int16_t number = std::int16_t(error.number());
     std::int16_t response = RecordNavigator::ResponseShowMessage;
-    if (q.onError)
-        ErrorReporter::guard([&] { q.onError(number, response); });
+    if (errorHandler)
+        ErrorReporter::guard([&] { errorHandler(number, response); });
     if (response != 0)
         MessageBox::show(error.text());
 }
@@ -170,16 +170,16 @@ void RecordNavigatorPrivate::currentNotice()
         deletedShown = false;
         q.setCaption(captionBeforeDeleted);
     }
-    if (q.onReposition)
-        ErrorReporter::guard([&] { q.onReposition(); });
+    if (repositionHandler)
+        ErrorReporter::guard([&] { repositionHandler(); });
 }
 
 std::int16_t RecordNavigatorPrivate::validateNotice(RecordNavigator::Action action, const Edits &changes)
 {
     std::int16_t code = action;
     std::int16_t saveFlag = changes.empty() ? 0 : RecordNavigator::SaveEdits;
-    if (q.onValidate)
-        ErrorReporter::guard([&] { q.onValidate(code, saveFlag); });
+    if (validateHandler)
+        ErrorReporter::guard([&] { validateHandler(code, saveFlag); });
     return saveFlag;
 }
 
