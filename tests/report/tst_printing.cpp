@@ -22,6 +22,7 @@
 #include <QStandardPaths>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -304,6 +305,7 @@ private slots:
         auto *labels = entry->findChild<QAction *>(QStringLiteral("labels"));
         QVERIFY(labels);
         QCOMPARE(labels->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_L));
+        QVERIFY(entry->findChild<QMenu *>(QStringLiteral("Tools"))->actions().contains(labels));
         const qsizetype a4 = cups->jobs(QStringLiteral("A4")).size();
         QCOMPARE(answering({choose("printButton", 5), printOn(QStringLiteral("A4"))}, [&] { labels->trigger(); }), 2);
         QCOMPARE(watcher->texts(), QStringList{QStringLiteral("已发送到打印机“A4”：1 页。")});
