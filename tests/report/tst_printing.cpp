@@ -320,6 +320,25 @@ private slots:
                  QStringLiteral("01\n"));
     }
 
+    // A print server without a single queue: "no printer", not "no print server".
+    void noQueueAtAll()
+    {
+        CupsTestServer empty;
+        for (const char *queue : {"A4", "Letter", "Broken"})
+            empty.remove(QLatin1String(queue));
+        TempData data;
+        QProcess tool;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("CUPS_SERVER"), empty.socket());
+        tool.setProcessEnvironment(environment);
+        tool.start(QStringLiteral(VANTREL_REPORT),
+                   {QStringLiteral("--print"), QStringLiteral("--database"), makeBooks(data, 5, data.dir() + QStringLiteral("/b.db"))});
+        QVERIFY(tool.waitForFinished(60000));
+        QCOMPARE(tool.exitCode(), 1);
+        const QString err = QString::fromUtf8(tool.readAllStandardError());
+        QVERIFY2(err.contains(QStringLiteral("打印系统中没有打印机")), qPrintable(err));
+    }
+
     // A paused queue takes the job and keeps it: not an error, but the status line says it waits.
     void pausedQueueWaits()
     {
