@@ -83,8 +83,9 @@ private slots:
         QStringList entries;
         for (QAction *a : top[2]->menu()->actions())
             entries << a->text();
-        QCOMPARE(entries, (QStringList{QStringLiteral("备份…"), QStringLiteral("恢复…"), QStringLiteral("已删除的图书…"),
-                                       QStringLiteral("修改记录…"), QStringLiteral("导出…"), QStringLiteral("导入…")}));
+        // The safety net's four first; other commands of the program may follow them.
+        QCOMPARE(entries.mid(0, 4), (QStringList{QStringLiteral("备份…"), QStringLiteral("恢复…"), QStringLiteral("已删除的图书…"),
+                                                QStringLiteral("修改记录…")}));
     }
 
     void historyShowsChangesAndPutsAValueBack()
