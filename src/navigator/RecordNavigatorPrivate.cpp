@@ -57,8 +57,9 @@ BookCursor &RecordNavigatorPrivate::reconnect(BookCursor &e)
     const RecordNavigator::Settings &settings = q.settings();
     auto fresh = std::make_unique<BookCursor>(DatabaseLocation::resolve(settings.databaseName), settings.recordSource,
                                                    RecordNavigator::busyTimeoutMs);
-    // Once the path named another file, what the boxes hold was read from that one.
-    fresh->takePlaceOf(e, stale);
+    // Once the path named another file, or the server reached is another book list, what the
+    // boxes hold was read from another database.
+    fresh->takePlaceOf(e, stale || fresh->table().identity() != e.table().identity());
     cursor = std::move(fresh);
     follower->start();
     stale = false;
