@@ -45,6 +45,12 @@ qint64 BookPages::forEachRow(Database &db, const std::function<bool(const Statem
 
 qint64 BookPages::forEach(Database &db, const std::function<bool(const QVariantList &)> &row, Decimals decimals)
 {
+    return forEachKeyed(db, [&](qint64, const QVariantList &values) { return row(values); }, decimals);
+}
+
+qint64 BookPages::forEachKeyed(Database &db, const std::function<bool(qint64, const QVariantList &)> &row,
+                               Decimals decimals)
+{
     std::vector<bool> exact;
     for (const QString &c : BookSchema::columns())
         exact.push_back(decimals == Decimals::AsStored && BookSchema::isNumeric(c));
@@ -60,7 +66,7 @@ qint64 BookPages::forEach(Database &db, const std::function<bool(const QVariantL
                 v = QVariant(page.text(c));
             values << v;
         }
-        return row(values);
+        return row(page.int64(0), values);
     });
 }
 

@@ -57,8 +57,9 @@ BookCursor &RecordNavigatorPrivate::reconnect(BookCursor &e)
     const RecordNavigator::Settings &settings = q.settings();
     auto fresh = std::make_unique<BookCursor>(DatabaseLocation::resolve(settings.databaseName), settings.recordSource,
                                                    RecordNavigator::busyTimeoutMs);
-    // Once the path named another file, what the boxes hold was read from that one.
-    fresh->takePlaceOf(e, stale);
+    // Once the path named another file, or the server reached is another book list, what the
+    // boxes hold was read from another database.
+    fresh->takePlaceOf(e, stale || fresh->table().identity() != e.table().identity());
     cursor = std::move(fresh);
     follower->start();
     stale = false;
@@ -166,10 +167,7 @@ void RecordNavigatorPrivate::errorNotice(const Error &error)
 
 void RecordNavigatorPrivate::currentNotice()
 {
-    if (deletedShown) {
-        deletedShown = false;
-        q.setCaption(captionBeforeDeleted);
-    }
+    forgetDeleted();
     if (repositionHandler)
         ErrorReporter::guard([&] { repositionHandler(); });
 }
@@ -238,6 +236,8 @@ SaveSettler::Outcome RecordNavigatorPrivate::save(BookCursor &e, const Edits &ch
         return outcome;
     }
     fillBoxes();
+    if (!changes.empty())
+        emit q.saved();
     if (wasNew || e.currentKey() != before)
         currentNotice(); // the stored record is current now, with a position
     return outcome;
@@ -249,6 +249,14 @@ void RecordNavigatorPrivate::noteDeleted()
         captionBeforeDeleted = q.caption();
     deletedShown = true;
     q.setCaption(RecordNavigator::deletedCaption());
+}
+
+void RecordNavigatorPrivate::forgetDeleted()
+{
+    if (!deletedShown)
+        return;
+    deletedShown = false;
+    q.setCaption(captionBeforeDeleted);
 }
 
 void RecordNavigatorPrivate::leave(BookCursor &e, RecordNavigator::Action action, SaveSettler::When when)
@@ -288,10 +296,7 @@ void RecordNavigatorPrivate::openOnFirstRecord(const RecordNavigator::Settings &
     q.setToolTip(DatabaseLocation::describe(location));
     cursor = std::make_unique<BookCursor>(location, settings.recordSource, RecordNavigator::busyTimeoutMs);
     othersPending = false;
-    if (deletedShown) {
-        deletedShown = false;
-        q.setCaption(captionBeforeDeleted);
-    }
+    forgetDeleted();
     follower->start();
     const bool became = cursor->moveFirst();
     fillBoxes();
