@@ -167,10 +167,7 @@ void RecordNavigatorPrivate::errorNotice(const Error &error)
 
 void RecordNavigatorPrivate::currentNotice()
 {
-    if (deletedShown) {
-        deletedShown = false;
-        q.setCaption(captionBeforeDeleted);
-    }
+    forgetDeleted();
     if (repositionHandler)
         ErrorReporter::guard([&] { repositionHandler(); });
 }
@@ -239,6 +236,8 @@ SaveSettler::Outcome RecordNavigatorPrivate::save(BookCursor &e, const Edits &ch
         return outcome;
     }
     fillBoxes();
+    if (!changes.empty())
+        emit q.saved();
     if (wasNew || e.currentKey() != before)
         currentNotice(); // the stored record is current now, with a position
     return outcome;
@@ -250,6 +249,14 @@ void RecordNavigatorPrivate::noteDeleted()
         captionBeforeDeleted = q.caption();
     deletedShown = true;
     q.setCaption(RecordNavigator::deletedCaption());
+}
+
+void RecordNavigatorPrivate::forgetDeleted()
+{
+    if (!deletedShown)
+        return;
+    deletedShown = false;
+    q.setCaption(captionBeforeDeleted);
 }
 
 void RecordNavigatorPrivate::leave(BookCursor &e, RecordNavigator::Action action, SaveSettler::When when)
@@ -289,10 +296,7 @@ void RecordNavigatorPrivate::openOnFirstRecord(const RecordNavigator::Settings &
     q.setToolTip(DatabaseLocation::describe(location));
     cursor = std::make_unique<BookCursor>(location, settings.recordSource, RecordNavigator::busyTimeoutMs);
     othersPending = false;
-    if (deletedShown) {
-        deletedShown = false;
-        q.setCaption(captionBeforeDeleted);
-    }
+    forgetDeleted();
     follower->start();
     const bool became = cursor->moveFirst();
     fillBoxes();
