@@ -25,9 +25,12 @@ std::unique_ptr<Database> openChecked(const QString &path, const QString &table,
 {
     auto db = Database::open(path, Database::OpenMode::ReadWrite, busyTimeoutMs);
     db->limitStatementTime(BookTable::statementLimitMs);
-    if (table != BookSchema::table() || !db->hasTable(table))
+    if (table != BookSchema::table())
         throw Error(ErrorCatalog::TableMissing, {table, path});
+    // No columns: no table, asked only then (every question is a round trip on a server).
     const QStringList present = db->columnsOf(table);
+    if (present.isEmpty() && !db->hasTable(table))
+        throw Error(ErrorCatalog::TableMissing, {table, path});
     for (const QString &c : BookSchema::columns()) {
         if (!present.contains(c))
             throw Error(ErrorCatalog::ColumnMissing, {c, table});
@@ -298,6 +301,8 @@ public:
         return moved;
     }
 
+    bool polls() const override { return true; }
+
 private:
     Statement m_version;
     std::int64_t m_key = -1;
@@ -309,7 +314,11 @@ private:
 std::unique_ptr<ChangeWatch> BookTable::watchChanges()
 {
     if (auto *server = dynamic_cast<PgDatabase *>(m_db.get())) {
-        // A table made before its trigger existed does not notify: its row's version is asked.
+        // A table made before its trigger existed does not notify, a standby cannot listen,
+        // and behind a pooler the listening would stay with a server session another client
+        // gets next: then the row's version is asked.
+        if (server->isStandby() || server->behindPooler())
+            return std::make_unique<RowVersionWatch>(*m_db, m_table);
         Statement notifies = m_db->prepare(PgChangeWatch::hasTriggerSql());
         notifies.bind(1, m_table);
         if (notifies.step())

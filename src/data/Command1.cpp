@@ -161,7 +161,7 @@ QList<QStringList> Command1::fetch(qint64 position, int count, const QStringList
     st.reset();
     // One row more than asked tells where the next page starts.
     st.bind(1, *first).bind(2, qint64(count) + 1);
-    const int width = st.columnCount() - 1;
+    const int width = int((fields.isEmpty() ? m_fields : fields).size());
     while (st.step()) {
         if (rows.size() == count) {
             remember(position + count, st.int64(0));

@@ -30,6 +30,15 @@ QString Database::quoteIdentifier(const QString &name)
     return QLatin1Char('"') + inner + QLatin1Char('"');
 }
 
+bool Database::once(const QString &question, const std::function<bool()> &ask)
+{
+    if (auto found = m_answers.constFind(question); found != m_answers.constEnd())
+        return *found;
+    const bool answer = ask();
+    m_answers.insert(question, answer);
+    return answer;
+}
+
 bool Database::hasTable(const QString &table)
 {
     Statement st = prepare(m_sql.hasTable);

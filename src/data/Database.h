@@ -2,8 +2,10 @@
 #include "data/SqlDialect.h"
 #include "data/Statement.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 namespace vantrel {
@@ -51,6 +53,13 @@ public:
     // no answer at all (a dead network, a stopped server) is given up a little later.
     virtual void limitStatementTime(int) {}
 
+    // Round trips to a server so far, for the benchmarks (0 on a file).
+    virtual quint64 roundTrips() const { return 0; }
+
+    // An answer about the database's catalogue (a table, a trigger) asked once per connection:
+    // `ask` runs the first time `question` comes up, later calls repeat its answer.
+    bool once(const QString &question, const std::function<bool()> &ask);
+
     bool hasTable(const QString &table);
     QStringList columnsOf(const QString &table); // the table's own columns; never the engine's key
 
@@ -88,6 +97,7 @@ protected:
 private:
     QString m_path;
     const SqlDialect &m_sql;
+    QHash<QString, bool> m_answers;
 };
 
 } // namespace vantrel

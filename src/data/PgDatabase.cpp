@@ -71,8 +71,9 @@ void PgDatabase::refusePassword(const QString &text, const QString &source)
     }
 }
 
-QByteArray PgDatabase::serverPlaceholders(const QString &sql)
+QByteArray PgDatabase::serverPlaceholders(const QString &sql, int *parameters)
 {
+    int highest = 0;
     QByteArray out;
     const QByteArray in = sql.toUtf8();
     out.reserve(in.size());
@@ -86,10 +87,16 @@ QByteArray PgDatabase::serverPlaceholders(const QString &sql)
             quote = c;
         } else if (c == '?' && i + 1 < in.size() && in.at(i + 1) >= '0' && in.at(i + 1) <= '9') {
             out += '$';
+            int n = 0;
+            for (qsizetype j = i + 1; j < in.size() && in.at(j) >= '0' && in.at(j) <= '9'; ++j)
+                n = n * 10 + (in.at(j) - '0');
+            highest = qMax(highest, n);
             continue;
         }
         out += c;
     }
+    if (parameters)
+        *parameters = highest;
     return out;
 }
 
@@ -119,17 +126,8 @@ PgDatabase::PgDatabase(const QString &connection, OpenMode mode, int busyTimeout
     }
     // The server's notices (a cascade, an existing transaction) are English chatter on stderr.
     PQsetNoticeProcessor(m_conn, [](void *, const char *) {}, nullptr);
-    try {
-        setBusyTimeout(busyTimeoutMs);
-        if (mode == OpenMode::ReadOnly) {
-            Statement readOnly = prepare(QStringLiteral("SELECT set_config('default_transaction_read_only', 'on', false)"));
-            readOnly.step();
-        }
-    } catch (...) {
-        PQfinish(m_conn);
-        m_conn = nullptr;
-        throw;
-    }
+    m_readOnly = mode == OpenMode::ReadOnly;
+    setBusyTimeout(busyTimeoutMs);
 }
 
 PgDatabase::~PgDatabase()
@@ -144,21 +142,133 @@ Statement PgDatabase::prepare(const QString &sql)
 
 void PgDatabase::exec(const QString &sql)
 {
+    if (!m_beginPending.isEmpty()) {
+        std::vector<Query> queries;
+        prologue(queries);
+        PQclear(pipeline(queries, 0, false));
+    }
     PGresult *result = awaitResult(PQsendQuery(m_conn, sql.toUtf8().constData()));
+    ++m_roundTrips;
     check(result, false);
     PQclear(result);
 }
 
+void PgDatabase::prologue(std::vector<Query> &queries) const
+{
+    const bool opens = !m_beginPending.isEmpty() || PQtransactionStatus(m_conn) == PQTRANS_IDLE;
+    if (!m_beginPending.isEmpty())
+        queries.push_back({m_beginPending.constData(), {}, {}, {}});
+    if (!opens)
+        return;
+    // Until the sync that ends the pipeline, a statement outside BEGIN runs in one implicit
+    // transaction with these: set_config(…, true) lasts only as long as that transaction.
+    Query limits{m_limitsSql.constData(), {}, {}, {}};
+    for (const QByteArray &v : m_limitValues) {
+        limits.values.push_back(v.constData());
+        limits.lengths.push_back(int(v.size()));
+        limits.formats.push_back(0);
+    }
+    queries.push_back(std::move(limits));
+}
+
+void PgDatabase::updateLimits()
+{
+    // Fixed texts, the values bound: the lock limit always, the others where set.
+    m_limitsSql = "SELECT set_config('lock_timeout', $1, true)";
+    m_limitValues = {QByteArray::number(m_lockLimitMs)};
+    if (m_statementLimitMs > 0) {
+        m_limitsSql += ", set_config('statement_timeout', $2, true)";
+        m_limitValues.push_back(QByteArray::number(m_statementLimitMs));
+    }
+    if (m_readOnly)
+        m_limitsSql += ", set_config('transaction_read_only', 'on', true)";
+}
+
+PGresult *PgDatabase::run(const QByteArray &sql, const std::vector<const char *> &values, const std::vector<int> &lengths,
+                          const std::vector<int> &formats, bool rowsExpected)
+{
+    std::vector<Query> queries;
+    prologue(queries);
+    const std::size_t keep = queries.size();
+    queries.push_back({sql.constData(), values, lengths, formats});
+    return pipeline(queries, keep, rowsExpected);
+}
+
+PGresult *PgDatabase::describe(const QByteArray &sql)
+{
+    PGresult *prepared = awaitResult(PQsendPrepare(m_conn, "", sql.constData(), 0, nullptr));
+    ++m_roundTrips;
+    check(prepared, false);
+    PQclear(prepared);
+    PGresult *described = awaitResult(PQsendDescribePrepared(m_conn, ""));
+    ++m_roundTrips;
+    check(described, true);
+    return described;
+}
+
+PGresult *PgDatabase::pipeline(const std::vector<Query> &queries, std::size_t keep, bool rowsExpected)
+{
+    bool sent = PQenterPipelineMode(m_conn) == 1;
+    for (const Query &q : queries) {
+        sent = sent
+            && PQsendQueryParams(m_conn, q.sql, int(q.values.size()), nullptr, q.values.data(), q.lengths.data(),
+                                 q.formats.data(), 0)
+                   == 1;
+    }
+    sent = sent && PQpipelineSync(m_conn) == 1;
+    m_beginPending.clear(); // sent: whatever happens now, the transaction is the server's to tell
+    ++m_roundTrips;
+    PGresult *failed = nullptr;
+    PGresult *kept = nullptr;
+    if (sent) {
+        std::size_t index = 0;
+        for (int idle = 0; idle <= int(queries.size()) + 1;) {
+            waitForAnswer();
+            PGresult *r = PQgetResult(m_conn);
+            if (!r) {
+                if (PQstatus(m_conn) != CONNECTION_OK)
+                    break;
+                ++index;
+                ++idle;
+                continue;
+            }
+            const ExecStatusType status = PQresultStatus(r);
+            if (status == PGRES_PIPELINE_SYNC) {
+                PQclear(r);
+                break;
+            }
+            if (status == PGRES_FATAL_ERROR && !failed)
+                failed = r;
+            else if (index == keep && !kept && status != PGRES_PIPELINE_ABORTED && status != PGRES_FATAL_ERROR)
+                kept = r;
+            else
+                PQclear(r);
+        }
+    }
+    PQexitPipelineMode(m_conn);
+    if (failed || !kept) {
+        PQclear(kept);
+        check(failed, rowsExpected); // a missing answer is a broken line
+        raise(nullptr);
+    }
+    return kept;
+}
+
 void PgDatabase::begin(Transaction::Kind kind)
 {
-    // A read sees one snapshot throughout, as SQLite's read transaction does.
-    exec(kind == Transaction::Kind::Read ? QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY")
-                                         : QStringLiteral("BEGIN"));
+    // Sent with the transaction's first statement. A read sees one snapshot throughout, as
+    // SQLite's read transaction does.
+    m_beginPending = kind == Transaction::Kind::Read ? "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY" : "BEGIN";
 }
 
 void PgDatabase::commit(Transaction::Kind kind)
 {
+    if (!m_beginPending.isEmpty()) {
+        m_beginPending.clear(); // nothing ran in it: nothing to commit
+        return;
+    }
     PGresult *result = awaitResult(PQsendQuery(m_conn, "COMMIT"));
+    ++m_roundTrips;
     if (kind != Transaction::Kind::Read && PQstatus(m_conn) != CONNECTION_OK) {
         // The COMMIT went out; whether the server stored it before the line broke, nobody here knows.
         PQclear(result);
@@ -194,14 +304,37 @@ bool PgDatabase::stepAlone(Statement &st)
 
 bool PgDatabase::inTransaction() const
 {
-    return PQtransactionStatus(m_conn) != PQTRANS_IDLE;
+    return !m_beginPending.isEmpty() || PQtransactionStatus(m_conn) != PQTRANS_IDLE;
 }
 
 void PgDatabase::setBusyTimeout(int milliseconds)
 {
-    Statement st = prepare(QStringLiteral("SELECT set_config('lock_timeout', ?1, false)"));
-    st.bind(1, QString::number(qMax(0, milliseconds)));
+    m_lockLimitMs = qMax(0, milliseconds);
+    updateLimits();
+}
+
+void PgDatabase::askServer()
+{
+    if (m_standby >= 0)
+        return;
+    // A pooler answers the client with a cancel key of its own, so the server's process id
+    // differs from the one libpq was given.
+    Statement st = prepare(QStringLiteral("SELECT pg_is_in_recovery(), pg_backend_pid()"));
     st.step();
+    m_standby = st.int64(0) != 0 ? 1 : 0;
+    m_pooled = st.int64(1) != PQbackendPID(m_conn) ? 1 : 0;
+}
+
+bool PgDatabase::isStandby()
+{
+    askServer();
+    return m_standby == 1;
+}
+
+bool PgDatabase::behindPooler()
+{
+    askServer();
+    return m_pooled == 1;
 }
 
 bool PgDatabase::lastFailureRefusedValue() const
@@ -216,10 +349,8 @@ bool PgDatabase::connectionLost() const
 
 void PgDatabase::limitStatementTime(int milliseconds)
 {
-    Statement st = prepare(QStringLiteral("SELECT set_config('statement_timeout', ?1, false)"));
-    st.bind(1, QString::number(qMax(0, milliseconds)));
-    st.step();
     m_statementLimitMs = qMax(0, milliseconds);
+    updateLimits();
 }
 
 int PgDatabase::silenceAllowedMs() const
@@ -255,10 +386,8 @@ void PgDatabase::cut() const
         PQclear(r);
 }
 
-PGresult *PgDatabase::awaitResult(int sent) const
+void PgDatabase::waitForAnswer() const
 {
-    if (!sent)
-        return nullptr; // check() finds the broken connection
     QElapsedTimer silent;
     silent.start();
     QDeadlineTimer deadline(silenceAllowedMs());
@@ -282,6 +411,13 @@ PGresult *PgDatabase::awaitResult(int sent) const
         cut();
         throw Error(ErrorCatalog::ServerNoAnswer, {path(), QString::number((silent.elapsed() + 500) / 1000)});
     }
+}
+
+PGresult *PgDatabase::awaitResult(int sent) const
+{
+    if (!sent)
+        return nullptr; // check() finds the broken connection
+    waitForAnswer();
     PGresult *kept = nullptr;
     while (PGresult *r = PQgetResult(m_conn)) {
         if (kept && PQresultStatus(kept) == PGRES_FATAL_ERROR) {
@@ -305,7 +441,12 @@ void PgDatabase::execQuietly(const char *sql) const
 
 void PgDatabase::rollbackQuietly()
 {
-    execQuietly("ROLLBACK");
+    if (!m_beginPending.isEmpty()) {
+        m_beginPending.clear();
+        return;
+    }
+    if (PQstatus(m_conn) == CONNECTION_OK && PQtransactionStatus(m_conn) != PQTRANS_IDLE)
+        execQuietly("ROLLBACK");
 }
 
 void PgDatabase::check(PGresult *result, bool rowsExpected) const
