@@ -40,11 +40,11 @@ void Command1::execute(const QStringList &boundFields)
     Database &database = db();
     const QString table = tableName();
     if (!database.hasTable(table))
-        throw Error(ErrorCatalog::TableMissing, {table, database.path()});
+        throw database.missingTable(table);
     m_fields = database.columnsOf(table);
     for (const QString &field : boundFields) {
         if (!m_fields.contains(field))
-            throw Error(ErrorCatalog::ColumnMissing, {field, table});
+            throw database.missingColumn(field, table);
     }
     if (table == BookSchema::table()) {
         m_count = BookSchema::rowCount(database);

@@ -39,6 +39,20 @@ bool Database::once(const QString &question, const std::function<bool()> &ask)
     return answer;
 }
 
+Error Database::missingTable(const QString &table) const
+{
+    if (engine() == Engine::Postgres)
+        return Error(ErrorCatalog::ServerTableMissing, {table, path()});
+    return Error(ErrorCatalog::TableMissing, {table, path()});
+}
+
+Error Database::missingColumn(const QString &column, const QString &table) const
+{
+    if (engine() == Engine::Postgres)
+        return Error(ErrorCatalog::ServerColumnMissing, {column, table, path()});
+    return Error(ErrorCatalog::ColumnMissing, {column, table});
+}
+
 bool Database::hasTable(const QString &table)
 {
     Statement st = prepare(m_sql.hasTable);

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/Error.h"
 #include "data/SqlDialect.h"
 #include "data/Statement.h"
 
@@ -59,6 +60,10 @@ public:
     // An answer about the database's catalogue (a table, a trigger) asked once per connection:
     // `ask` runs the first time `question` comes up, later calls repeat its answer.
     bool once(const QString &question, const std::function<bool()> &ask);
+
+    // The failures "no such table" and "no such column" as this engine's user needs them said.
+    Error missingTable(const QString &table) const;
+    Error missingColumn(const QString &column, const QString &table) const;
 
     bool hasTable(const QString &table);
     QStringList columnsOf(const QString &table); // the table's own columns; never the engine's key

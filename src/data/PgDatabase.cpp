@@ -280,7 +280,7 @@ void PgDatabase::commit(Transaction::Kind kind)
     PQclear(result);
     if (rolledBack) {
         m_lastState = "40000";
-        throw Error(ErrorCatalog::EngineError, {QStringLiteral("40000")});
+        throw Error(ErrorCatalog::ServerEngineError, {QStringLiteral("40000"), path()});
     }
 }
 
@@ -476,11 +476,18 @@ void PgDatabase::raise(const PGresult *result) const
     if (m_lastState == "55P03" || m_lastState == "57014")
         throw Error(ErrorCatalog::Busy, {path()});
     if (m_lastState == "42P01")
-        throw Error(ErrorCatalog::TableMissing, {BookSchema::table(), path()});
-    if (m_lastState == "25006" || m_lastState == "42501")
-        throw Error(ErrorCatalog::ReadOnly, {path()});
+        throw missingTable(BookSchema::table());
+    if (m_lastState == "25006") {
+        // A standby says so when the connection starts (in_hot_standby); asked otherwise at open.
+        const char *hot = PQparameterStatus(m_conn, "in_hot_standby");
+        const bool standby = m_standby == 1 || (hot && qstrcmp(hot, "on") == 0);
+        throw Error(standby ? ErrorCatalog::StandbyReadOnly : ErrorCatalog::ServerReadOnly, {path()});
+    }
+    if (m_lastState == "42501")
+        throw Error(ErrorCatalog::ServerPermission, {path()});
     // The server's own message is English; the user gets its SQLSTATE.
-    throw Error(ErrorCatalog::EngineError, {m_lastState.isEmpty() ? QStringLiteral("?") : QString::fromLatin1(m_lastState)});
+    throw Error(ErrorCatalog::ServerEngineError,
+                {m_lastState.isEmpty() ? QStringLiteral("?") : QString::fromLatin1(m_lastState), path()});
 }
 
 } // namespace vantrel

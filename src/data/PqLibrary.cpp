@@ -102,3 +102,4 @@ VANTREL_PQ(PGconn *, PQconnectStartParams, (const char *const *keywords, const c
            (keywords, values, expand_dbname))
 VANTREL_PQ(PostgresPollingStatusType, PQconnectPoll, (PGconn * conn), (conn))
 VANTREL_PQ(PGVerbosity, PQsetErrorVerbosity, (PGconn * conn, PGVerbosity verbosity), (conn, verbosity))
+VANTREL_PQ(const char *, PQparameterStatus, (const PGconn *conn, const char *paramName), (conn, paramName))

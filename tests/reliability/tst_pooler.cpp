@@ -126,6 +126,8 @@ private slots:
         QVERIFY2(code == 0, qPrintable(out));
         QVERIFY(QFile(pdf).size() > 0);
         sessionsLeftClean(p);
+        if (QTest::currentTestFailed())
+            return;
         const QString file = temp.dir() + QStringLiteral("/moved.db");
         out = run(QStringLiteral(VANTREL_IMPORT), {p.books, "--to", file}, &code);
         QVERIFY2(code == 0, qPrintable(out));
@@ -134,6 +136,8 @@ private slots:
         out = run(QStringLiteral(VANTREL_IMPORT), {file, "--to", back.books}, &code);
         QVERIFY2(code == 0, qPrintable(out));
         sessionsLeftClean(p);
+        if (QTest::currentTestFailed())
+            return;
         sessionsLeftClean(back);
     }
 
@@ -193,6 +197,8 @@ private slots:
         a.data->close();
         b.data->close();
         sessionsLeftClean(p);
+        if (QTest::currentTestFailed())
+            return;
     }
 
     // The report window reads its pages through the pool and exports the whole report.
@@ -217,6 +223,8 @@ private slots:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY2(boxes.boxes().isEmpty(), qPrintable(boxes.texts().join(u'\n')));
         sessionsLeftClean(p);
+        if (QTest::currentTestFailed())
+            return;
     }
 };
 
