@@ -252,6 +252,49 @@ void BareKeysetScan(benchmark::State &state)
     state.SetLabel(std::to_string(file(state).rows) + " rows");
 }
 
+// The floor of a bookmark 100 books from either end: in one read transaction, the book's
+// position counted from its end (from the end also the row counter) and its row, through
+// statements prepared once, straight through SQLite.
+void bareBookmark(benchmark::State &state, bool fromEnd)
+{
+    const std::int64_t key = keyAt(file(state).path, 100, fromEnd);
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(file(state).path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt *count = nullptr, *counter = nullptr, *row = nullptr;
+    sqlite3_prepare_v2(db, fromEnd ? "SELECT count(*) FROM \"图书记录表\" WHERE rowid > ?1"
+                                   : "SELECT count(*) FROM \"图书记录表\" WHERE rowid < ?1", -1, &count, nullptr);
+    sqlite3_prepare_v2(db, "SELECT \"行数\" FROM \"图书记录表_行数\"", -1, &counter, nullptr);
+    sqlite3_prepare_v2(db, "SELECT \"图书号\", \"图书名称\", \"图书封面\", \"作者\", \"出版社\", \"图书定价\", \"图书数量\", "
+                           "\"图书类别\", \"内容简介\" FROM \"图书记录表\" WHERE rowid = ?1", -1, &row, nullptr);
+    std::int64_t position = 0;
+    for (auto _ : state) {
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        sqlite3_bind_int64(count, 1, key);
+        sqlite3_step(count);
+        position = sqlite3_column_int64(count, 0);
+        sqlite3_reset(count);
+        if (fromEnd) {
+            sqlite3_step(counter);
+            position = sqlite3_column_int64(counter, 0) - 1 - position;
+            sqlite3_reset(counter);
+        }
+        sqlite3_bind_int64(row, 1, key);
+        if (sqlite3_step(row) != SQLITE_ROW)
+            state.SkipWithError("no such book");
+        for (int c = 0; c < 9; ++c)
+            benchmark::DoNotOptimize(sqlite3_column_text(row, c));
+        sqlite3_reset(row);
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    }
+    benchmark::DoNotOptimize(position);
+    for (sqlite3_stmt *st : {count, counter, row})
+        sqlite3_finalize(st);
+    sqlite3_close_v2(db);
+    state.SetLabel(std::to_string(file(state).rows) + " rows");
+}
+void BareBookmarkNearTheStart(benchmark::State &state) { bareBookmark(state, false); }
+void BareBookmarkNearTheEnd(benchmark::State &state) { bareBookmark(state, true); }
+
 void eachFile(benchmark::internal::Benchmark *b)
 {
     for (std::size_t i = 0; i < g_files.size(); ++i)
@@ -302,6 +345,8 @@ int main(int argc, char **argv)
     benchmark::RegisterBenchmark("BareSqliteUpdate", BareSqliteUpdate)->Apply(eachFile)->Unit(us);
     benchmark::RegisterBenchmark("BareSqliteInsert", BareSqliteInsert)->Apply(eachFile)->Unit(us)->Iterations(200);
     benchmark::RegisterBenchmark("BareKeysetScan", BareKeysetScan)->Apply(eachFile)->Unit(us);
+    benchmark::RegisterBenchmark("BareBookmarkNearTheStart", BareBookmarkNearTheStart)->Apply(eachFile)->Unit(us);
+    benchmark::RegisterBenchmark("BareBookmarkNearTheEnd", BareBookmarkNearTheEnd)->Apply(eachFile)->Unit(us);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     for (const BookFile &f : g_files) {

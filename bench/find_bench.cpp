@@ -1,14 +1,15 @@
 // The find box's search on book files of several sizes:
 //   find_bench BOOKS.db... [--benchmark_repetitions=5 ...]
 // Argument N of each benchmark is the Nth file. The files are only read: the program first
-// makes a copy of each with the search index (as the tools now make every new file) in
-// $VANTREL_BENCH_SCRATCH (default /tmp/vantrel-bench-scratch), and removes it at the end; a
-// file made before the index is what the scanning benchmarks read.
+// makes two copies of each in $VANTREL_BENCH_SCRATCH (default /tmp/vantrel-bench-scratch),
+// one with the search index (as the tools make every new file) and one without it (a file made
+// before the index, or elsewhere), which the scanning benchmarks read, and removes them at the end.
 #include "data/BookSchema.h"
 #include "data/BookSearch.h"
 #include "data/SqliteDatabase.h"
 
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -23,8 +24,8 @@ using namespace vantrel;
 namespace {
 
 struct BookFile {
-    QString plain;   // as given: no search index (read only)
-    QString indexed; // the scratch copy with it
+    QString plain;   // a scratch copy without the search index
+    QString indexed; // a scratch copy with it
     qint64 rows = 0;
     std::int64_t lastKey = 0;
 };
@@ -69,6 +70,29 @@ void BM_FindBookNumber(benchmark::State &s) { search(s, true, QStringLiteral("�
 // Without the index (and for texts of one or two characters): the scan, common and absent.
 void BM_ScanTitleCommon(benchmark::State &s) { search(s, false, QStringLiteral("图书名称"), QStringLiteral("数据库")); }
 void BM_ScanTitleAbsent(benchmark::State &s) { search(s, false, QStringLiteral("图书名称"), QStringLiteral("不存在的书名")); }
+// One or two characters have no trigram: scanned even with the index. No book has these.
+void BM_ScanShortAbsent(benchmark::State &s) { search(s, false, QStringLiteral("图书名称"), QStringLiteral("龘")); }
+void BM_ScanShortAsciiAbsent(benchmark::State &s) { search(s, false, QStringLiteral("图书名称"), QStringLiteral("qz")); }
+
+// The floor of a scan for a text no book has: one plain instr() over every title, straight
+// through SQLite, nothing folded, no chunks.
+void BM_BareInstrScan(benchmark::State &state)
+{
+    const BookFile &f = file(state);
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(f.plain).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT rowid FROM \"图书记录表\" WHERE instr(\"图书名称\", ?1) > 0 LIMIT 1", -1, &st, nullptr);
+    sqlite3_bind_text(st, 1, "龘", -1, SQLITE_STATIC);
+    for (auto _ : state) {
+        if (sqlite3_step(st) == SQLITE_ROW)
+            state.SkipWithError("a book has the absent text");
+        sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    sqlite3_close_v2(db);
+    state.SetLabel(QStringLiteral("%1 rows").arg(f.rows).toStdString());
+}
 
 void apply(benchmark::internal::Benchmark *b)
 {
@@ -84,7 +108,9 @@ void registerAll()
                             {"FindTitleAbsent", &BM_FindTitleAbsent}, {"FindAuthor", &BM_FindAuthor},
                             {"FindBookNumber", &BM_FindBookNumber}, {"ScanTitleCommon", &BM_ScanTitleCommon}})
         benchmark::RegisterBenchmark(name, fn)->Apply(apply)->MinTime(0.5);
-    benchmark::RegisterBenchmark("ScanTitleAbsent", &BM_ScanTitleAbsent)->Apply(apply)->Iterations(3);
+    for (auto [name, fn] : {std::pair{"ScanTitleAbsent", &BM_ScanTitleAbsent}, {"ScanShortAbsent", &BM_ScanShortAbsent},
+                            {"ScanShortAsciiAbsent", &BM_ScanShortAsciiAbsent}, {"BareInstrScan", &BM_BareInstrScan}})
+        benchmark::RegisterBenchmark(name, fn)->Apply(apply)->MinTime(0.5);
 }
 
 } // namespace
@@ -96,12 +122,15 @@ int main(int argc, char **argv)
     QDir().mkpath(scratch);
     for (int i = 1; i < argc; ++i) {
         BookFile f;
-        f.plain = QString::fromLocal8Bit(argv[i]);
-        f.indexed = QDir(scratch).filePath(QStringLiteral("find-%1-").arg(i) + QFileInfo(f.plain).fileName());
-        QFile::remove(f.indexed);
-        if (!QFile::copy(f.plain, f.indexed)) {
-            std::fprintf(stderr, "cannot copy %s\n", argv[i]);
-            return 1;
+        const QString given = QString::fromLocal8Bit(argv[i]);
+        f.plain = QDir(scratch).filePath(QStringLiteral("find-%1-plain-").arg(i) + QFileInfo(given).fileName());
+        f.indexed = QDir(scratch).filePath(QStringLiteral("find-%1-").arg(i) + QFileInfo(given).fileName());
+        for (const QString &copy : {f.plain, f.indexed}) {
+            QFile::remove(copy);
+            if (!QFile::copy(given, copy)) {
+                std::fprintf(stderr, "cannot copy %s\n", argv[i]);
+                return 1;
+            }
         }
         QElapsedTimer timer;
         timer.start();
@@ -114,16 +143,22 @@ int main(int argc, char **argv)
             last.step();
             f.lastKey = last.int64(0);
         }
+        {
+            SqliteDatabase db(f.plain, Database::OpenMode::ReadWrite);
+            db.exec(QStringLiteral(R"sql(DROP TRIGGER IF EXISTS "图书记录表_检索_加"; DROP TRIGGER IF EXISTS "图书记录表_检索_删";
+                DROP TRIGGER IF EXISTS "图书记录表_检索_改"; DROP TABLE IF EXISTS "图书记录表_检索")sql"));
+        }
         std::fprintf(stderr, "%s: %lld rows, index made in %lld ms, file %lld -> %lld bytes\n", argv[i],
                      static_cast<long long>(f.rows), static_cast<long long>(timer.elapsed()),
-                     static_cast<long long>(QFileInfo(f.plain).size()), static_cast<long long>(QFileInfo(f.indexed).size()));
+                     static_cast<long long>(QFileInfo(given).size()), static_cast<long long>(QFileInfo(f.indexed).size()));
         g_files.push_back(f);
     }
     registerAll();
     benchmark::RunSpecifiedBenchmarks();
     for (const BookFile &f : g_files)
-        for (const QString &p : {f.indexed, f.indexed + QStringLiteral("-wal"), f.indexed + QStringLiteral("-shm")})
-            QFile::remove(p);
+        for (const QString &copy : {f.indexed, f.plain})
+            for (const char *suffix : {"", "-wal", "-shm"})
+                QFile::remove(copy + QLatin1String(suffix));
     benchmark::Shutdown();
     return 0;
 }

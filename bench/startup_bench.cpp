@@ -2,6 +2,10 @@
 // bench/floors/startup_floor.cpp on the same book file, taken in turns.
 //   startup_bench BOOKS.db [ROUNDS]                       # offscreen
 //   xvfb-run -a -s "-screen 0 1280x1024x24" startup_bench BOOKS.db [ROUNDS] --xcb
+//   startup_bench BOOKS.db [ROUNDS] [--xcb] --installed PREFIX   # PREFIX/bin/Vantrel, its icons
+// With --installed the program is the one `cmake --install build --prefix PREFIX` put there,
+// and both processes find PREFIX/share before /usr/share (XDG_DATA_DIRS), as an installed
+// package's programs find its icon.
 // Each process runs with the LD_PRELOAD probe bench/floors/first_paint_probe.cpp: the clock
 // starts just before the process is spawned (VPERF_T0, CLOCK_MONOTONIC) and stops when a line
 // edit showing the first book's number has been painted and that event-loop round is done;
@@ -100,9 +104,17 @@ int main(int argc, char **argv)
         return 2;
     }
     const QString books = QString::fromLocal8Bit(argv[1]);
-    const int rounds = argc > 2 && std::strcmp(argv[2], "--xcb") != 0 ? std::atoi(argv[2]) : 21;
-    const bool xcb = std::strcmp(argv[argc - 1], "--xcb") == 0;
-
+    int rounds = 21;
+    bool xcb = false;
+    std::string prefix;
+    for (int i = 2; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--xcb") == 0)
+            xcb = true;
+        else if (std::strcmp(argv[i], "--installed") == 0 && i + 1 < argc)
+            prefix = argv[++i];
+        else
+            rounds = std::atoi(argv[i]);
+    }
     QString firstNumber;
     {
         vantrel::SqliteDatabase db(books, vantrel::Database::OpenMode::ReadOnly);
@@ -125,19 +137,22 @@ int main(int argc, char **argv)
     QDir().mkpath(home.path() + QStringLiteral("/run"));
     QFile::setPermissions(home.path() + QStringLiteral("/run"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
-    const std::vector<std::string> env = {
+    std::vector<std::string> env = {
         "QT_QPA_PLATFORM=" + std::string(xcb ? "xcb" : "offscreen"),
         "XDG_DATA_HOME=" + home.path().toStdString(),
         "XDG_RUNTIME_DIR=" + (home.path() + QStringLiteral("/run")).toStdString(),
         "VPERF_EXPECT=" + firstNumber.toStdString(),
     };
+    if (!prefix.empty())
+        env.push_back("XDG_DATA_DIRS=" + prefix + "/share:/usr/share");
+    const std::string vantrel = prefix.empty() ? std::string(VANTREL_EXE) : prefix + "/bin/Vantrel";
     struct Subject {
         const char *name;
         std::vector<std::string> argv;
         std::vector<double> firstPaint, done, rss;
     };
     std::vector<Subject> subjects = {
-        {"vantrel", {VANTREL_EXE}, {}, {}, {}},
+        {"vantrel", {vantrel}, {}, {}, {}},
         {"floor", {VANTREL_STARTUP_FLOOR, floorBooks.toStdString()}, {}, {}, {}},
     };
     const QString log = home.path() + QStringLiteral("/probe.log");
@@ -157,8 +172,8 @@ int main(int argc, char **argv)
             s.rss.push_back(figures.count("rss") ? figures.at("rss") : 0);
         }
     }
-    std::printf("platform %s, %d rounds, first book \"%s\"\n", xcb ? "xcb (Xvfb)" : "offscreen", rounds,
-                qPrintable(firstNumber));
+    std::printf("platform %s, %d rounds, first book \"%s\"%s\n", xcb ? "xcb (Xvfb)" : "offscreen", rounds,
+                qPrintable(firstNumber), prefix.empty() ? "" : (", installed in " + prefix).c_str());
     for (const Subject &s : subjects) {
         std::printf("%-8s first book paint starts: median %.2f ms; painted and flushed: median %.2f ms "
                     "(min %.2f, max %.2f); rss median %.0f kB\n",

@@ -5,6 +5,13 @@
 #include "windows/Form1.h"
 #include "windows/Form2.h"
 #include "forms/FormWindow.h"
+#include "core/Error.h"
+#include "forms/MessageBox.h"
+#include "navigator/RecordNavigator.h"
+#include "navigator/Recordset.h"
+#include "report/DocumentOutput.h"
+#include "report/LabelSheet.h"
+#include "report/OutputDialog.h"
 
 #include <QCoreApplication>
 #include <QMenu>
@@ -31,6 +38,7 @@ Form2 &Application::form2()
     if (!m_form2) {
         m_form2 = std::make_unique<Form2>();
         adopt(*m_form2);
+        connect(m_form2.get(), &FormObject::loaded, this, [this] { addLabelCommand(*m_form2); });
     }
     return *m_form2;
 }
@@ -73,6 +81,41 @@ void Application::addMenuBar(FormObject &form)
     }));
     bar->addAction(entry(bar, QStringLiteral("BookRep"), QStringLiteral("图书报表"), [this] { BookRep(); }));
     form.window()->setMenuBar(bar);
+}
+
+void Application::addLabelCommand(Form2 &form)
+{
+    auto *action = new QAction(QStringLiteral("打印本书价签…"), form.window());
+    action->setObjectName(QStringLiteral("labels"));
+    action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+    action->setShortcutContext(Qt::WindowShortcut);
+    ErrorReporter::connect(action, &QAction::triggered, this, [this] { currentBookLabels(); });
+    form.window()->addAction(action);
+}
+
+void Application::currentBookLabels()
+{
+    Recordset &books = form2().Data1()->recordset();
+    if (!books.hasCurrent() || books.isNew())
+        throw Error(ErrorCatalog::NoCurrentRecord);
+    const LabelSheet::Label label{books.fieldText(QStringLiteral("图书号")), books.fieldText(QStringLiteral("图书名称")),
+                                  books.fieldText(QStringLiteral("图书定价"))};
+    const LabelSheet sheet;
+    QWidget *window = form2().window();
+    OutputDialog dialog(QStringLiteral("价签"),
+                        QStringLiteral("“%1”（图书号 %2）的价签，每页 %3 张：").arg(label.title, label.number).arg(sheet.perPage()),
+                        QStringLiteral("张数(&N)："), sheet.perPage(), 1, 9999, window);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const QList<LabelSheet::Label> labels(dialog.number(), label);
+    const auto write = [labels](const QString &path, const ReportDocument::Progress &progress) {
+        return LabelSheet::write(path, QString(), labels, progress);
+    };
+    const QString said = dialog.choice() == OutputDialog::Choice::Print
+                             ? DocumentOutput::print(window, QStringLiteral("价签"), write)
+                             : DocumentOutput::exportPdf(window, QStringLiteral("价签.pdf"), write);
+    if (!said.isEmpty())
+        MessageBox::show(said);
 }
 
 void Application::start()
@@ -121,9 +164,17 @@ void Application::formUnloaded()
     // Nothing is visible any more: a hidden record window could never be reached again,
     // so it is unloaded too (its navigator saves on the way) and the application ends.
     m_ending = true;
-    for (FormObject *f : forms)
-        if (f && f->isLoaded())
-            f->unload();
+    for (FormObject *f : forms) {
+        if (!f || !f->isLoaded())
+            continue;
+        // Its edits could not be saved and the user went back to them: that window comes
+        // back, and the application goes on.
+        if (!ErrorReporter::guard([f] { f->unload(); })) {
+            m_ending = false;
+            f->show();
+            return;
+        }
+    }
     m_ending = false;
     m_ended = true;
     emit ended();

@@ -44,6 +44,9 @@ signals:
 private:
     void adopt(FormObject &form);
     void addMenuBar(FormObject &form);
+    // The entry window's Ctrl+L: price labels for its current book, as many as asked for.
+    void addLabelCommand(Form2 &form);
+    void currentBookLabels();
     void formUnloaded();
 
     std::unique_ptr<Form1> m_form1;

@@ -14,10 +14,12 @@ public:
     Error(int number, const QStringList &args = {});
 
     int number() const { return m_number; }
+    const QStringList &args() const { return m_args; } // what it was filled with: enough to make it again
     const QString &text() const { return m_text; }
 
 private:
     int m_number;
+    QStringList m_args;
     QString m_text;
 };
 

@@ -1,12 +1,23 @@
 #include "core/ErrorCatalog.h"
 
 #include <QHash>
+#include <utility>
+#include <vector>
+#include <cerrno>
 
 namespace vantrel {
 
-QString ErrorCatalog::text(int number)
+namespace {
+
+using Entry = std::pair<int, QString>;
+
+const std::vector<Entry> &entries()
 {
-    static const QHash<int, QString> texts = {
+    using enum ErrorCatalog::Number;
+    static const QString columnMissing =
+        QStringLiteral("表“%2”中没有列“%1”，它不是本程序的图书表。请把这个数据库移走，再用 vantrel-sampledb "
+                       "或 vantrel-import 建立图书数据库。");
+    static const std::vector<Entry> all = {
         {InvalidCall, QStringLiteral("程序收到了无效的调用或参数，这一步没有完成。请再试一次；如果总是出现，请把这条消息告诉维护人员。")},
         {OutOfMemory, QStringLiteral("内存不足，这一步没有完成。请关闭一些别的程序后再试。")},
         {PathAccess, QStringLiteral("无法写入文件“%1”：%2")},
@@ -31,13 +42,14 @@ QString ErrorCatalog::text(int number)
         {ChangedByOtherUser,
          QStringLiteral("“%1”的数据已被其他用户更改，本次更改没有保存。请刷新以查看最新数据，再重新输入您的更改。")},
         {Busy, QStringLiteral("数据库“%1”正被其他连接占用，等待超时。请稍后再试。")},
-        {ColumnMissing,
-         QStringLiteral("表“%2”中没有列“%1”，它不是本程序的图书表。请把这个数据库移走，再用 vantrel-sampledb "
-                        "或 vantrel-import 建立图书数据库。")},
+        {ColumnMissing, columnMissing},
         {NotADatabase,
          QStringLiteral("文件“%1”不是可识别的数据库文件，或已损坏。请从备份恢复它；或把它移走，再用 "
                         "vantrel-sampledb 或 vantrel-import 建立图书数据库。")},
         {ValueRefused, QStringLiteral("列“%1”不接受值“%2”。%3请改正后再保存。")},
+        {CharacterRefused,
+         QStringLiteral("列“%1”中有字符 %2，它不能保存：数据库服务器上的文本存不下这个字符，文件和服务器上的书就会不一样。"
+                        "请删去这个字符后再保存。%3")},
         {FileReplaced,
          QStringLiteral("数据库文件“%1”已被移走、删除或换成了另一个文件，本次更改没有保存，仍留在框中。"
                         "下一步操作会重新连接此位置上现在的文件。")},
@@ -48,7 +60,23 @@ QString ErrorCatalog::text(int number)
          QStringLiteral("“%1”旁边还有以前的数据库留下的文件：%2。它们会被当作新文件的一部分，"
                         "请先把它们和原来的数据库文件一起移走。没有写入任何文件。")},
         {OutputIsDatabase, QStringLiteral("不能写入“%1”：它是图书数据库“%2”本身或其附属文件，写入会毁掉数据库。请换一个文件名。")},
-        {UnsavedAtClose, QStringLiteral("关闭窗口前没能保存对当前记录的更改：\n\n%1\n\n要重试保存，还是放弃这些更改？")},
+        {UnsavedAtClose,
+         QStringLiteral("关闭窗口前没能保存对当前记录的更改：\n\n%1\n\n要重试保存、放弃这些更改，还是返回修改（窗口不关闭，更改都还在）？")},
+        {ConflictBox,
+         QStringLiteral("这本书在您读出之后已被其他用户更改，本次更改还没有保存。有冲突的栏目：\n\n%1\n\n"
+                        "“保留我的更改”保存您输入的值；“采用对方的值”让这些栏目显示现在保存的值，您的其他更改仍留在框中；"
+                        "“取消”回到框中，更改都还在。")},
+        {ConflictInOtherFile,
+         QStringLiteral("框中的这本书是从原来的数据库读出的，而现在连接的是另一个数据库“%1”，本次更改还没有保存。"
+                        "同一个记录在现在的数据库中：\n\n%2\n\n"
+                        "“保留我的更改”把您输入的值存入现在的数据库；“采用对方的值”让这些栏目显示现在保存的值，"
+                        "您的其他更改仍留在框中；“取消”回到框中，更改都还在。")},
+        {DeletedBox,
+         QStringLiteral("这本书已被其他用户删除，您的更改没有保存。\n\n“另存为新书”把框中显示的全部值存为一本新书；"
+                        "“放弃更改”丢掉这些更改；“取消”回到框中，更改都还在。")},
+        {RefusedBox,
+         QStringLiteral("%1\n\n“返回修改”回到这一栏改正它，其他更改都还在；“放弃此项更改”让这一栏恢复为保存的值，"
+                        "其他更改仍留在框中。")},
         {PasswordInSetting,
          QStringLiteral("%1 中的数据库连接写有密码。Vantrel 不保存密码：请把密码写入 ~/.pgpass"
                         "（或 PGPASSFILE 指定的文件）、服务文件 pg_service.conf，或在服务器上使用对等认证（peer），"
@@ -103,8 +131,144 @@ QString ErrorCatalog::text(int number)
         {OldDesktopDatabase,
          QStringLiteral("文件“%1”是旧版桌面数据库（.mdb）文件，不能直接打开。"
                         "请用命令 vantrel-import 把它导入为新的图书数据库。")},
+        {SourceNotFound, QStringLiteral("找不到文件“%1”。")},
+        {SourceNotAFile, QStringLiteral("“%1”不是文件。")},
+        {SourceUnreadable, QStringLiteral("无法读取文件“%1”：%2。")},
+        {SourceNotJet, QStringLiteral("文件“%1”不是 Jet（.mdb）数据库文件。")},
+        {SourceNotReadableJet, QStringLiteral("文件“%1”不是可读的 Jet（.mdb）数据库文件，或已损坏。")},
+        {UnknownEncoding, QStringLiteral("不认识的文本编码“%1”。")},
+        {SourceDamaged, QStringLiteral("文件“%1”已损坏，无法读取：%2。")},
+        {SourceTableMissing, QStringLiteral("文件“%1”中没有表“%2”。%3%4")},
+        {SourceTooLarge, QStringLiteral("文件“%1”已损坏，或其中的数据大得无法读取。")},
+        {ReaderNotStarted, QStringLiteral("无法启动读取进程：%1。")},
+        {ImportTargetExists,
+         QStringLiteral("目标“%1”已经存在。vantrel-import 只会新建数据库，不会覆盖已有的文件；"
+                        "如要重新导入，请先把它移走，或用 --to 指定另一个位置。")},
+        {ImportFolderMissing, QStringLiteral("目标文件夹“%1”不存在。")},
+        {ImportFolderNotMade, QStringLiteral("无法建立目标文件夹“%1”。")},
+        {SourceColumnMissing, columnMissing + QStringLiteral("原表的列：%3。")},
+        {ImportValuesRefused,
+         QStringLiteral("有 %1 个值不能存入新的图书表，没有导入任何数据：\n  %2\n"
+                        "请先在原文件中改正这些值；或者加上 --refused-as-null，"
+                        "把它们存为空值（NULL）并照样列出。")},
+        {ImportWriteFailed, QStringLiteral("无法写入新的图书数据库：%1")},
+        {ImportRowNotStored, QStringLiteral("%1无法存入新的图书表：%2")},
+        {ImportTargetAppeared, QStringLiteral("目标文件“%1”在导入期间出现了，没有覆盖它；导入的结果已丢弃。")},
+        {PrintRejected,
+         QStringLiteral("打印机“%1”现在不接受打印任务，没有打印。请让管理员在打印系统中重新让它接受任务"
+                        "（cupsaccept %1），或选择另一台打印机。")},
+        {PrinterGone, QStringLiteral("打印系统中已没有打印机“%1”（可能刚被删除），没有打印。请选择另一台打印机后再打印。")},
+        {PrintServerDown,
+         QStringLiteral("无法连接打印系统，%1没有收到任务（%2）。请检查打印服务（CUPS）是否在运行，然后再打印。")},
+        {PrintJobAborted,
+         QStringLiteral("打印机“%1”的任务 %2 %3，没有打印出来。请检查打印机和打印系统中的任务列表，然后再打印。")},
+        {PrintFailed, QStringLiteral("打印机“%1”没有接受任务（%2），没有打印。请检查打印机后再打印。")},
+        {NoPrinter, QStringLiteral("打印系统中没有打印机，没有打印。请先在系统的打印设置中添加一台打印机。")},
+        {LabelSizeInvalid,
+         QStringLiteral("价签设置“%1”无效，没有生成价签。请写成“宽×高”毫米，例如 70x37，且一张 A4 纸至少放得下一张。")},
     };
+    return all;
+}
+
+} // namespace
+
+QList<int> ErrorCatalog::numbers()
+{
+    QList<int> out;
+    for (const Entry &e : entries())
+        out << e.first;
+    return out;
+}
+
+QString ErrorCatalog::text(int number)
+{
+    static const QHash<int, QString> texts = [] {
+        QHash<int, QString> byNumber;
+        for (const Entry &e : entries())
+            byNumber.insert(e.first, e.second);
+        return byNumber;
+    }();
     return texts.value(number, QStringLiteral("程序出错（错误 %1），这一步没有完成。请再试一次；如果总是出现，请把这条消息告诉维护人员。").arg(number));
+}
+
+QString ErrorCatalog::takes(Takes what, const QString &column)
+{
+    switch (what) {
+    case Takes::Number:
+        return QStringLiteral("“%1”要填一个数，例如 45 或 32.5。").arg(column);
+    case Takes::WholeNumber:
+        return QStringLiteral("“%1”要填一个整数，例如 120。").arg(column);
+    case Takes::Text:
+        break;
+    }
+    return QString();
+}
+
+QString ErrorCatalog::filled(const QString &text, const QStringList &args)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('%') && i + 1 < text.size() && text.at(i + 1).isDigit()) {
+            const int n = text.at(i + 1).digitValue();
+            if (n >= 1 && n <= args.size()) {
+                out += args.at(n - 1);
+                ++i;
+                continue;
+            }
+        }
+        out += c;
+    }
+    return out;
+}
+
+QString ErrorCatalog::damage(Damage what, const QStringList &args)
+{
+    QString text;
+    switch (what) {
+    case Damage::Cell: text = QStringLiteral("第 %1 行的“%2”"); break;
+    case Damage::Catalog: text = QStringLiteral("读不出数据库的对象目录"); break;
+    case Damage::TableDefinition: text = QStringLiteral("读不出表“%1”的定义"); break;
+    case Damage::PageMap: text = QStringLiteral("表“%1”的数据页清单读不出"); break;
+    case Damage::Row: text = QStringLiteral("第 %1 行读不出"); break;
+    case Damage::RowsMissing: text = QStringLiteral("表“%1”应有 %2 行，只读出 %3 行"); break;
+    case Damage::ReadTooLong: text = QStringLiteral("读取用时超过 %1 秒"); break;
+    case Damage::ReaderKilled: text = QStringLiteral("读取程序异常终止（信号 %1）"); break;
+    case Damage::ReaderFailed: text = QStringLiteral("读取程序异常退出"); break;
+    case Damage::AnswerIncomplete: text = QStringLiteral("读取结果不完整"); break;
+    }
+    return filled(text, args);
+}
+
+QString ErrorCatalog::note(Note what, const QString &arg)
+{
+    switch (what) {
+    case Note::TablesThere:
+        return QStringLiteral("文件中的表：%1。").arg(arg);
+    case Note::NamesReadAs:
+        return QStringLiteral("（按 %1 编码读取表名；如果表名是乱码，请用 --encoding 指定文件的编码。）").arg(arg);
+    }
+    return QString();
+}
+
+QString ErrorCatalog::systemReason(int errorNumber)
+{
+    switch (errorNumber) {
+    case EACCES:
+    case EPERM: return QStringLiteral("没有权限");
+    case ENOENT: return QStringLiteral("路径不存在");
+    case ENOTDIR: return QStringLiteral("路径中有一段不是文件夹");
+    case ENOSPC:
+    case EDQUOT: return QStringLiteral("磁盘空间不足");
+    case EROFS: return QStringLiteral("文件系统是只读的");
+    case EXDEV: return QStringLiteral("不在同一个文件系统上");
+    case EISDIR: return QStringLiteral("这是一个文件夹");
+    case ENOMEM:
+    case EAGAIN: return QStringLiteral("系统资源不足");
+    case EIO: return QStringLiteral("读写出错");
+    default: return QStringLiteral("系统错误 %1").arg(errorNumber);
+    }
 }
 
 QString ErrorCatalog::shortened(const QString &value)

@@ -1,5 +1,7 @@
 #pragma once
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace vantrel {
 
@@ -26,6 +28,7 @@ public:
         ColumnMissing = 3265,         // %1 column, %2 table
         NotADatabase = 3343,          // %1 path
         ValueRefused = 3421,          // %1 column, %2 value, %3 what the column takes
+        CharacterRefused = 3422,      // %1 column, %2 the character; %3 the book, where a tool names it
         FileReplaced = 3600,          // %1 path: moved, deleted or replaced under the open connection
         IsAFolder = 3601,             // %1 path
         LinkLoop = 3602,              // %1 path
@@ -33,6 +36,10 @@ public:
         CompanionFiles = 3604,        // %1 path, %2 the companion files found beside it
         OutputIsDatabase = 3605,      // %1 the output path, %2 the database
         UnsavedAtClose = 3606,        // %1 why the save failed
+        ConflictBox = 3607,           // %1 the fields in conflict, each with its three values
+        ConflictInOtherFile = 3608,   // %1 the location now reached, %2 the fields as the box lists them
+        DeletedBox = 3609,            // the book was deleted by another clerk: what each button does
+        RefusedBox = 3610,            // %1 the refusal: what each button does
         PasswordInSetting = 3650,     // %1 where the connection string came from
         ServerUnreachable = 3651,     // %1 connection string
         ServerConnectionLost = 3652,  // %1 connection string
@@ -60,10 +67,73 @@ public:
         PrinterNotReady = 3756,
         FileExists = 3757,            // %1 path
         OldDesktopDatabase = 3800,    // %1 path
+
+        PrintRejected = 3900,         // %1 queue
+        PrinterGone = 3901,           // %1 queue
+        PrintServerDown = 3902,       // %1 which printer (打印机“Q” or 默认打印机), %2 the print system's words
+        PrintJobAborted = 3903,       // %1 queue, %2 job number, %3 the state the job ended in
+        PrintFailed = 3904,           // %1 queue, %2 the print system's words
+        NoPrinter = 3905,
+        LabelSizeInvalid = 3906,      // %1 the setting's value
+
+        // vantrel-import reading an old desktop-database file: 4000-4049
+        SourceNotFound = 4000,        // %1 path
+        SourceNotAFile = 4001,        // %1 path
+        SourceUnreadable = 4002,      // %1 path, %2 systemReason
+        SourceNotJet = 4003,          // %1 path
+        SourceNotReadableJet = 4004,  // %1 path
+        UnknownEncoding = 4005,       // %1 the encoding's name
+        SourceDamaged = 4006,         // %1 path, %2 what could not be read (a Damage)
+        SourceTableMissing = 4007,    // %1 path, %2 table, %3 the tables there, %4 how names were read (Notes, or empty)
+        SourceTooLarge = 4008,        // %1 path
+        ReaderNotStarted = 4009,      // %1 systemReason
+        // vantrel-import writing the new book database: 4050-4099
+        ImportTargetExists = 4050,    // %1 path
+        ImportFolderMissing = 4051,   // %1 folder
+        ImportFolderNotMade = 4052,   // %1 folder
+        SourceColumnMissing = 4053,   // %1 column, %2 table, %3 the source table's columns
+        ImportValuesRefused = 4054,   // %1 how many, %2 one per line
+        ImportWriteFailed = 4055,     // %1 the database's own message
+        ImportRowNotStored = 4056,    // %1 which row, %2 the database's own message
+        ImportTargetAppeared = 4057,  // %1 path
     };
 
     // The message template for a number; unknown numbers get a generic text naming the number.
     static QString text(int number);
+    // Every number the catalogue has a text for, in the catalogue's order.
+    static QList<int> numbers();
+
+    // What a column takes, as ValueRefused's %3 says it; empty for text.
+    enum class Takes { Text, Number, WholeNumber };
+    static QString takes(Takes what, const QString &column);
+
+    // A template with %1 … %9 filled in one pass: a value that itself holds "%2" (the user may
+    // type anything) is put in as it is, never filled in again by a later argument.
+    static QString filled(const QString &text, const QStringList &args);
+
+    // What of an old desktop-database file could not be read, as SourceDamaged's %2 says it.
+    enum class Damage {
+        Cell,            // %1 row, %2 column
+        Catalog,
+        TableDefinition, // %1 table
+        PageMap,         // %1 table
+        Row,             // %1 row
+        RowsMissing,     // %1 table, %2 rows it should have, %3 rows read
+        ReadTooLong,     // %1 seconds
+        ReaderKilled,    // %1 signal
+        ReaderFailed,
+        AnswerIncomplete,
+    };
+    static QString damage(Damage what, const QStringList &args = {});
+    // SourceTableMissing's %3 and %4.
+    enum class Note {
+        TablesThere, // %1 the tables, joined
+        NamesReadAs  // %1 the encoding
+    };
+    static QString note(Note what, const QString &arg);
+
+    // A system error number (errno) in words the user reads: "没有权限", "磁盘空间不足", …
+    static QString systemReason(int errorNumber);
 
     // A value as a message quotes it: whole when short, else its start, "…" and its length,
     // so a megabyte pasted into a box does not make a megabyte message.

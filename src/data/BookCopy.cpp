@@ -2,10 +2,9 @@
 #include "data/BookSchema.h"
 #include "data/BookWriter.h"
 #include "data/Database.h"
-#include "data/SampleBooks.h"
+#include "data/NewBookFile.h"
 #include "core/Error.h"
 
-#include <QFile>
 #include <limits>
 
 namespace vantrel {
@@ -32,7 +31,7 @@ qint64 copyRows(Database &source, BookWriter &writer)
     qint64 after = std::numeric_limits<qint64>::min();
     qint64 copied = 0;
     for (;;) {
-        page.reset();
+        const Statement::Reset run(page);
         page.bind(1, after).bind(2, pageRows);
         qint64 got = 0;
         while (page.step()) {
@@ -48,6 +47,15 @@ qint64 copyRows(Database &source, BookWriter &writer)
         if (got < pageRows)
             return copied;
     }
+}
+
+// All or nothing: the rows go in only when as many came over as the source counts.
+void checkedCopy(Database &source, BookWriter &writer, qint64 expected)
+{
+    const qint64 copied = copyRows(source, writer);
+    if (copied != expected)
+        throw Error(ErrorCatalog::SourceCountMismatch, {QString::number(copied), QString::number(expected)});
+    writer.commit();
 }
 
 } // namespace
@@ -66,28 +74,19 @@ qint64 BookCopy::copy(const QString &from, const QString &to)
     Database::Transaction snapshot(*source, Database::Transaction::Kind::Read);
     const qint64 expected = BookSchema::rowCount(*source);
 
-    const bool toServer = Database::isServer(to);
-    std::unique_ptr<Database> target;
-    if (toServer) {
-        target = Database::open(to, Database::OpenMode::Create);
+    if (Database::isServer(to)) {
+        auto target = Database::open(to, Database::OpenMode::Create);
         if (target->hasTable(BookSchema::table()))
             throw Error(ErrorCatalog::BooksAlreadyThere, {to});
+        BookWriter writer(*target, BookWriter::Table::Create);
+        checkedCopy(*source, writer, expected);
     } else {
-        target = SampleBooks::createDatabase(to);
-    }
-    try {
-        BookWriter writer(*target, toServer ? BookWriter::Table::Create : BookWriter::Table::Exists);
-        const qint64 copied = copyRows(*source, writer);
-        if (copied != expected)
-            throw Error(ErrorCatalog::SourceCountMismatch, {QString::number(copied), QString::number(expected)});
-        writer.commit();
-    } catch (...) {
-        if (!toServer) {
-            target.reset();
-            for (const char *suffix : {"", "-wal", "-shm", "-journal"})
-                QFile::remove(to + QLatin1String(suffix));
+        NewBookFile target(to);
+        {
+            BookWriter writer(target.database(), BookWriter::Table::Exists);
+            checkedCopy(*source, writer, expected);
         }
-        throw;
+        target.commit();
     }
     snapshot.commit();
     return expected;

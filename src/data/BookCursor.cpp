@@ -41,9 +41,13 @@ bool sameValue(int column, const QVariant &stored, const QVariant &written)
     return stored.toString() == written.toString();
 }
 
+// A price of more digits than a stored number keeps would be stored as another number.
 bool refusedHere(int column, const QString &stored)
 {
-    return BookSchema::isNumeric(BookSchema::columns().at(column)) && !isFiniteOrNoNumber(stored);
+    const QString &name = BookSchema::columns().at(column);
+    if (!BookSchema::isNumeric(name))
+        return false;
+    return !isFiniteOrNoNumber(stored) || (name == QStringLiteral("图书定价") && !NumberText::keepsItsDigits(stored));
 }
 
 } // namespace
@@ -138,6 +142,7 @@ bool BookCursor::makeCurrent(std::optional<std::int64_t> key)
     m_key = *key;
     m_afterKey = false;
     m_values = values;
+    m_readElsewhere = false;
     return true;
 }
 
@@ -186,7 +191,7 @@ bool BookCursor::goToBookmark(const QByteArray &bookmark)
     return makeCurrent(key);
 }
 
-void BookCursor::takePlaceOf(const BookCursor &old)
+void BookCursor::takePlaceOf(const BookCursor &old, bool otherDatabase)
 {
     m_lastModified = old.m_lastModified;
     m_inDoubt = old.m_inDoubt;
@@ -203,6 +208,21 @@ void BookCursor::takePlaceOf(const BookCursor &old)
     m_state = State::Current;
     m_key = old.m_key;
     m_values = old.m_values;
+    m_readElsewhere = otherDatabase || old.m_readElsewhere;
+}
+
+bool BookCursor::readStored(QVariantList &now)
+{
+    return m_state == State::Current && m_table.read(m_key, now);
+}
+
+void BookCursor::rebase(const std::vector<int> &columns, const QVariantList &now)
+{
+    for (int column : columns) {
+        if (column >= 0 && column < m_values.size() && column < now.size())
+            m_values[column] = now[column];
+    }
+    m_readElsewhere = false;
 }
 
 void BookCursor::addNew()
@@ -254,6 +274,17 @@ void BookCursor::save(const std::vector<std::pair<int, QString>> &edits)
         m_lastModified = m_key;
         return;
     }
+    for (const auto &[column, text] : edits) {
+        if (!BookSchema::storable(text))
+            throw BookSchema::unstorable(column);
+    }
+    if (m_state == State::Current && m_readElsewhere) {
+        // What the user saw came from another database: whatever this one holds under the
+        // key, it is not known to be that book.
+        if (!m_table.exists(m_key))
+            throw Error(ErrorCatalog::RecordDeleted);
+        throw Error(ErrorCatalog::ChangedByOtherUser, {BookSchema::columns().at(edits.front().first)});
+    }
     std::vector<std::pair<int, QVariant>> values; // as stored; a number the table would refuse as typed
     for (const auto &[column, text] : edits) {
         const QString stored = storedText(column, text);
@@ -273,6 +304,28 @@ void BookCursor::save(const std::vector<std::pair<int, QString>> &edits)
         return;
     }
     saveByStatements(edits);
+}
+
+void BookCursor::saveAsNew(const std::vector<std::pair<int, QString>> &values)
+{
+    const State state = m_state;
+    const std::int64_t key = m_key;
+    const bool afterKey = m_afterKey;
+    const Place before = m_before;
+    const QVariantList read = m_values;
+    const bool elsewhere = m_readElsewhere;
+    addNew();
+    try {
+        save(values);
+    } catch (...) {
+        m_state = state;
+        m_key = key;
+        m_afterKey = afterKey;
+        m_before = before;
+        m_values = read;
+        m_readElsewhere = elsewhere;
+        throw;
+    }
 }
 
 void BookCursor::saveByStatements(const std::vector<std::pair<int, QString>> &edits)
@@ -295,8 +348,7 @@ void BookCursor::saveByStatements(const std::vector<std::pair<int, QString>> &ed
             // The refusal names the text as the user typed it.
             const QString stored = storedText(column, text);
             if (refusedHere(column, stored))
-                throw Error(ErrorCatalog::ValueRefused, {BookSchema::columns().at(column), ErrorCatalog::shortened(text),
-                                                         BookSchema::wanted(BookSchema::columns().at(column))});
+                throw BookSchema::refusal(column, text);
             const QVariant value = stored.isEmpty() ? QVariant() : QVariant(stored);
             const QVariant expected = m_state == State::New ? QVariant() : m_values.value(column);
             if (!m_table.writeField(key, column, value, expected, bookNumber, text)) {
@@ -383,9 +435,10 @@ bool BookCursor::rereadCurrent()
         m_values.clear();
         return true;
     }
-    if (values == m_values)
+    if (values == m_values && !m_readElsewhere)
         return false;
     m_values = values;
+    m_readElsewhere = false;
     return true;
 }
 

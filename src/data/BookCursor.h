@@ -46,6 +46,9 @@ public:
     // transaction; an empty text stores NULL. With no edits nothing is written, but the
     // record still counts as the last changed one.
     void save(const std::vector<std::pair<int, QString>> &edits);
+    // Stores the values as a new book that becomes current (the current one was deleted by
+    // another clerk, say); when that fails the set stands as it stood.
+    void saveAsNew(const std::vector<std::pair<int, QString>> &values);
 
     // True when another connection may have changed the current record since the last call;
     // cheap when nothing has. A descriptor to watch for that, or -1 when only polling tells.
@@ -58,7 +61,19 @@ public:
     // After reconnecting to what the path holds now: stands where `old` stood, on the same
     // key, keeping the values as `old` read them, so a save is guarded against what the user
     // saw (another book under that key refuses it) and a pending new record stays pending.
-    void takePlaceOf(const BookCursor &old);
+    // With `otherDatabase` (another file now stands at the path) the current record's values
+    // were read elsewhere: its first save is refused as changed by another user (or deleted,
+    // when the key is not here) however its guarded values compare, until rebase() takes
+    // what this database holds.
+    void takePlaceOf(const BookCursor &old, bool otherDatabase);
+    bool readElsewhere() const { return m_readElsewhere; }
+
+    // For settling a refused save: the current record's values as read (what its saves are
+    // guarded against), the row as the table holds it now (false when it is gone), and taking
+    // the stored values of some columns as read, so the next save is guarded against them.
+    const QVariantList &valuesAsRead() const { return m_values; }
+    bool readStored(QVariantList &now);
+    void rebase(const std::vector<int> &columns, const QVariantList &now);
 
     Keyset &keyset() { return m_keys; }
     BookTable &table() { return m_table; }
@@ -101,6 +116,7 @@ private:
     };
     std::optional<InDoubt> m_inDoubt;
     std::unique_ptr<ChangeWatch> m_watch;
+    bool m_readElsewhere = false;
 };
 
 } // namespace vantrel

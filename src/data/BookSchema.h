@@ -1,4 +1,6 @@
 #pragma once
+#include "core/Error.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -7,6 +9,7 @@
 namespace vantrel {
 
 class Database;
+class Error;
 
 // The book table: its name and nine columns, in the order the entry window shows them.
 class BookSchema {
@@ -14,18 +17,24 @@ public:
     static QString table() { return QStringLiteral("图书记录表"); }
     static const QStringList &columns();
     static bool isNumeric(const QString &column);
-    // What a column takes, in a sentence for the message that refuses a value; empty for text.
-    static QString wanted(const QString &column);
+    // The one wording of a value the column does not take: ValueRefused naming the column,
+    // the value as the user typed it and what the column takes.
+    static Error refusal(int column, const QString &typed);
+    // False for a value not every engine can hold as it is (a text holding NUL: a server's
+    // text ends there, so a file and a server would differ); unstorable() is the error that
+    // says so, naming the column and the character, and `book` which book where a tool writes many.
+    static bool storable(const QVariant &value);
+    static Error unstorable(int column, const QString &book = QString());
     // A stored value as the boxes and the report show it: 45 not 45.0, reals in their
     // shortest form, NULL as empty.
     static QString text(const QVariant &value);
 
     // Creates the table (its index and its row counter) in an empty database. Only the tools call this.
-    // On a server, Counter::Later leaves out the row counter: addServerCounter makes it once
-    // a bulk load is in (in the same transaction). A file always gets it at once.
+    // Counter::Later leaves out the row counter where the engine counts a bulk load better
+    // afterwards (a server): addCounter makes it once the load is in, in the same transaction.
     enum class Counter { Now, Later };
     static void create(Database &db, Counter counter = Counter::Now);
-    static void addServerCounter(Database &db);
+    static void addCounter(Database &db);
     // The find box's index on 图书名称, 作者 and 出版社 (create() makes it with the table), and
     // whether a file has it whole, with the triggers that keep it.
     static void createSearchIndex(Database &db);

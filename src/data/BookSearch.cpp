@@ -33,13 +33,9 @@ const QStringList &BookSearch::fields()
 bool BookSearch::indexed(const QString &field, const QString &text)
 {
     if (field == fields().at(0)) {
-        if (!m_numberIndexed && m_db.engine() == Engine::Postgres)
-            m_numberIndexed = true; // the server's table is made with it; a server without it still answers
         if (!m_numberIndexed) {
             // Any index that starts with the book number serves an equality search.
-            Statement st = m_db.prepare(QStringLiteral(
-                "SELECT 1 FROM pragma_index_list(?1) AS l, pragma_index_info(l.name) AS i "
-                "WHERE i.seqno = 0 AND i.name = ?2"));
+            Statement st = m_db.prepare(m_db.sql().indexLeadsWith);
             st.bind(1, BookSchema::table()).bind(2, field);
             m_numberIndexed = st.step();
         }
@@ -75,13 +71,15 @@ std::optional<std::int64_t> BookSearch::step(const QString &field, const QString
             return st.int64(0);
         return std::nullopt;
     }
-    const QString test = number ? QStringLiteral("%1 = ?3").arg(column) : m_db.sql().holdsText.arg(column);
+    const SqlDialect &sql = m_db.sql();
+    const QString test = number ? QStringLiteral("%1 = ?3").arg(column)
+                                : (sql.foldingMatters(text) ? sql.holdsText : sql.holdsExactly).arg(column);
     Statement st = m_db.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 AND %4").arg(key, table, test, range));
     std::int64_t at = from;
     while (forward ? at < limit : at > limit) {
         const std::int64_t end = forward ? (limit - at > scanChunk ? at + scanChunk : limit)
                                          : (at - limit > scanChunk ? at - scanChunk : limit);
-        st.reset();
+        const Statement::Reset run(st);
         st.bind(1, qint64(at)).bind(2, qint64(end)).bind(3, text);
         if (st.step())
             return st.int64(0);

@@ -1,8 +1,5 @@
 #include "data/BookTable.h"
 #include "data/BookSchema.h"
-#include "data/PgChangeWatch.h"
-#include "data/PgDatabase.h"
-#include "data/SqliteChangeWatch.h"
 #include "core/Error.h"
 
 
@@ -60,14 +57,9 @@ BookTable::BookTable(const QString &path, const QString &table, int busyTimeoutM
       m_insert(m_db->prepare(QStringLiteral("INSERT INTO %1 DEFAULT VALUES RETURNING %2").arg(Database::quoteIdentifier(table), key()))),
       m_remove(m_db->prepare(QStringLiteral("DELETE FROM %1 WHERE %2 = ?1").arg(Database::quoteIdentifier(table), key())))
 {
-    if (m_db->engine() == Engine::Sqlite) {
-        Statement schema = m_db->prepare(QStringLiteral(
-            "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = ?1 AND upper(sql) LIKE '%AUTOINCREMENT%'"));
-        schema.bind(1, table);
-        m_keysNeverReused = schema.step();
-    } else {
-        m_keysNeverReused = true; // a server's identity key is never given twice
-    }
+    Statement neverReused = m_db->prepare(m_db->sql().keysNeverReused);
+    neverReused.bind(1, table);
+    m_keysNeverReused = neverReused.step();
     for (const QString &c : BookSchema::columns()) {
         m_write.push_back(m_db->prepare(
             QStringLiteral("UPDATE %1 SET %2 = ?2 WHERE %5 = ?1 AND %2 %4 ?3 AND %3 %4 ?4")
@@ -79,14 +71,13 @@ namespace {
 
 std::size_t readKeys(Statement &st, std::int64_t from, std::size_t limit, std::vector<std::int64_t> &out)
 {
-    st.reset();
+    const Statement::Reset run(st);
     st.bind(1, qint64(from)).bind(2, qint64(limit));
     std::size_t n = 0;
     while (st.step()) {
         out.push_back(st.int64(0));
         ++n;
     }
-    st.reset();
     return n;
 }
 
@@ -99,12 +90,10 @@ void rowValues(const Statement &st, QVariantList &values)
 
 std::int64_t readCount(Statement &st, std::int64_t a, std::int64_t b)
 {
-    st.reset();
+    const Statement::Reset run(st);
     st.bind(1, qint64(a)).bind(2, qint64(b));
     st.step();
-    const std::int64_t n = st.int64(0);
-    st.reset();
-    return n;
+    return st.int64(0);
 }
 
 } // namespace
@@ -136,58 +125,48 @@ std::int64_t BookTable::countBetween(std::int64_t low, std::int64_t high)
 
 std::int64_t BookTable::countBelow(std::int64_t key)
 {
-    m_countBelow.reset();
+    const Statement::Reset run(m_countBelow);
     m_countBelow.bind(1, qint64(key));
     m_countBelow.step();
-    const std::int64_t n = m_countBelow.int64(0);
-    m_countBelow.reset();
-    return n;
+    return m_countBelow.int64(0);
 }
 
 bool BookTable::read(std::int64_t key, QVariantList &values)
 {
-    m_read.reset();
+    const Statement::Reset run(m_read);
     m_read.bind(1, qint64(key));
     const bool found = m_read.step();
     if (found)
         rowValues(m_read, values);
-    m_read.reset();
     return found;
 }
 
 bool BookTable::exists(std::int64_t key)
 {
-    m_exists.reset();
+    const Statement::Reset run(m_exists);
     m_exists.bind(1, qint64(key));
-    const bool found = m_exists.step();
-    m_exists.reset();
-    return found;
+    return m_exists.step();
 }
 
 bool BookTable::writeField(std::int64_t key, int column, const QVariant &value, const QVariant &expected,
                            const QVariant &bookNumber, const QString &text)
 {
     Statement &st = m_write.at(std::size_t(column));
-    st.reset();
+    const Statement::Reset run(st);
     st.bind(1, qint64(key)).bind(2, value).bind(3, expected).bind(4, bookNumber);
     try {
         st.step();
     } catch (const Error &) {
-        st.reset();
         if (m_db->lastFailureRefusedValue())
-            throw Error(ErrorCatalog::ValueRefused, {BookSchema::columns().at(column), ErrorCatalog::shortened(text),
-                                                     BookSchema::wanted(BookSchema::columns().at(column))});
+            throw BookSchema::refusal(column, text);
         throw;
     }
-    const bool written = st.changes() == 1;
-    st.reset();
-    return written;
+    return st.changes() == 1;
 }
 
 bool BookTable::writesAtOnce() const
 {
-    const auto *server = dynamic_cast<const PgDatabase *>(m_db.get());
-    return server && !server->inTransaction();
+    return m_db->commitsStatementsAlone();
 }
 
 bool BookTable::writeRow(std::int64_t key, const std::vector<std::pair<int, QVariant>> &values, const QVariantList &asRead,
@@ -220,7 +199,7 @@ bool BookTable::writeRow(std::int64_t key, const std::vector<std::pair<int, QVar
                     .first;
     }
     Statement &st = found->second;
-    st.reset();
+    const Statement::Reset run(st);
     st.bind(1, qint64(key));
     int n = 2;
     for (const auto &[column, value] : values) {
@@ -230,16 +209,14 @@ bool BookTable::writeRow(std::int64_t key, const std::vector<std::pair<int, QVar
     st.bind(n, asRead.value(0));
     bool written = false;
     try {
-        written = static_cast<PgDatabase &>(*m_db).stepAlone(st);
+        written = m_db->stepAlone(st);
     } catch (const Error &) {
-        st.reset();
         if (!m_db->connectionLost() && m_db->lastFailureRefusedValue())
             return false;
         throw;
     }
     if (written)
         rowValues(st, stored);
-    st.reset();
     return written;
 }
 
@@ -258,74 +235,25 @@ int BookTable::changedColumn(std::int64_t key, const QVariantList &asRead)
 
 std::int64_t BookTable::insertEmpty()
 {
-    m_insert.reset();
+    const Statement::Reset run(m_insert);
     m_insert.step();
     const std::int64_t key = m_insert.int64(0);
     while (m_insert.step()) {
     }
-    m_insert.reset();
     return key;
 }
 
 bool BookTable::remove(std::int64_t key)
 {
-    m_remove.reset();
+    const Statement::Reset run(m_remove);
     m_remove.bind(1, qint64(key));
     m_remove.step();
-    const bool removed = m_remove.changes() == 1;
-    m_remove.reset();
-    return removed;
+    return m_remove.changes() == 1;
 }
-
-namespace {
-
-// On a server until the table notifies: the current row's version (xmin) moves with every
-// committed update, and the row is gone after a delete. One small read per check.
-class RowVersionWatch : public ChangeWatch {
-public:
-    RowVersionWatch(Database &db, const QString &table)
-        : m_version(db.prepare(QStringLiteral("SELECT xmin::text FROM %1 WHERE %2 = ?1")
-                                   .arg(Database::quoteIdentifier(table), db.sql().key)))
-    {
-    }
-
-    bool changed(std::int64_t key) override
-    {
-        m_version.reset();
-        m_version.bind(1, qint64(key));
-        const QString now = m_version.step() ? m_version.text(0) : QString();
-        m_version.reset();
-        const bool moved = key == m_key && now != m_last;
-        m_key = key;
-        m_last = now;
-        return moved;
-    }
-
-    bool polls() const override { return true; }
-
-private:
-    Statement m_version;
-    std::int64_t m_key = -1;
-    QString m_last;
-};
-
-} // namespace
 
 std::unique_ptr<ChangeWatch> BookTable::watchChanges()
 {
-    if (auto *server = dynamic_cast<PgDatabase *>(m_db.get())) {
-        // A table made before its trigger existed does not notify, a standby cannot listen,
-        // and behind a pooler the listening would stay with a server session another client
-        // gets next: then the row's version is asked.
-        if (server->isStandby() || server->behindPooler())
-            return std::make_unique<RowVersionWatch>(*m_db, m_table);
-        Statement notifies = m_db->prepare(PgChangeWatch::hasTriggerSql());
-        notifies.bind(1, m_table);
-        if (notifies.step())
-            return std::make_unique<PgChangeWatch>(*server);
-        return std::make_unique<RowVersionWatch>(*m_db, m_table);
-    }
-    return std::make_unique<SqliteChangeWatch>(*m_db);
+    return m_db->watchChanges(m_table);
 }
 
 } // namespace vantrel

@@ -18,12 +18,21 @@ QString insertSql()
              parameters.join(QStringLiteral(", ")));
 }
 
+// How a refusal names the book a tool was writing.
+QString whichBook(const QVariantList &values, qint64 ordinal)
+{
+    const QString number = BookSchema::text(values.value(0));
+    if (number.isEmpty() || number.contains(QChar(u'\0')))
+        return QStringLiteral("这是第 %1 本书。").arg(ordinal);
+    return QStringLiteral("这是图书号为“%1”的书（第 %2 本）。").arg(number).arg(ordinal);
+}
+
 } // namespace
 
 void BookWriter::createSchema(Database &db)
 {
-    if (db.engine() == Engine::Sqlite)
-        db.exec(QStringLiteral("PRAGMA journal_mode = WAL"));
+    if (!db.sql().schema.newDatabase.isEmpty())
+        db.exec(db.sql().schema.newDatabase);
     BookSchema::create(db);
 }
 
@@ -36,13 +45,19 @@ Statement BookWriter::prepared(Database &db, Table table)
 
 BookWriter::BookWriter(Database &db, Table table)
     : m_db(db), m_transaction(db), m_insert(prepared(db, table)), m_before(BookSchema::rowCount(db)),
-      m_counterLater(table == Table::Create && db.engine() == Engine::Postgres)
+      m_counterLater(table == Table::Create && db.sql().schema.counterAfterBulkLoad)
 {
 }
 
 void BookWriter::insert(const QVariantList &values)
 {
-    m_insert.reset();
+    // Before anything of the row goes out: a server would store such a text cut short and the
+    // move would still count every row as come over.
+    for (int c = 0; c < values.size(); ++c) {
+        if (!BookSchema::storable(values[c]))
+            throw BookSchema::unstorable(c, whichBook(values, m_written + 1));
+    }
+    const Statement::Reset run(m_insert);
     for (int c = 0; c < values.size(); ++c)
         m_insert.bind(c + 1, values[c]);
     m_insert.step();
@@ -52,7 +67,7 @@ void BookWriter::insert(const QVariantList &values)
 void BookWriter::commit()
 {
     if (m_counterLater)
-        BookSchema::addServerCounter(m_db);
+        BookSchema::addCounter(m_db);
     const qint64 counted = BookSchema::rowCount(m_db);
     if (counted != m_before + m_written)
         throw Error(ErrorCatalog::RowCountMismatch, {QString::number(m_written), QString::number(counted - m_before)});

@@ -101,29 +101,27 @@ std::optional<qint64> Command1::rowidAt(qint64 position)
     const QString table = Database::quoteIdentifier(tableName());
     const QString &key = db().sql().key;
     Statement *seek;
-    qint64 offset;
+    qint64 from, offset;
     if (position - below <= above - position) {
         if (!m_seekForward)
             m_seekForward = db().prepare(
                 QStringLiteral("SELECT %2 FROM %1 WHERE %2 >= ?1 ORDER BY %2 LIMIT 1 OFFSET ?2").arg(table, key));
         seek = &*m_seekForward;
         offset = below < 0 ? position : position - below;
-        seek->reset();
-        seek->bind(1, belowRowid).bind(2, offset);
+        from = belowRowid;
     } else {
         if (!m_seekBackward)
             m_seekBackward = db().prepare(
                 QStringLiteral("SELECT %2 FROM %1 WHERE %2 <= ?1 ORDER BY %2 DESC LIMIT 1 OFFSET ?2").arg(table, key));
         seek = &*m_seekBackward;
         offset = above - position - 1;
-        seek->reset();
-        seek->bind(1, aboveRowid).bind(2, offset);
+        from = aboveRowid;
     }
-    const bool found = seek->step();
-    const qint64 rowid = found ? seek->int64(0) : 0;
-    seek->reset();
-    if (!found)
+    const Statement::Reset run(*seek);
+    seek->bind(1, from).bind(2, offset);
+    if (!seek->step())
         return std::nullopt; // the table shrank since it was counted
+    const qint64 rowid = seek->int64(0);
     remember(position, rowid);
     return rowid;
 }
@@ -158,7 +156,7 @@ QList<QStringList> Command1::fetch(qint64 position, int count, const QStringList
         m_fetchFields = fields;
     }
     Statement &st = *m_fetch;
-    st.reset();
+    const Statement::Reset run(st);
     // One row more than asked tells where the next page starts.
     st.bind(1, *first).bind(2, qint64(count) + 1);
     const int width = int((fields.isEmpty() ? m_fields : fields).size());
@@ -173,7 +171,6 @@ QList<QStringList> Command1::fetch(qint64 position, int count, const QStringList
             row << BookSchema::text(st.value(c));
         rows.append(std::move(row));
     }
-    st.reset();
     return rows;
 }
 

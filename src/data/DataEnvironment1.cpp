@@ -1,4 +1,5 @@
 #include "data/DataEnvironment1.h"
+#include "core/OnFailure.h"
 
 namespace vantrel {
 
@@ -10,12 +11,8 @@ DataEnvironment1::DataEnvironment1()
 void DataEnvironment1::open(const QStringList &boundFields)
 {
     m_connection.open();
-    try {
-        m_command.execute(boundFields);
-    } catch (...) {
-        close();
-        throw;
-    }
+    const OnFailure closed([this] { close(); });
+    m_command.execute(boundFields);
 }
 
 void DataEnvironment1::close()

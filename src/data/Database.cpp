@@ -23,6 +23,11 @@ bool Database::isServer(const QString &location)
     return PgDatabase::isConnectionString(location);
 }
 
+bool Database::wouldOverwrite(const QString &location, const QString &file)
+{
+    return !isServer(location) && SqliteDatabase::isFileOrCompanion(file, location);
+}
+
 QString Database::quoteIdentifier(const QString &name)
 {
     QString inner = name;

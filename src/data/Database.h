@@ -1,5 +1,6 @@
 #pragma once
 #include "core/Error.h"
+#include "data/ChangeWatch.h"
 #include "data/SqlDialect.h"
 #include "data/Statement.h"
 
@@ -25,6 +26,9 @@ public:
     // A file path, or a server named by a libpq connection string or postgresql:// URI.
     static std::unique_ptr<Database> open(const QString &location, OpenMode mode, int busyTimeoutMs = 5000);
     static bool isServer(const QString &location);
+    // True when writing `file` would write into the database at `location`: its file, or one
+    // the engine keeps beside it (a server keeps none on this machine).
+    static bool wouldOverwrite(const QString &location, const QString &file);
 
     virtual ~Database();
     Database(const Database &) = delete;
@@ -53,6 +57,15 @@ public:
     // Bounds every later statement: the server cancels one running longer, and one that gets
     // no answer at all (a dead network, a stopped server) is given up a little later.
     virtual void limitStatementTime(int) {}
+
+    // True when a writing statement run now commits by itself (a server with no transaction
+    // open), so a save can be one round trip.
+    virtual bool commitsStatementsAlone() const { return false; }
+    // Runs one writing statement; where commitsStatementsAlone(), as a commit of its own (a
+    // server's failures then say whether it may have been stored: PgDatabase::stepAlone).
+    virtual bool stepAlone(Statement &st) { return st.step(); }
+    // Starts watching, on this connection, for other connections' commits to `table`.
+    virtual std::unique_ptr<ChangeWatch> watchChanges(const QString &table) = 0;
 
     // Round trips to a server so far, for the benchmarks (0 on a file).
     virtual quint64 roundTrips() const { return 0; }

@@ -12,6 +12,8 @@ namespace {
 constexpr std::size_t firstChunk = 64;
 constexpr std::size_t maxChunk = 1024;
 constexpr std::int64_t noKey = std::numeric_limits<std::int64_t>::min();
+// Keys this close past what is read are counted from it: fewer rows than a read of the end costs.
+constexpr std::int64_t nearEnough = 256;
 } // namespace
 
 bool Keyset::Run::isGone(std::int64_t key) const
@@ -282,7 +284,19 @@ bool Keyset::locate(std::int64_t key)
         return contains(key);
     if (!m_table.exists(key))
         return false;
-    // Both ends are cheap to read, and a key near one of them is then counted from it.
+    // Both ends are cheap to read, and a key near one of them is then counted from it; a key
+    // a few rows past the last stretch read is counted from there, with no need of the end.
+    const bool justPastLast = !m_runs.empty() && !m_atEnd && key > m_runs.back().keys.back()
+        && double(key) - double(m_runs.back().keys.back()) <= double(nearEnough);
+    if (justPastLast) {
+        const auto last = std::prev(m_runs.end());
+        const std::int64_t between = m_table.countBetween(last->keys.back(), key);
+        if (between == 0)
+            last->keys.push_back(key);
+        else
+            placeAlone(key, last->end() + between);
+        return contains(key);
+    }
     if (m_runs.empty() || key > m_runs.back().keys.back())
         readEnd();
     if (m_runs.empty())

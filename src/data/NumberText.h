@@ -11,6 +11,11 @@ namespace vantrel {
 class NumberText {
 public:
     static QString normalized(const QString &typed);
+    // Whether a number in ASCII (as normalized() leaves it) has at most 15 significant digits,
+    // the most a stored double gives back as typed: 9223372036854775808 would come back as
+    // 9.223372036854776e18. Leading and trailing zeros do not count (45.50 is 45.5). Text that
+    // is no number passes here, for the column to judge.
+    static bool keepsItsDigits(const QString &number);
 };
 
 } // namespace vantrel

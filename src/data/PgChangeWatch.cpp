@@ -1,6 +1,7 @@
 #include "data/PgChangeWatch.h"
 #include "core/Error.h"
 #include "data/PgDatabase.h"
+#include "data/PgMemory.h"
 
 #include <libpq-fe.h>
 
@@ -15,13 +16,10 @@ const char channel[] = "vantrel_books";
 PgChangeWatch::PgChangeWatch(PgDatabase &db) : m_conn(db.handle()), m_server(db.path())
 {
     // The listening is part of the session: a reconnected session makes a new watch.
-    PGresult *result = db.awaitResult(PQsendQuery(m_conn, "LISTEN vantrel_books; SELECT current_schema()"));
-    const bool ok = PQresultStatus(result) == PGRES_TUPLES_OK && PQntuples(result) == 1;
-    if (ok)
-        m_schema = QByteArray(PQgetvalue(result, 0, 0));
-    PQclear(result);
-    if (!ok)
+    const PgResult result = db.awaitResult(PQsendQuery(m_conn, "LISTEN vantrel_books; SELECT current_schema()"));
+    if (PQresultStatus(result.get()) != PGRES_TUPLES_OK || PQntuples(result.get()) != 1)
         lost();
+    m_schema = QByteArray(PQgetvalue(result.get(), 0, 0));
 }
 
 void PgChangeWatch::lost() const
@@ -44,10 +42,8 @@ bool PgChangeWatch::changed(std::int64_t key)
     }
     const QByteArray mine = m_schema + ' ' + QByteArray::number(qint64(key));
     bool hit = false;
-    while (PGnotify *notice = PQnotifies(m_conn)) {
+    while (const PgMemory<PGnotify> notice{PQnotifies(m_conn)})
         hit = hit || (qstrcmp(notice->relname, channel) == 0 && mine == notice->extra);
-        PQfreemem(notice);
-    }
     return hit;
 }
 

@@ -1,4 +1,5 @@
 #include "data/PgConnectFailure.h"
+#include "data/PgConnection.h"
 
 #include <libpq-fe.h>
 #include <vector>
@@ -37,10 +38,8 @@ PgConnectFailure::Reason PgConnectFailure::of(const char *const *keywords, const
     v.push_back("template1");
     k.push_back(nullptr);
     v.push_back(nullptr);
-    PGconn *probe = PQconnectdbParams(k.data(), v.data(), 1);
-    const bool inside = PQstatus(probe) == CONNECTION_OK;
-    PQfinish(probe);
-    return inside ? Reason::DatabaseMissing : Reason::AuthenticationRefused;
+    const PgConnection probe{PQconnectdbParams(k.data(), v.data(), 1)};
+    return PQstatus(probe.get()) == CONNECTION_OK ? Reason::DatabaseMissing : Reason::AuthenticationRefused;
 }
 
 } // namespace vantrel

@@ -1,6 +1,9 @@
 #include "data/PgDatabase.h"
 #include "data/BookSchema.h"
+#include "data/PgChangeWatch.h"
 #include "data/PgConnectFailure.h"
+#include "data/PgMemory.h"
+#include "data/PgRowVersionWatch.h"
 #include "data/PgStatement.h"
 #include "core/Error.h"
 
@@ -18,10 +21,19 @@ namespace vantrel {
 
 namespace {
 
-struct Options {
-    PQconninfoOption *list = nullptr;
-    ~Options() { PQconninfoFree(list); }
+struct OptionsFree {
+    void operator()(PQconninfoOption *list) const noexcept { PQconninfoFree(list); }
 };
+using Options = std::unique_ptr<PQconninfoOption, OptionsFree>;
+
+// The options libpq reads from a connection string; none when it cannot read it.
+Options parsed(const QString &text)
+{
+    char *error = nullptr;
+    Options options{PQconninfoParse(text.trimmed().toUtf8().constData(), &error)};
+    const PgMemory<char> reason{error}; // libpq's English words: the caller says it in Chinese
+    return options;
+}
 
 // Later entries win: the string's own time limits beat ours, and the encoding is always
 // ours. Over TCP the keepalives and the user time-out notice a network gone dead.
@@ -52,20 +64,15 @@ bool PgDatabase::isConnectionString(const QString &text)
     // A file name may hold "=" too; only what libpq reads as keyword=value pairs counts.
     if (!t.contains(QLatin1Char('=')))
         return false;
-    char *error = nullptr;
-    Options options{PQconninfoParse(t.toUtf8().constData(), &error)};
-    PQfreemem(error);
-    return options.list != nullptr;
+    return parsed(t) != nullptr;
 }
 
 void PgDatabase::refusePassword(const QString &text, const QString &source)
 {
-    char *error = nullptr;
-    Options options{PQconninfoParse(text.trimmed().toUtf8().constData(), &error)};
-    PQfreemem(error);
-    if (!options.list)
+    const Options options = parsed(text);
+    if (!options)
         throw Error(ErrorCatalog::BadConnectionString, {source});
-    for (PQconninfoOption *o = options.list; o->keyword; ++o) {
+    for (const PQconninfoOption *o = options.get(); o->keyword; ++o) {
         if (qstrcmp(o->keyword, "password") == 0 && o->val && *o->val)
             throw Error(ErrorCatalog::PasswordInSetting, {source});
     }
@@ -107,11 +114,9 @@ PgDatabase::PgDatabase(const QString &connection, OpenMode mode, int busyTimeout
     m_info = connection.trimmed().toUtf8();
     m_silenceForTestsMs = qMax(0, qEnvironmentVariableIntValue(silenceForTests));
     const auto values = connectValues(m_info);
-    m_conn = PQconnectdbParams(connectKeywords, values.data(), 1);
-    if (!m_conn || PQstatus(m_conn) != CONNECTION_OK) {
-        const PgConnectFailure::Reason reason = PgConnectFailure::of(connectKeywords, values.data(), m_conn);
-        PQfinish(m_conn);
-        m_conn = nullptr;
+    m_conn.reset(PQconnectdbParams(connectKeywords, values.data(), 1));
+    if (!handle() || PQstatus(handle()) != CONNECTION_OK) {
+        const PgConnectFailure::Reason reason = PgConnectFailure::of(connectKeywords, values.data(), handle());
         switch (reason) {
         case PgConnectFailure::Reason::AuthenticationRefused:
             throw Error(ErrorCatalog::AuthenticationRefused, {connection});
@@ -125,15 +130,12 @@ PgDatabase::PgDatabase(const QString &connection, OpenMode mode, int busyTimeout
         throw Error(ErrorCatalog::ServerUnreachable, {connection});
     }
     // The server's notices (a cascade, an existing transaction) are English chatter on stderr.
-    PQsetNoticeProcessor(m_conn, [](void *, const char *) {}, nullptr);
+    PQsetNoticeProcessor(handle(), [](void *, const char *) {}, nullptr);
     m_readOnly = mode == OpenMode::ReadOnly;
     setBusyTimeout(busyTimeoutMs);
 }
 
-PgDatabase::~PgDatabase()
-{
-    PQfinish(m_conn);
-}
+PgDatabase::~PgDatabase() = default;
 
 Statement PgDatabase::prepare(const QString &sql)
 {
@@ -145,17 +147,15 @@ void PgDatabase::exec(const QString &sql)
     if (!m_beginPending.isEmpty()) {
         std::vector<Query> queries;
         prologue(queries);
-        PQclear(pipeline(queries, 0, false));
+        pipeline(queries, 0, false);
     }
-    PGresult *result = awaitResult(PQsendQuery(m_conn, sql.toUtf8().constData()));
     ++m_roundTrips;
-    check(result, false);
-    PQclear(result);
+    check(awaitResult(PQsendQuery(handle(), sql.toUtf8().constData())), false);
 }
 
 void PgDatabase::prologue(std::vector<Query> &queries) const
 {
-    const bool opens = !m_beginPending.isEmpty() || PQtransactionStatus(m_conn) == PQTRANS_IDLE;
+    const bool opens = !m_beginPending.isEmpty() || PQtransactionStatus(handle()) == PQTRANS_IDLE;
     if (!m_beginPending.isEmpty())
         queries.push_back({m_beginPending.constData(), {}, {}, {}});
     if (!opens)
@@ -184,8 +184,8 @@ void PgDatabase::updateLimits()
         m_limitsSql += ", set_config('transaction_read_only', 'on', true)";
 }
 
-PGresult *PgDatabase::run(const QByteArray &sql, const std::vector<const char *> &values, const std::vector<int> &lengths,
-                          const std::vector<int> &formats, bool rowsExpected)
+PgResult PgDatabase::run(const QByteArray &sql, const std::vector<const char *> &values, const std::vector<int> &lengths,
+                         const std::vector<int> &formats, bool rowsExpected)
 {
     std::vector<Query> queries;
     prologue(queries);
@@ -194,61 +194,53 @@ PGresult *PgDatabase::run(const QByteArray &sql, const std::vector<const char *>
     return pipeline(queries, keep, rowsExpected);
 }
 
-PGresult *PgDatabase::describe(const QByteArray &sql)
+PgResult PgDatabase::describe(const QByteArray &sql)
 {
-    PGresult *prepared = awaitResult(PQsendPrepare(m_conn, "", sql.constData(), 0, nullptr));
-    ++m_roundTrips;
-    check(prepared, false);
-    PQclear(prepared);
-    PGresult *described = awaitResult(PQsendDescribePrepared(m_conn, ""));
-    ++m_roundTrips;
+    m_roundTrips += 2;
+    check(awaitResult(PQsendPrepare(handle(), "", sql.constData(), 0, nullptr)), false);
+    PgResult described = awaitResult(PQsendDescribePrepared(handle(), ""));
     check(described, true);
     return described;
 }
 
-PGresult *PgDatabase::pipeline(const std::vector<Query> &queries, std::size_t keep, bool rowsExpected)
+PgResult PgDatabase::pipeline(const std::vector<Query> &queries, std::size_t keep, bool rowsExpected)
 {
-    bool sent = PQenterPipelineMode(m_conn) == 1;
+    bool sent = PQenterPipelineMode(handle()) == 1;
     for (const Query &q : queries) {
         sent = sent
-            && PQsendQueryParams(m_conn, q.sql, int(q.values.size()), nullptr, q.values.data(), q.lengths.data(),
+            && PQsendQueryParams(handle(), q.sql, int(q.values.size()), nullptr, q.values.data(), q.lengths.data(),
                                  q.formats.data(), 0)
                    == 1;
     }
-    sent = sent && PQpipelineSync(m_conn) == 1;
+    sent = sent && PQpipelineSync(handle()) == 1;
     m_beginPending.clear(); // sent: whatever happens now, the transaction is the server's to tell
     ++m_roundTrips;
-    PGresult *failed = nullptr;
-    PGresult *kept = nullptr;
+    PgResult failed, kept;
     if (sent) {
         std::size_t index = 0;
-        for (int idle = 0; idle <= int(queries.size()) + 1;) {
+        // Each query's results end with a null; a broken line ends them all.
+        for (std::size_t ends = 0; ends <= queries.size() + 1;) {
             waitForAnswer();
-            PGresult *r = PQgetResult(m_conn);
+            PgResult r{PQgetResult(handle())};
             if (!r) {
-                if (PQstatus(m_conn) != CONNECTION_OK)
+                if (PQstatus(handle()) != CONNECTION_OK)
                     break;
                 ++index;
-                ++idle;
+                ++ends;
                 continue;
             }
-            const ExecStatusType status = PQresultStatus(r);
-            if (status == PGRES_PIPELINE_SYNC) {
-                PQclear(r);
+            const ExecStatusType status = PQresultStatus(r.get());
+            if (status == PGRES_PIPELINE_SYNC)
                 break;
-            }
             if (status == PGRES_FATAL_ERROR && !failed)
-                failed = r;
+                failed = std::move(r);
             else if (index == keep && !kept && status != PGRES_PIPELINE_ABORTED && status != PGRES_FATAL_ERROR)
-                kept = r;
-            else
-                PQclear(r);
+                kept = std::move(r);
         }
     }
-    PQexitPipelineMode(m_conn);
+    PQexitPipelineMode(handle());
     if (failed || !kept) {
-        PQclear(kept);
-        check(failed, rowsExpected); // a missing answer is a broken line
+        check(failed, rowsExpected); // no answer at all: a broken line
         raise(nullptr);
     }
     return kept;
@@ -267,17 +259,15 @@ void PgDatabase::commit(Transaction::Kind kind)
         m_beginPending.clear(); // nothing ran in it: nothing to commit
         return;
     }
-    PGresult *result = awaitResult(PQsendQuery(m_conn, "COMMIT"));
     ++m_roundTrips;
-    if (kind != Transaction::Kind::Read && PQstatus(m_conn) != CONNECTION_OK) {
+    const PgResult result = awaitResult(PQsendQuery(handle(), "COMMIT"));
+    if (kind != Transaction::Kind::Read && PQstatus(handle()) != CONNECTION_OK) {
         // The COMMIT went out; whether the server stored it before the line broke, nobody here knows.
-        PQclear(result);
         throw Error(ErrorCatalog::SaveOutcomeUnknown, {path()});
     }
     check(result, false);
     // A COMMIT of a transaction the server had already aborted answers ROLLBACK, not an error.
-    const bool rolledBack = qstrcmp(PQcmdStatus(result), "ROLLBACK") == 0;
-    PQclear(result);
+    const bool rolledBack = qstrcmp(PQcmdStatus(result.get()), "ROLLBACK") == 0;
     if (rolledBack) {
         m_lastState = "40000";
         throw Error(ErrorCatalog::ServerEngineError, {QStringLiteral("40000"), path()});
@@ -289,22 +279,35 @@ bool PgDatabase::stepAlone(Statement &st)
     // What the server said while the connection stood idle is read first, without waiting: a
     // server that shut down says so and closes, the close showing on the read after that.
     // Then nothing went out and the save is plainly not stored.
-    for (int read = 0; read < 2 && PQstatus(m_conn) == CONNECTION_OK; ++read)
-        PQconsumeInput(m_conn);
-    if (PQstatus(m_conn) != CONNECTION_OK)
+    for (int read = 0; read < 2 && PQstatus(handle()) == CONNECTION_OK; ++read)
+        PQconsumeInput(handle());
+    if (PQstatus(handle()) != CONNECTION_OK)
         throw Error(ErrorCatalog::ServerConnectionLost, {path()});
     try {
         return st.step();
     } catch (const Error &) {
-        if (PQstatus(m_conn) != CONNECTION_OK)
+        if (PQstatus(handle()) != CONNECTION_OK)
             throw Error(ErrorCatalog::SaveOutcomeUnknown, {path()});
         throw; // the server answered: nothing of it was stored
     }
 }
 
+std::unique_ptr<ChangeWatch> PgDatabase::watchChanges(const QString &table)
+{
+    // A standby cannot listen, and behind a pooler the listening would stay with a server
+    // session another client gets next.
+    if (isStandby() || behindPooler())
+        return std::make_unique<PgRowVersionWatch>(*this, table);
+    Statement notifies = prepare(PgChangeWatch::hasTriggerSql());
+    notifies.bind(1, table);
+    if (notifies.step())
+        return std::make_unique<PgChangeWatch>(*this);
+    return std::make_unique<PgRowVersionWatch>(*this, table);
+}
+
 bool PgDatabase::inTransaction() const
 {
-    return !m_beginPending.isEmpty() || PQtransactionStatus(m_conn) != PQTRANS_IDLE;
+    return !m_beginPending.isEmpty() || PQtransactionStatus(handle()) != PQTRANS_IDLE;
 }
 
 void PgDatabase::setBusyTimeout(int milliseconds)
@@ -322,7 +325,7 @@ void PgDatabase::askServer()
     Statement st = prepare(QStringLiteral("SELECT pg_is_in_recovery(), pg_backend_pid()"));
     st.step();
     m_standby = st.int64(0) != 0 ? 1 : 0;
-    m_pooled = st.int64(1) != PQbackendPID(m_conn) ? 1 : 0;
+    m_pooled = st.int64(1) != PQbackendPID(handle()) ? 1 : 0;
 }
 
 bool PgDatabase::isStandby()
@@ -344,7 +347,7 @@ bool PgDatabase::lastFailureRefusedValue() const
 
 bool PgDatabase::connectionLost() const
 {
-    return PQstatus(m_conn) != CONNECTION_OK;
+    return PQstatus(handle()) != CONNECTION_OK;
 }
 
 void PgDatabase::limitStatementTime(int milliseconds)
@@ -380,10 +383,10 @@ bool PgDatabase::serverAnswers() const
 void PgDatabase::cut() const
 {
     // libpq then fails the command, and the next action connects again.
-    shutdown(PQsocket(m_conn), SHUT_RDWR);
-    PQconsumeInput(m_conn);
-    while (PGresult *r = PQgetResult(m_conn))
-        PQclear(r);
+    shutdown(PQsocket(handle()), SHUT_RDWR);
+    PQconsumeInput(handle());
+    while (PgResult dropped{PQgetResult(handle())}) {
+    }
 }
 
 void PgDatabase::waitForAnswer() const
@@ -391,11 +394,11 @@ void PgDatabase::waitForAnswer() const
     QElapsedTimer silent;
     silent.start();
     QDeadlineTimer deadline(silenceAllowedMs());
-    while (PQisBusy(m_conn)) {
-        pollfd p{PQsocket(m_conn), POLLIN, 0};
+    while (PQisBusy(handle())) {
+        pollfd p{PQsocket(handle()), POLLIN, 0};
         const int ready = poll(&p, 1, int(std::clamp<qint64>(deadline.remainingTime(), 0, 1000)));
         if (ready > 0) {
-            if (!PQconsumeInput(m_conn))
+            if (!PQconsumeInput(handle()))
                 break;
             // Rows still arriving, or a notice: the server is at work.
             silent.restart();
@@ -413,19 +416,16 @@ void PgDatabase::waitForAnswer() const
     }
 }
 
-PGresult *PgDatabase::awaitResult(int sent) const
+PgResult PgDatabase::awaitResult(int sent) const
 {
     if (!sent)
         return nullptr; // check() finds the broken connection
     waitForAnswer();
-    PGresult *kept = nullptr;
-    while (PGresult *r = PQgetResult(m_conn)) {
-        if (kept && PQresultStatus(kept) == PGRES_FATAL_ERROR) {
-            PQclear(r); // the first failure is the one to report
-            continue;
-        }
-        PQclear(kept);
-        kept = r;
+    PgResult kept;
+    while (PgResult r{PQgetResult(handle())}) {
+        if (kept && PQresultStatus(kept.get()) == PGRES_FATAL_ERROR)
+            continue; // the first failure is the one to report
+        kept = std::move(r);
     }
     return kept;
 }
@@ -433,7 +433,7 @@ PGresult *PgDatabase::awaitResult(int sent) const
 void PgDatabase::execQuietly(const char *sql) const
 {
     try {
-        PQclear(awaitResult(PQsendQuery(m_conn, sql)));
+        awaitResult(PQsendQuery(handle(), sql));
     } catch (const Error &) {
         // Already cut: nothing more to say than the failure that brought us here.
     }
@@ -445,28 +445,23 @@ void PgDatabase::rollbackQuietly()
         m_beginPending.clear();
         return;
     }
-    if (PQstatus(m_conn) == CONNECTION_OK && PQtransactionStatus(m_conn) != PQTRANS_IDLE)
+    if (PQstatus(handle()) == CONNECTION_OK && PQtransactionStatus(handle()) != PQTRANS_IDLE)
         execQuietly("ROLLBACK");
 }
 
-void PgDatabase::check(PGresult *result, bool rowsExpected) const
+void PgDatabase::check(const PgResult &result, bool rowsExpected) const
 {
-    const ExecStatusType status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
+    const ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
     if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK || (!rowsExpected && status == PGRES_EMPTY_QUERY))
         return;
-    try {
-        raise(result);
-    } catch (...) {
-        PQclear(result);
-        throw;
-    }
+    raise(result.get());
 }
 
 void PgDatabase::raise(const PGresult *result) const
 {
     const char *state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
     m_lastState = state ? QByteArray(state) : QByteArray();
-    if (PQstatus(m_conn) != CONNECTION_OK || m_lastState.startsWith("08") || m_lastState.startsWith("57P"))
+    if (PQstatus(handle()) != CONNECTION_OK || m_lastState.startsWith("08") || m_lastState.startsWith("57P"))
         throw Error(ErrorCatalog::ServerConnectionLost, {path()});
     // Serialization failures and deadlocks: the whole transaction may simply run again.
     if (m_lastState == "40001" || m_lastState == "40P01")
@@ -479,7 +474,7 @@ void PgDatabase::raise(const PGresult *result) const
         throw missingTable(BookSchema::table());
     if (m_lastState == "25006") {
         // A standby says so when the connection starts (in_hot_standby); asked otherwise at open.
-        const char *hot = PQparameterStatus(m_conn, "in_hot_standby");
+        const char *hot = PQparameterStatus(handle(), "in_hot_standby");
         const bool standby = m_standby == 1 || (hot && qstrcmp(hot, "on") == 0);
         throw Error(standby ? ErrorCatalog::StandbyReadOnly : ErrorCatalog::ServerReadOnly, {path()});
     }

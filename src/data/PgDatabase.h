@@ -1,12 +1,10 @@
 #pragma once
 #include "data/Database.h"
+#include "data/PgConnection.h"
+#include "data/PgResult.h"
 
 #include <QByteArray>
-
 #include <vector>
-
-struct pg_conn;
-struct pg_result;
 
 namespace vantrel {
 
@@ -34,32 +32,36 @@ public:
     // rightly run long), after silenceLimitMs the server is asked through a new connection
     // whether it still answers at all; a server that does is waited for again, one that does
     // not within probeSeconds has the connection cut.
-    pg_result *awaitResult(int sent) const;
+    PgResult awaitResult(int sent) const;
     static constexpr int answerMarginMs = 5000;
     static constexpr int silenceLimitMs = 30000;
     static constexpr int probeSeconds = 5;
     // Tests shorten every one of these waits to this many milliseconds (and the question to
     // libpq's shortest, 2 s), so a frozen server needs no half-minute; the program never sets it.
     static constexpr const char *silenceForTests = "VANTREL_TEST_SERVER_SILENCE_MS";
-    // A command whose outcome nobody needs (a rollback): bounded like any other, and quiet
-    // whatever happens.
+    // A command whose outcome nobody needs (a rollback, dropping a prepared statement):
+    // bounded like any other, and quiet whatever happens.
     void execQuietly(const char *sql) const;
 
     // Runs one statement (?N written $N) with its parameters in one round trip: inside a
     // transaction as it stands, outside one in a transaction of its own that carries the
     // connection's limits. A transaction begun but not yet sent goes out in the same trip.
-    // The result is the statement's, checked; the caller owns it.
-    pg_result *run(const QByteArray &sql, const std::vector<const char *> &values, const std::vector<int> &lengths,
-                   const std::vector<int> &formats, bool rowsExpected);
-    // Fields and parameter count of a statement without running it (one round trip).
-    pg_result *describe(const QByteArray &sql);
+    // The result is the statement's, checked.
+    PgResult run(const QByteArray &sql, const std::vector<const char *> &values, const std::vector<int> &lengths,
+                 const std::vector<int> &formats, bool rowsExpected);
+    // Fields and parameter count of a statement without running it.
+    PgResult describe(const QByteArray &sql);
 
     // Runs one writing statement outside any transaction, so the server commits it as it
     // answers: one round trip. A line found broken before it goes out says ServerConnectionLost
     // (nothing was sent); one that breaks or is cut while it is out says SaveOutcomeUnknown,
     // since the server may have stored it.
-    bool stepAlone(Statement &st);
+    bool stepAlone(Statement &st) override;
     bool inTransaction() const;
+    bool commitsStatementsAlone() const override { return !inTransaction(); }
+    // Notices from the table's trigger; the row's version for a table made before it existed,
+    // on a standby and behind a pooler.
+    std::unique_ptr<ChangeWatch> watchChanges(const QString &table) override;
 
     // A hot standby in recovery: it reads, and refuses every write. Asked once.
     bool isStandby();
@@ -77,13 +79,12 @@ public:
     static QByteArray serverPlaceholders(const QString &sql, int *parameters = nullptr);
 
     // Checks a finished command's result; on failure remembers its SQLSTATE and throws the
-    // catalogue error. Takes ownership of the result either way when it throws.
-    void check(pg_result *result, bool rowsExpected) const;
+    // catalogue error.
+    void check(const PgResult &result, bool rowsExpected) const;
     [[noreturn]] void raise(const pg_result *result) const;
     const QByteArray &lastState() const { return m_lastState; }
 
-    pg_conn *handle() const { return m_conn; }
-
+    pg_conn *handle() const { return m_conn.get(); }
 protected:
     void begin(Transaction::Kind kind) override;
     void commit(Transaction::Kind kind) override;
@@ -91,6 +92,8 @@ protected:
 
 private:
     int silenceAllowedMs() const;
+    bool serverAnswers() const;
+    void cut() const;
     void waitForAnswer() const;
     struct Query {
         const char *sql;
@@ -100,18 +103,16 @@ private:
     };
     // Sends the queries in one pipeline and one sync; throws the first failure, else returns
     // the result of query `keep` (the others are dropped).
-    pg_result *pipeline(const std::vector<Query> &queries, std::size_t keep, bool rowsExpected);
+    PgResult pipeline(const std::vector<Query> &queries, std::size_t keep, bool rowsExpected);
     // What goes ahead of a statement: the pending BEGIN, then the limits when a transaction
     // starts here (one the statement itself opens, or the pending one).
     void prologue(std::vector<Query> &queries) const;
     void updateLimits();
     void askServer();
-    bool serverAnswers() const;
-    void cut() const;
 
     QByteArray m_info;
     int m_silenceForTestsMs = 0;
-    pg_conn *m_conn = nullptr;
+    PgConnection m_conn;
     mutable QByteArray m_lastState;
     int m_statementLimitMs = 0; // 0: no limit (the tools' long bulk statements)
     int m_lockLimitMs = 0;

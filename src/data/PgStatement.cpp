@@ -1,5 +1,6 @@
 #include "data/PgStatement.h"
 #include "data/PgDatabase.h"
+#include "data/PgMemory.h"
 
 #include <QLocale>
 #include <libpq-fe.h>
@@ -24,19 +25,15 @@ PgStatement::PgStatement(PgDatabase &db, const QString &sql)
     m_binary.assign(m_params.size(), 0);
 }
 
-PgStatement::~PgStatement()
-{
-    PQclear(m_result);
-    PQclear(m_description);
-}
+PgStatement::~PgStatement() = default;
 
 const PGresult *PgStatement::fields() const
 {
     if (m_result)
-        return m_result;
+        return m_result.get();
     if (!m_description)
         m_description = m_db.describe(m_sql);
-    return m_description;
+    return m_description.get();
 }
 
 void PgStatement::set(int index, QByteArray bytes, bool binary)
@@ -84,16 +81,15 @@ bool PgStatement::step()
         }
         m_result = m_db.run(m_sql, values, lengths, m_binary, true);
         m_row = -1;
-        const char *tuples = PQcmdTuples(m_result);
-        m_changes = PQresultStatus(m_result) == PGRES_COMMAND_OK && *tuples ? atoi(tuples) : 0;
+        const char *tuples = PQcmdTuples(m_result.get());
+        m_changes = PQresultStatus(m_result.get()) == PGRES_COMMAND_OK && *tuples ? atoi(tuples) : 0;
     }
-    return ++m_row < PQntuples(m_result);
+    return ++m_row < PQntuples(m_result.get());
 }
 
 void PgStatement::reset()
 {
-    PQclear(m_result);
-    m_result = nullptr;
+    m_result.reset();
     m_row = -1;
     for (auto &p : m_params)
         p.reset();
@@ -112,9 +108,9 @@ QString PgStatement::columnName(int column) const
 
 const char *PgStatement::raw(int column) const
 {
-    if (!m_result || m_row < 0 || m_row >= PQntuples(m_result) || PQgetisnull(m_result, m_row, column))
+    if (!m_result || m_row < 0 || m_row >= PQntuples(m_result.get()) || PQgetisnull(m_result.get(), m_row, column))
         return nullptr;
-    return PQgetvalue(m_result, m_row, column);
+    return PQgetvalue(m_result.get(), m_row, column);
 }
 
 bool PgStatement::isNull(int column) const
@@ -127,7 +123,7 @@ qint64 PgStatement::int64(int column) const
     const char *v = raw(column);
     if (!v)
         return 0;
-    if (PQftype(m_result, column) == boolOid)
+    if (PQftype(m_result.get(), column) == boolOid)
         return *v == 't' ? 1 : 0;
     return QByteArray(v).toLongLong();
 }
@@ -143,7 +139,7 @@ QString PgStatement::text(int column) const
     const char *v = raw(column);
     if (!v)
         return QString();
-    return QString::fromUtf8(v, PQgetlength(m_result, m_row, column));
+    return QString::fromUtf8(v, PQgetlength(m_result.get(), m_row, column));
 }
 
 QVariant PgStatement::value(int column) const
@@ -151,7 +147,7 @@ QVariant PgStatement::value(int column) const
     const char *v = raw(column);
     if (!v)
         return QVariant();
-    switch (PQftype(m_result, column)) {
+    switch (PQftype(m_result.get(), column)) {
     case boolOid:
     case int2Oid:
     case int4Oid:
@@ -163,10 +159,8 @@ QVariant PgStatement::value(int column) const
         return QVariant(real(column));
     case byteaOid: {
         size_t length = 0;
-        unsigned char *bytes = PQunescapeBytea(reinterpret_cast<const unsigned char *>(v), &length);
-        QByteArray out(reinterpret_cast<const char *>(bytes), qsizetype(length));
-        PQfreemem(bytes);
-        return QVariant(out);
+        const PgMemory<unsigned char> bytes{PQunescapeBytea(reinterpret_cast<const unsigned char *>(v), &length)};
+        return QVariant(QByteArray(reinterpret_cast<const char *>(bytes.get()), qsizetype(length)));
     }
     case numericOid: {
         // Exact, never through a double; shown as SQLite shows a number: 45 for 45.0, 45.5 for 45.50.

@@ -1,11 +1,10 @@
 #pragma once
+#include "data/PgResult.h"
 #include "data/Statement.h"
 
 #include <QByteArray>
 #include <optional>
 #include <vector>
-
-struct pg_result;
 
 namespace vantrel {
 
@@ -42,8 +41,8 @@ private:
 
     PgDatabase &m_db;
     QByteArray m_sql;
-    mutable pg_result *m_description = nullptr;
-    pg_result *m_result = nullptr;
+    mutable PgResult m_description;
+    PgResult m_result;
     int m_row = -1;
     int m_changes = 0;
     std::vector<std::optional<QByteArray>> m_params;

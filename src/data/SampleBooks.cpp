@@ -1,13 +1,10 @@
 #include "data/SampleBooks.h"
+#include "data/NewBookFile.h"
 #include "data/BookSchema.h"
 #include "data/BookWriter.h"
 #include "data/Database.h"
-#include "data/SqliteDatabase.h"
 #include "core/Error.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QStringList>
 
 namespace vantrel {
@@ -156,18 +153,9 @@ std::unique_ptr<Database> SampleBooks::createDatabase(const QString &path)
         BookWriter::createSchema(*db);
         return db;
     }
-    const QFileInfo info(path);
-    if (info.exists() || info.isSymLink())
-        throw Error(ErrorCatalog::FileExists, {info.absoluteFilePath()});
-    // A log left from an earlier database would be taken as part of the new file.
-    const QStringList companions = SqliteDatabase::companionsOf(info.absoluteFilePath());
-    if (!companions.isEmpty())
-        throw Error(ErrorCatalog::CompanionFiles, {info.absoluteFilePath(), companions.join(QStringLiteral("、"))});
-    if (!QDir().mkpath(info.absolutePath()))
-        throw Error(ErrorCatalog::ReadOnly, {info.absoluteFilePath()});
-    auto db = Database::open(path, Database::OpenMode::Create);
-    BookWriter::createSchema(*db);
-    return db;
+    // Made whole under a temporary name, then opened where it now stands.
+    NewBookFile(path).commit();
+    return Database::open(path, Database::OpenMode::ReadWrite);
 }
 
 namespace {
@@ -208,18 +196,13 @@ void SampleBooks::write(const QString &path, qint64 generatedRows)
         writer.commit();
         return;
     }
-    auto db = createDatabase(path);
-    try {
-        BookWriter writer(*db);
+    NewBookFile file(path);
+    {
+        BookWriter writer(file.database());
         insertSamples(writer, generatedRows);
         writer.commit();
-    } catch (...) {
-        // A half-written sample is no sample: leave nothing of ours behind.
-        db.reset();
-        for (const char *suffix : {"", "-wal", "-shm", "-journal"})
-            QFile::remove(path + QLatin1String(suffix));
-        throw;
     }
+    file.commit();
 }
 
 } // namespace vantrel

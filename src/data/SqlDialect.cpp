@@ -1,41 +1,193 @@
 #include "data/SqlDialect.h"
+#include "data/BookSchema.h"
+#include "data/PgChangeWatch.h"
+
+#include <QList>
+#include <algorithm>
 
 namespace vantrel {
 
+namespace {
+
+SqlDialect sqlite()
+{
+    SqlDialect d;
+    d.engine = Engine::Sqlite;
+    d.key = QStringLiteral("rowid");
+    // "+rowid" is no search term: SQLite counts through its smallest index, not the wide rows.
+    d.keyToCount = QStringLiteral("+rowid");
+    d.same = QStringLiteral("IS");
+    d.hasTable = QStringLiteral("SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = ?1");
+    // A lone INTEGER PRIMARY KEY is the rowid under a name (the tools' "记录号"): the key.
+    d.columnsOf = QStringLiteral("SELECT name FROM pragma_table_info(?1) WHERE NOT (pk = 1 AND upper(type) = 'INTEGER' "
+                                 "AND (SELECT count(*) FROM pragma_table_info(?1) WHERE pk > 0) = 1) ORDER BY cid");
+    d.countersKept = QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE type = 'trigger' AND tbl_name = ?1 "
+                                    "AND name IN (?2, ?3)");
+    d.holdsText = QStringLiteral("instr(lower(%1), lower(?3)) > 0");
+    d.holdsExactly = QStringLiteral("instr(%1, ?3) > 0");
+    d.indexLeadsWith = QStringLiteral("SELECT 1 FROM pragma_index_list(?1) AS l, pragma_index_info(l.name) AS i "
+                                      "WHERE i.seqno = 0 AND i.name = ?2");
+    // Without AUTOINCREMENT SQLite gives a deleted last row's key to the next new row.
+    d.keysNeverReused = QStringLiteral("SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = ?1 "
+                                       "AND upper(sql) LIKE '%AUTOINCREMENT%'");
+
+    d.schema.newDatabase = QStringLiteral("PRAGMA journal_mode = WAL");
+    // Prices and counts are numbers: numeric affinity turns "45" into 45, and the CHECK
+    // refuses text such as "abc" instead of storing it, and an infinite price (9e999 is
+    // SQLite's infinity) from any program, as the server's CHECK does. Files made before
+    // have no such CHECK and keep working.
+    // The key is never given twice (AUTOINCREMENT): a book deleted and another added never
+    // share it, so a window still showing the deleted one cannot save into the new one.
+    // The record set reads its keys through the small index on 图书号 instead of the wide rows.
+    d.schema.table = QStringLiteral(R"sql(
+        CREATE TABLE "图书记录表" (
+            "记录号"   INTEGER PRIMARY KEY AUTOINCREMENT,
+            "图书号"   TEXT,
+            "图书名称" TEXT,
+            "图书封面" TEXT,
+            "作者"     TEXT,
+            "出版社"   TEXT,
+            "图书定价" NUMERIC CHECK (typeof("图书定价") IN ('integer', 'real', 'null')
+                                  AND "图书定价" > -9e999 AND "图书定价" < 9e999),
+            "图书数量" INTEGER CHECK (typeof("图书数量") IN ('integer', 'null')),
+            "图书类别" TEXT,
+            "内容简介" TEXT
+        );
+        CREATE INDEX "图书记录表_图书号" ON "图书记录表" ("图书号");
+        )sql");
+    // The report needs the page count, and so the row count, before it paints page 1; the
+    // triggers keep it in the same transaction as every insert and delete.
+    d.schema.counter = QStringLiteral(R"sql(
+        CREATE TABLE "图书记录表_行数" ("行数" INTEGER NOT NULL);
+        INSERT INTO "图书记录表_行数" VALUES ((SELECT count(*) FROM "图书记录表"));
+        CREATE TRIGGER "图书记录表_加行" AFTER INSERT ON "图书记录表"
+        BEGIN UPDATE "图书记录表_行数" SET "行数" = "行数" + 1; END;
+        CREATE TRIGGER "图书记录表_删行" AFTER DELETE ON "图书记录表"
+        BEGIN UPDATE "图书记录表_行数" SET "行数" = "行数" - 1; END;
+        )sql");
+    // Finding a book by part of its title, author or publisher: every three characters of them
+    // in an FTS5 trigram index over the table's own rows (it stores no second copy of the text),
+    // kept by triggers in the same transaction as every write.
+    d.schema.searchIndex = QStringLiteral(R"sql(
+        CREATE VIRTUAL TABLE "图书记录表_检索" USING fts5(
+            "图书名称", "作者", "出版社",
+            content = '图书记录表', content_rowid = 'rowid', tokenize = 'trigram');
+        INSERT INTO "图书记录表_检索" ("图书记录表_检索") VALUES ('rebuild');
+        CREATE TRIGGER "图书记录表_检索_加" AFTER INSERT ON "图书记录表"
+        BEGIN
+            INSERT INTO "图书记录表_检索" (rowid, "图书名称", "作者", "出版社")
+            VALUES (new.rowid, new."图书名称", new."作者", new."出版社");
+        END;
+        CREATE TRIGGER "图书记录表_检索_删" AFTER DELETE ON "图书记录表"
+        BEGIN
+            INSERT INTO "图书记录表_检索" ("图书记录表_检索", rowid, "图书名称", "作者", "出版社")
+            VALUES ('delete', old.rowid, old."图书名称", old."作者", old."出版社");
+        END;
+        CREATE TRIGGER "图书记录表_检索_改" AFTER UPDATE OF "图书名称", "作者", "出版社" ON "图书记录表"
+        BEGIN
+            INSERT INTO "图书记录表_检索" ("图书记录表_检索", rowid, "图书名称", "作者", "出版社")
+            VALUES ('delete', old.rowid, old."图书名称", old."作者", old."出版社");
+            INSERT INTO "图书记录表_检索" (rowid, "图书名称", "作者", "出版社")
+            VALUES (new.rowid, new."图书名称", new."作者", new."出版社");
+        END;
+        )sql");
+    d.schema.searchIndexKept = QStringLiteral(
+        "SELECT count(*) FROM sqlite_schema WHERE type = 'trigger' AND tbl_name = ?1 AND name IN (?2, ?3, ?4)");
+    return d;
+}
+
+SqlDialect postgres()
+{
+    SqlDialect d;
+    d.engine = Engine::Postgres;
+    d.key = QStringLiteral(R"("记录号")");
+    // The key's own index answers a count below a key without visiting the rows.
+    d.keyToCount = QStringLiteral(R"("记录号")");
+    d.same = QStringLiteral("IS NOT DISTINCT FROM");
+    // Names resolve along the connection's search path, as unqualified names in statements do.
+    d.hasTable = QStringLiteral("SELECT 1 FROM pg_catalog.pg_class WHERE oid = to_regclass(quote_ident(?1)) "
+                                "AND relkind IN ('r', 'p')");
+    d.columnsOf = QStringLiteral("SELECT attname::text FROM pg_catalog.pg_attribute "
+                                 "WHERE attrelid = to_regclass(quote_ident(?1)) AND attnum > 0 "
+                                 "AND NOT attisdropped AND attidentity = '' ORDER BY attnum");
+    d.countersKept = QStringLiteral("SELECT count(*) FROM pg_catalog.pg_trigger WHERE tgrelid = to_regclass(quote_ident(?1)) "
+                                    "AND tgname IN (?2, ?3) AND tgenabled <> 'D'");
+    // lower() folds ASCII here as SQLite's does, and more; the search asks no more of it.
+    d.holdsText = QStringLiteral("strpos(lower(%1), lower(?3)) > 0");
+    d.holdsExactly = QStringLiteral("strpos(%1, ?3) > 0");
+    d.indexLeadsWith = QStringLiteral("SELECT 1 FROM pg_catalog.pg_index AS x JOIN pg_catalog.pg_attribute AS a "
+                                      "ON a.attrelid = x.indrelid AND a.attnum = x.indkey[0] "
+                                      "WHERE x.indrelid = to_regclass(quote_ident(?1)) AND a.attname = ?2");
+    // An identity key is never given twice.
+    d.keysNeverReused = QStringLiteral("SELECT 1 FROM pg_catalog.pg_attribute WHERE attrelid = to_regclass(quote_ident(?1)) "
+                                       "AND attidentity <> '' AND NOT attisdropped");
+
+    // The nine columns and their rules, plus the key the record set reads by (an identity, so a
+    // deleted book's key is never handed out again).
+    d.schema.table = QStringLiteral(R"sql(
+        CREATE TABLE "图书记录表" (
+            "记录号"   bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
+            "图书号"   text,
+            "图书名称" text,
+            "图书封面" text,
+            "作者"     text,
+            "出版社"   text,
+            "图书定价" numeric CHECK (abs("图书定价") < 'Infinity'),
+            "图书数量" bigint,
+            "图书类别" text,
+            "内容简介" text
+        );
+        CREATE INDEX "图书记录表_图书号" ON "图书记录表" ("图书号");
+        )sql");
+    // Statement-level triggers keep the counter: a bulk insert adds its count once. It starts
+    // from the rows there, so a bulk load adds its rows first and the counter after, as each
+    // insert under the triggers would leave another version of the counter row behind.
+    d.schema.counter = QStringLiteral(R"sql(
+        CREATE TABLE "图书记录表_行数" ("行数" bigint NOT NULL);
+        INSERT INTO "图书记录表_行数" SELECT count(*) FROM "图书记录表";
+        CREATE FUNCTION "图书记录表_加行"() RETURNS trigger LANGUAGE plpgsql AS $$
+        BEGIN UPDATE "图书记录表_行数" SET "行数" = "行数" + (SELECT count(*) FROM "新行"); RETURN NULL; END $$;
+        CREATE FUNCTION "图书记录表_删行"() RETURNS trigger LANGUAGE plpgsql AS $$
+        BEGIN UPDATE "图书记录表_行数" SET "行数" = "行数" - (SELECT count(*) FROM "旧行"); RETURN NULL; END $$;
+        CREATE FUNCTION "图书记录表_清空"() RETURNS trigger LANGUAGE plpgsql AS $$
+        BEGIN UPDATE "图书记录表_行数" SET "行数" = 0; RETURN NULL; END $$;
+        CREATE TRIGGER "图书记录表_清空" AFTER TRUNCATE ON "图书记录表"
+            FOR EACH STATEMENT EXECUTE FUNCTION "图书记录表_清空"();
+        CREATE TRIGGER "图书记录表_加行" AFTER INSERT ON "图书记录表" REFERENCING NEW TABLE AS "新行"
+            FOR EACH STATEMENT EXECUTE FUNCTION "图书记录表_加行"();
+        CREATE TRIGGER "图书记录表_删行" AFTER DELETE ON "图书记录表" REFERENCING OLD TABLE AS "旧行"
+            FOR EACH STATEMENT EXECUTE FUNCTION "图书记录表_删行"();
+        )sql");
+    d.schema.changeNotice = PgChangeWatch::createTriggerSql(BookSchema::table());
+    d.schema.counterAfterBulkLoad = true;
+    return d;
+}
+
+} // namespace
+
 const SqlDialect &SqlDialect::of(Engine engine)
 {
-    static const SqlDialect sqlite{
-        Engine::Sqlite,
-        QStringLiteral("rowid"),
-        // "+rowid" is no search term: SQLite counts through its smallest index, not the wide rows.
-        QStringLiteral("+rowid"),
-        QStringLiteral("IS"),
-        QStringLiteral("SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = ?1"),
-        // A lone INTEGER PRIMARY KEY is the rowid under a name (the tools' "记录号"): the key.
-        QStringLiteral("SELECT name FROM pragma_table_info(?1) WHERE NOT (pk = 1 AND upper(type) = 'INTEGER' "
-                       "AND (SELECT count(*) FROM pragma_table_info(?1) WHERE pk > 0) = 1) ORDER BY cid"),
-        QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE type = 'trigger' AND tbl_name = ?1 "
-                       "AND name IN (?2, ?3)"),
-        QStringLiteral("instr(lower(%1), lower(?3)) > 0"),
-    };
-    static const SqlDialect postgres{
-        Engine::Postgres,
-        QStringLiteral(R"("记录号")"),
-        // The key's own index answers a count below a key without visiting the rows.
-        QStringLiteral(R"("记录号")"),
-        QStringLiteral("IS NOT DISTINCT FROM"),
-        // Names resolve along the connection's search path, as unqualified names in statements do.
-        QStringLiteral("SELECT 1 FROM pg_catalog.pg_class WHERE oid = to_regclass(quote_ident(?1)) "
-                       "AND relkind IN ('r', 'p')"),
-        QStringLiteral("SELECT attname::text FROM pg_catalog.pg_attribute "
-                       "WHERE attrelid = to_regclass(quote_ident(?1)) AND attnum > 0 "
-                       "AND NOT attisdropped AND attidentity = '' ORDER BY attnum"),
-        QStringLiteral("SELECT count(*) FROM pg_catalog.pg_trigger WHERE tgrelid = to_regclass(quote_ident(?1)) "
-                       "AND tgname IN (?2, ?3) AND tgenabled <> 'D'"),
-        // lower() folds ASCII here as SQLite's does, and more; the search asks no more of it.
-        QStringLiteral("strpos(lower(%1), lower(?3)) > 0"),
-    };
-    return engine == Engine::Postgres ? postgres : sqlite;
+    static const SqlDialect forFiles = sqlite();
+    static const SqlDialect forServers = postgres();
+    return engine == Engine::Postgres ? forServers : forFiles;
+}
+
+bool SqlDialect::foldingMatters(const QString &text) const
+{
+    if (engine == Engine::Sqlite) {
+        // SQLite's lower() changes ASCII letters only, and UTF-8 keeps them out of every
+        // other character's bytes.
+        return std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80 && c.isLetter(); });
+    }
+    // The server's lower() follows its locale: only a text of characters without case is
+    // certainly left as it is (Chinese, digits, punctuation).
+    const QList<uint> points = text.toUcs4();
+    return std::any_of(points.begin(), points.end(), [](uint c) {
+        const QChar::Category category = QChar::category(char32_t(c));
+        return QChar::toLower(char32_t(c)) != c || QChar::toUpper(char32_t(c)) != c
+            || QChar::toTitleCase(char32_t(c)) != c || category == QChar::Letter_Lowercase
+            || category == QChar::Letter_Uppercase || category == QChar::Letter_Titlecase;
+    });
 }
 
 } // namespace vantrel

@@ -16,7 +16,27 @@ struct SqlDialect {
     QString columnsOf;     // ?1 table name; the user's columns in order, the key not among them
     QString countersKept;  // ?1 table, ?2 ?3 trigger names; yields how many of the two exist
     QString holdsText;     // %1 a column, ?3 a text: the column holds the text, ASCII in either case
+    QString holdsExactly;  // the same test without folding, for a text folding cannot change
 
+    // Whether holdsText's folding can change what matches this text; else holdsExactly
+    // answers the same without lower() on every row.
+    bool foldingMatters(const QString &text) const;
+
+    QString indexLeadsWith;  // ?1 table, ?2 column; yields a row when an index starts with the column
+    QString keysNeverReused; // ?1 table; yields a row when a deleted row's key is never handed out again
+
+    // The book table as this engine makes it; BookSchema::create runs the parts from `table` on.
+    // A part the engine does without is empty.
+    struct Schema {
+        QString newDatabase;     // once, on a database just made, before the schema (not in a transaction)
+        QString table;           // the table with its key and rules, and the index on 图书号
+        QString counter;         // the row counter and the triggers that keep it
+        QString changeNotice;    // what tells listening connections of a change (others poll)
+        QString searchIndex;     // the find box's index and its triggers (a server scans instead)
+        QString searchIndexKept; // ?1 table, ?2 ?3 ?4 the index's triggers: yields how many exist
+        bool counterAfterBulkLoad = false; // a bulk load adds its rows first and the counter after
+    };
+    Schema schema;
     static const SqlDialect &of(Engine engine);
 };
 

@@ -9,10 +9,8 @@ SqliteChangeWatch::SqliteChangeWatch(Database &db)
 
 qint64 SqliteChangeWatch::version()
 {
-    m_version.reset();
-    const qint64 v = m_version.step() ? m_version.int64(0) : 0;
-    m_version.reset(); // holds no read lock between checks
-    return v;
+    const Statement::Reset run(m_version); // holds no read lock between checks
+    return m_version.step() ? m_version.int64(0) : 0;
 }
 
 bool SqliteChangeWatch::changed(std::int64_t)

@@ -1,4 +1,5 @@
 #include "data/SqliteDatabase.h"
+#include "data/SqliteChangeWatch.h"
 #include "data/SqliteStatement.h"
 #include "core/Error.h"
 
@@ -67,6 +68,45 @@ QStringList SqliteDatabase::companionsOf(const QString &path)
     return present;
 }
 
+void SqliteDatabase::removeWithCompanions(const QString &path)
+{
+    QFile::remove(path);
+    for (const char *suffix : companionSuffixes)
+        QFile::remove(path + QLatin1String(suffix));
+}
+
+namespace {
+
+// The same file by name (its folder followed through links) or by device and inode.
+bool sameFile(const QFileInfo &a, const QFileInfo &b)
+{
+    const QString folderA = QFileInfo(a.absolutePath()).canonicalFilePath();
+    const QString folderB = QFileInfo(b.absolutePath()).canonicalFilePath();
+    if (!folderA.isEmpty() && folderA == folderB && a.fileName() == b.fileName())
+        return true;
+    const SqliteDatabase::FileId idA = SqliteDatabase::fileIdOf(a.absoluteFilePath());
+    const SqliteDatabase::FileId idB = SqliteDatabase::fileIdOf(b.absoluteFilePath());
+    return idA.valid && idB.valid && idA.device == idB.device && idA.inode == idB.inode;
+}
+
+} // namespace
+
+bool SqliteDatabase::isFileOrCompanion(const QString &file, const QString &path)
+{
+    const QFileInfo target(file);
+    const QString real = QFileInfo(path).canonicalFilePath();
+    for (const QString &base : {path, real}) {
+        if (base.isEmpty())
+            continue;
+        if (sameFile(target, QFileInfo(base)))
+            return true;
+        for (const char *suffix : companionSuffixes)
+            if (sameFile(target, QFileInfo(base + QLatin1String(suffix))))
+                return true;
+    }
+    return false;
+}
+
 SqliteDatabase::SqliteDatabase(const QString &path, OpenMode mode, int busyTimeoutMs)
     : Database(path, Engine::Sqlite)
 {
@@ -81,47 +121,43 @@ SqliteDatabase::SqliteDatabase(const QString &path, OpenMode mode, int busyTimeo
     int flags = SQLITE_OPEN_EXRESCODE;
     switch (mode) {
     case OpenMode::ReadWrite: flags |= SQLITE_OPEN_READWRITE; break;
-    case OpenMode::ReadOnly: flags |= SQLITE_OPEN_READONLY; break;
+    // A reader that may write the file opens it read-write and then refuses every change
+    // (query_only): in WAL mode SQLite makes the log (-wal) and its index (-shm) for any
+    // reader, and only a connection that may write takes them away again when it is the last
+    // to close; a read-only one leaves them beside the file.
+    case OpenMode::ReadOnly: flags |= isReadOnly(path) ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE; break;
     case OpenMode::Create: flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE; break;
     }
-    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, flags, nullptr);
+    sqlite3 *opened = nullptr;
+    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &opened, flags, nullptr);
+    m_db.reset(opened); // a failed open hands out a handle as well, to be closed
     if (rc != SQLITE_OK) {
-        const int code = rc;
-        sqlite3_close_v2(m_db);
-        m_db = nullptr;
-        if ((code & 0xFF) == SQLITE_CANTOPEN)
+        if ((rc & 0xFF) == SQLITE_CANTOPEN)
             throw Error(QFileInfo::exists(path) ? ErrorCatalog::ReadOnly : ErrorCatalog::FileNotFound, {path});
-        throw Error(ErrorCatalog::EngineError, {QString::number(code)});
+        throw Error(ErrorCatalog::EngineError, {QString::number(rc)});
     }
-    sqlite3_extended_result_codes(m_db, 1);
+    sqlite3_extended_result_codes(handle(), 1);
     m_busyTimeoutMs = busyTimeoutMs;
-    sqlite3_busy_timeout(m_db, busyTimeoutMs);
-    try {
-        // SQLite reads the header lazily; make a bad file fail here, at open.
-        const int read = sqlite3_exec(m_db, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
-        if (read != SQLITE_OK) {
-            if ((read & 0xFF) == SQLITE_NOTADB && isJetHeader(headerThroughSqlite(m_db, 32)))
-                throw Error(ErrorCatalog::OldDesktopDatabase, {path});
-            if ((read & 0xFF) == SQLITE_FULL || read == SQLITE_IOERR_SHMSIZE)
-                throw Error(ErrorCatalog::DiskFullAtOpen, {path});
-            raise(read);
-        }
-        if (mode == OpenMode::ReadWrite && sqlite3_db_readonly(m_db, "main") == 1)
-            throw Error(ErrorCatalog::ReadOnly, {path});
-        // A save that returned is on disk.
-        exec(QStringLiteral("PRAGMA synchronous = FULL"));
-        m_id = fileIdOf(path);
-    } catch (const Error &e) {
-        sqlite3_close_v2(m_db);
-        m_db = nullptr;
-        if (e.number() == ErrorCatalog::DiskFullAtOpen)
+    sqlite3_busy_timeout(handle(), busyTimeoutMs);
+    // SQLite reads the header lazily; make a bad file fail here, at open.
+    const int read = sqlite3_exec(handle(), "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
+    if (read != SQLITE_OK) {
+        if ((read & 0xFF) == SQLITE_NOTADB && isJetHeader(headerThroughSqlite(handle(), 32)))
+            throw Error(ErrorCatalog::OldDesktopDatabase, {path});
+        if ((read & 0xFF) == SQLITE_FULL || read == SQLITE_IOERR_SHMSIZE) {
+            m_db.reset(); // closed first: what it began beside the file is then nobody's
             removeEmptyNewCompanions(companionsBefore);
-        throw;
-    } catch (...) {
-        sqlite3_close_v2(m_db);
-        m_db = nullptr;
-        throw;
+            throw Error(ErrorCatalog::DiskFullAtOpen, {path});
+        }
+        raise(read);
     }
+    if (mode == OpenMode::ReadWrite && sqlite3_db_readonly(handle(), "main") == 1)
+        throw Error(ErrorCatalog::ReadOnly, {path});
+    if (mode == OpenMode::ReadOnly)
+        exec(QStringLiteral("PRAGMA query_only = 1"));
+    // A save that returned is on disk.
+    exec(QStringLiteral("PRAGMA synchronous = FULL"));
+    m_id = fileIdOf(path);
 }
 
 void SqliteDatabase::removeEmptyNewCompanions(const QStringList &before) const
@@ -143,7 +179,7 @@ bool SqliteDatabase::stillAtPath() const
     if (!m_id.valid)
         return true; // being opened
     int moved = 0;
-    if (sqlite3_file_control(m_db, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved)
+    if (sqlite3_file_control(handle(), "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved)
         return false;
     const FileId now = fileIdOf(path());
     return now.valid && now.device == m_id.device && now.inode == m_id.inode;
@@ -161,15 +197,14 @@ SqliteDatabase::~SqliteDatabase()
     // index by name. When another file stands at the path now, those names may be its own:
     // leave them alone. (When nothing stands there, they are this file's orphans and go.)
     if (m_db && m_id.valid && !stillAtPath() && fileIdOf(path()).valid)
-        sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-    sqlite3_close_v2(m_db);
+        sqlite3_db_config(handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
 }
 
 Statement SqliteDatabase::prepare(const QString &sql)
 {
     sqlite3_stmt *stmt = nullptr;
     const QByteArray utf8 = sql.toUtf8();
-    const int rc = sqlite3_prepare_v3(m_db, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &stmt,
+    const int rc = sqlite3_prepare_v3(handle(), utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &stmt,
                                       nullptr);
     if (rc != SQLITE_OK)
         raise(rc);
@@ -178,9 +213,8 @@ Statement SqliteDatabase::prepare(const QString &sql)
 
 void SqliteDatabase::exec(const QString &sql)
 {
-    char *message = nullptr;
-    const int rc = sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &message);
-    sqlite3_free(message);
+    // The engine's message is English and unused: the result code says what the user is told.
+    const int rc = sqlite3_exec(handle(), sql.toUtf8().constData(), nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK)
         raise(rc);
 }
@@ -188,15 +222,15 @@ void SqliteDatabase::exec(const QString &sql)
 void SqliteDatabase::setBusyTimeout(int milliseconds)
 {
     m_busyTimeoutMs = milliseconds;
-    sqlite3_busy_timeout(m_db, milliseconds);
+    sqlite3_busy_timeout(handle(), milliseconds);
 }
 
 void SqliteDatabase::foldLog()
 {
     // Best effort and without waiting: a reader elsewhere just leaves the log for later.
-    sqlite3_busy_timeout(m_db, 0);
-    sqlite3_wal_checkpoint_v2(m_db, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
-    sqlite3_busy_timeout(m_db, m_busyTimeoutMs);
+    sqlite3_busy_timeout(handle(), 0);
+    sqlite3_wal_checkpoint_v2(handle(), "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    sqlite3_busy_timeout(handle(), m_busyTimeoutMs);
 }
 
 void SqliteDatabase::begin(Transaction::Kind kind)
@@ -226,6 +260,11 @@ void SqliteDatabase::commit(Transaction::Kind kind)
     foldLog();
 }
 
+std::unique_ptr<ChangeWatch> SqliteDatabase::watchChanges(const QString &)
+{
+    return std::make_unique<SqliteChangeWatch>(*this); // the file's version: any table's commit
+}
+
 bool SqliteDatabase::lastFailureRefusedValue() const
 {
     return (m_lastError & 0xFF) == SQLITE_CONSTRAINT;
@@ -233,7 +272,7 @@ bool SqliteDatabase::lastFailureRefusedValue() const
 
 void SqliteDatabase::rollbackQuietly()
 {
-    sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_exec(handle(), "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
 bool SqliteDatabase::isReadOnly(const QString &path)

@@ -1,5 +1,6 @@
 #pragma once
 #include "data/Database.h"
+#include "data/SqliteConnection.h"
 
 struct sqlite3;
 
@@ -15,6 +16,7 @@ public:
     void exec(const QString &sql) override;
     void setBusyTimeout(int milliseconds) override;
     bool lastFailureRefusedValue() const override;
+    std::unique_ptr<ChangeWatch> watchChanges(const QString &table) override;
 
     // True while the path still names the file this connection has open (not moved, deleted
     // or replaced); checkStillAtPath throws FileReplaced when not. Every write transaction
@@ -42,8 +44,14 @@ public:
     // The companion files SQLite keeps beside a database, and those present beside `path`.
     static constexpr const char *companionSuffixes[] = {"-wal", "-shm", "-journal"};
     static QStringList companionsOf(const QString &path);
+    static QString logOf(const QString &path) { return path + QLatin1String(companionSuffixes[0]); }
+    // Removes a file this process made, with every companion SQLite made beside it.
+    static void removeWithCompanions(const QString &path);
+    // True when `file` is the database file at `path` (by name past links, or by device and
+    // inode) or one of its companions.
+    static bool isFileOrCompanion(const QString &file, const QString &path);
 
-    sqlite3 *handle() const { return m_db; }
+    sqlite3 *handle() const { return m_db.get(); }
 
 protected:
     void begin(Transaction::Kind kind) override;
@@ -58,7 +66,7 @@ private:
 
     FileId m_id;
     int m_busyTimeoutMs = 0;
-    sqlite3 *m_db = nullptr;
+    SqliteConnection m_db;
     mutable int m_lastError = 0;
 };
 

@@ -29,6 +29,8 @@ public:
     int changes() const override { return m_changes; }
 
 private:
+    void bound(int resultCode);
+
     SqliteDatabase &m_db;
     sqlite3_stmt *m_stmt;
     int m_changes = 0;

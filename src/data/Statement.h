@@ -47,6 +47,19 @@ public:
     bool step() { return m_backend->step(); } // true: a row is ready; false: done. Throws the mapped error.
     void reset() { m_backend->reset(); }
 
+    // How a kept statement is run: reset (its bindings cleared) on the way in and again on the
+    // way out, however the run ends, so it never holds a read open or a stale value between runs.
+    class Reset {
+    public:
+        explicit Reset(Statement &statement) : m_statement(statement) { m_statement.reset(); }
+        ~Reset() { m_statement.reset(); }
+        Reset(const Reset &) = delete;
+        Reset &operator=(const Reset &) = delete;
+
+    private:
+        Statement &m_statement;
+    };
+
     int columnCount() const { return m_backend->columnCount(); }
     QString columnName(int column) const { return m_backend->columnName(column); }
     bool isNull(int column) const { return m_backend->isNull(column); }

@@ -1,5 +1,6 @@
 #include "forms/ErrorReporter.h"
 #include "core/Error.h"
+#include "core/SaveStopped.h"
 #include "forms/MessageBox.h"
 
 #include <QCoreApplication>
@@ -17,6 +18,8 @@ void ErrorReporter::report(const std::exception_ptr &failure)
 {
     try {
         std::rethrow_exception(failure);
+    } catch (const SaveStopped &) {
+        // The user has settled it in its box and chose to stay.
     } catch (const Error &e) {
         reportUnhandled(e.number(), e.text());
     } catch (const std::bad_alloc &) {

@@ -12,7 +12,8 @@ namespace vantrel {
 // Vantrel, and the program goes on. Exceptions must never unwind through Qt.
 class ErrorReporter {
 public:
-    // Runs a handler; returns false when it failed (and the failure has been reported).
+    // Runs a handler; returns false when it failed (and the failure has been reported), or
+    // when the user stopped it in a save's box (SaveStopped: seen already, so not reported).
     static bool guard(const std::function<void()> &handler);
     // For code that must not open a box while it runs (a paint event): the failure is
     // reported once the current event is over.

@@ -1,4 +1,5 @@
 #include "forms/FormObject.h"
+#include "core/OnFailure.h"
 #include "forms/FormWindow.h"
 #include "forms/Twips.h"
 
@@ -25,11 +26,9 @@ void FormObject::load()
     std::unique_ptr<FormWindow> window = createWindow();
     window->setObjectName(m_name);
     m_window = window.get();
-    try {
+    {
+        const OnFailure forgotten([this] { m_window = nullptr; }); // no half-built window stays behind
         finishLoad(window.get());
-    } catch (...) {
-        m_window = nullptr; // no half-built window stays behind
-        throw;
     }
     window.release(); // from here on unload() deletes it
 }
@@ -80,11 +79,9 @@ void FormObject::unload()
     if (!m_window || m_unloading)
         return;
     m_unloading = true;
-    try {
+    {
+        const OnFailure kept([this] { m_unloading = false; }); // the window stays; a later close tries again
         windowUnloading();
-    } catch (...) {
-        m_unloading = false; // the window stays; a later close tries again
-        throw;
     }
     FormWindow *window = m_window;
     m_window = nullptr;

@@ -21,16 +21,20 @@ void MessageBox::show(const QString &text, int /*buttons: only 0, OK, is used*/,
     box.exec();
 }
 
-bool MessageBox::askRetry(const QString &text)
+int MessageBox::choose(const QString &text, const QStringList &buttons, int defaultButton, int escapeButton)
 {
     QMessageBox box(QMessageBox::Warning, applicationTitle(), text, QMessageBox::NoButton, QApplication::activeWindow());
     box.setObjectName(QStringLiteral("VantrelMessageBox"));
     box.setWindowModality(Qt::ApplicationModal);
-    QPushButton *retry = box.addButton(QStringLiteral("重试"), QMessageBox::AcceptRole);
-    box.addButton(QStringLiteral("放弃更改"), QMessageBox::DestructiveRole);
-    box.setDefaultButton(retry);
+    QList<QPushButton *> added;
+    // One role for all: the box then keeps them in the order given on every desktop.
+    for (const QString &caption : buttons)
+        added << box.addButton(caption, QMessageBox::ActionRole);
+    box.setDefaultButton(added.value(defaultButton));
+    box.setEscapeButton(added.value(escapeButton));
     box.exec();
-    return box.clickedButton() == retry;
+    const int chosen = int(added.indexOf(qobject_cast<QPushButton *>(box.clickedButton())));
+    return chosen < 0 ? escapeButton : chosen;
 }
 
 } // namespace vantrel

@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -10,9 +11,10 @@ class MessageBox {
 public:
     static void show(const QString &text, int buttons = 0, const QString &title = QString());
     static QString applicationTitle();
-    // Text with 重试 (the default button: Enter retries) and 放弃更改; true for retry. Escape
-    // chooses neither, so an edit is never dropped by a stray key.
-    static bool askRetry(const QString &text);
+    // Text with buttons in the order given; returns the index of the one chosen. Enter
+    // chooses `defaultButton`, Escape (and the frame's close) `escapeButton`, so no stray key
+    // ever drops an edit.
+    static int choose(const QString &text, const QStringList &buttons, int defaultButton, int escapeButton);
 };
 
 } // namespace vantrel

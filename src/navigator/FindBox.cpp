@@ -82,7 +82,9 @@ QString FindBox::status() const
 void FindBox::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        event->modifiers() & Qt::ShiftModifier ? findPrevious() : findNext();
+        // Inside the boundary, as the buttons are: nothing thrown unwinds through Qt.
+        const bool backward = event->modifiers() & Qt::ShiftModifier;
+        ErrorReporter::guard([&] { backward ? findPrevious() : findNext(); });
         return;
     }
     QDialog::keyPressEvent(event); // Escape closes

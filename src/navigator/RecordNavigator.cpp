@@ -1,6 +1,7 @@
 #include "navigator/RecordNavigator.h"
 #include "core/DatabasePath.h"
 #include "core/Error.h"
+#include "core/SaveStopped.h"
 #include "data/BookSchema.h"
 #include "data/BookCursor.h"
 #include "forms/MessageBox.h"
@@ -125,16 +126,29 @@ void RecordNavigator::close()
     if (!d->cursor)
         return;
     // An edit goes only by the user's choice: a save that fails here is offered again until
-    // it is stored or the user discards it.
+    // it is stored, the user discards it, or goes back to the boxes (the window then stays).
     for (;;) {
         try {
-            d->leave(d->forAction(), ActionClose);
+            d->leave(d->forAction(), ActionClose, SaveSettler::When::Closing);
             break;
+        } catch (const SaveStopped &) {
+            throw;
         } catch (const Error &error) {
             if (d->edits().empty())
                 break;
-            if (!MessageBox::askRetry(ErrorCatalog::text(ErrorCatalog::UnsavedAtClose).arg(error.text())))
+            enum { Retry, Discard, Amend };
+            const int refused = SaveSettler::refusedColumn(error);
+            // Saving a refused value again cannot help: Enter goes back to the boxes then.
+            const int choice = MessageBox::choose(Error(ErrorCatalog::UnsavedAtClose, {error.text()}).text(),
+                                                  {QStringLiteral("重试"), QStringLiteral("放弃更改"), QStringLiteral("返回修改")},
+                                                  refused >= 0 ? Amend : Retry, Amend);
+            if (choice == Discard)
                 break;
+            if (choice == Amend) {
+                if (refused >= 0)
+                    d->boxes().focus(refused);
+                throw SaveStopped(error);
+            }
         }
     }
     d->closeRecordset();
@@ -167,13 +181,14 @@ void RecordNavigator::updateRecord()
 {
     BookCursor &e = d->forAction();
     if (!e.hasCurrent() && !e.isNew())
-        throw Error(ErrorCatalog::NoCurrentRecord);
+        throw Error(d->deletedShown ? ErrorCatalog::RecordDeleted : ErrorCatalog::NoCurrentRecord);
     const auto changes = d->edits();
     if (d->validateNotice(ActionUpdate, changes) == 0 && !changes.empty()) {
         d->fillBoxes(); // the handler declined the edits
         return;
     }
-    d->save(e, changes);
+    if (d->save(e, changes) == SaveSettler::Outcome::Discarded)
+        throw SaveStopped(Error(ErrorCatalog::RecordDeleted)); // nothing left to update
 }
 
 bool RecordNavigator::event(QEvent *event)

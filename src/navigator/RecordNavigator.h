@@ -62,7 +62,9 @@ public:
     void bind(QWidget *box, const QString &column);
 
     // Opens when its window loads and closes when the window unloads (saving pending edits
-    // first): the window calls these. Failures arrive as error notices, never as exceptions.
+    // first): the window calls these. Failures arrive as error notices, never as exceptions,
+    // except that close() throws SaveStopped when the user chose to stay with edits that
+    // could not be saved (返回修改, 取消): the window then stays open.
     // Destroying an open navigator without close() saves nothing.
     void open();
     void close();
@@ -83,6 +85,9 @@ public:
 
     QString caption() const;
     void setCaption(const QString &caption);
+    // What the caption says in place of the number while the book on screen is one another
+    // clerk deleted.
+    static QString deletedCaption() { return QStringLiteral("此书已被其他用户删除"); }
 
     // The text for an error number: the full text of the navigator's last error when the
     // number is that error's, else the catalogue's text.

@@ -2,6 +2,7 @@
 #include "navigator/ChangeFollower.h"
 #include "data/DatabaseLocation.h"
 #include "core/Error.h"
+#include "core/SaveStopped.h"
 #include "data/BookCursor.h"
 #include "forms/ErrorReporter.h"
 #include "forms/MessageBox.h"
@@ -56,7 +57,8 @@ BookCursor &RecordNavigatorPrivate::reconnect(BookCursor &e)
     const RecordNavigator::Settings &settings = q.settings();
     auto fresh = std::make_unique<BookCursor>(DatabaseLocation::resolve(settings.databaseName), settings.recordSource,
                                                    RecordNavigator::busyTimeoutMs);
-    fresh->takePlaceOf(e);
+    // Once the path named another file, what the boxes hold was read from that one.
+    fresh->takePlaceOf(e, stale);
     cursor = std::move(fresh);
     describeWatch(cursor->table().database().path());
     follower->start();
@@ -174,6 +176,10 @@ void RecordNavigatorPrivate::errorNotice(const Error &error)
 
 void RecordNavigatorPrivate::currentNotice()
 {
+    if (deletedShown) {
+        deletedShown = false;
+        q.setCaption(captionBeforeDeleted);
+    }
     if (q.onReposition)
         ErrorReporter::guard([&] { q.onReposition(); });
 }
@@ -187,28 +193,81 @@ std::int16_t RecordNavigatorPrivate::validateNotice(RecordNavigator::Action acti
     return saveFlag;
 }
 
-void RecordNavigatorPrivate::save(BookCursor &e, const Edits &changes)
+RecordNavigatorPrivate::Binding *RecordNavigatorPrivate::bindingOf(int column)
+{
+    for (Binding &b : bindings) {
+        if (b.box && b.column == column)
+            return &b;
+    }
+    return nullptr;
+}
+
+SaveSettler::Boxes RecordNavigatorPrivate::boxes()
+{
+    SaveSettler::Boxes out;
+    out.shown = [this](int column) {
+        if (Binding *b = bindingOf(column))
+            return boxText(b->box);
+        // A column with no box here (the browse window shows seven) keeps what was read.
+        return showsRecord() ? cursor->fieldText(column) : QString();
+    };
+    out.refill = [this](int column, const QString &stored) {
+        if (Binding *b = bindingOf(column)) {
+            filling = true;
+            fill(*b, stored);
+            b->dirty = false;
+            filling = false;
+        }
+    };
+    out.focus = [this](int column) {
+        if (Binding *b = bindingOf(column)) {
+            b->box->activateWindow();
+            b->box->setFocus(Qt::OtherFocusReason);
+        }
+    };
+    return out;
+}
+
+SaveSettler::Outcome RecordNavigatorPrivate::save(BookCursor &e, const Edits &changes, SaveSettler::When when)
 {
     const bool wasNew = e.isNew();
+    const std::optional<std::int64_t> before = e.currentKey();
+    SaveSettler::Outcome outcome;
     try {
-        e.save(changes);
+        outcome = SaveSettler::save(e, changes, boxes(), when);
     } catch (const Error &error) {
         if (error.number() == ErrorCatalog::FileReplaced)
             stale = true; // found under the write lock: the message is this one
         throw;
     }
+    if (outcome == SaveSettler::Outcome::Discarded) {
+        e.rereadCurrent();
+        fillBoxes();
+        if (!showsRecord())
+            noteDeleted();
+        return outcome;
+    }
     fillBoxes();
-    if (wasNew)
+    if (wasNew || e.currentKey() != before)
         currentNotice(); // the stored record is current now, with a position
+    return outcome;
 }
 
-void RecordNavigatorPrivate::leave(BookCursor &e, RecordNavigator::Action action)
+void RecordNavigatorPrivate::noteDeleted()
+{
+    if (!deletedShown)
+        captionBeforeDeleted = q.caption();
+    deletedShown = true;
+    q.setCaption(RecordNavigator::deletedCaption());
+}
+
+void RecordNavigatorPrivate::leave(BookCursor &e, RecordNavigator::Action action, SaveSettler::When when)
 {
     if (!e.hasCurrent() && !e.isNew())
         return;
     const auto changes = edits();
     if (validateNotice(action, changes) != 0 && action != RecordNavigator::ActionDelete)
-        save(e, changes);
+        save(e, changes, when);
 }
 
 void RecordNavigatorPrivate::move(RecordNavigator::Action action, const std::function<bool(BookCursor &)> &step)
@@ -218,9 +277,12 @@ void RecordNavigatorPrivate::move(RecordNavigator::Action action, const std::fun
     bool became = false;
     try {
         became = step(e);
-    } catch (const Error &) {
-        if (!e.hasCurrent() && !e.isNew())
+    } catch (const Error &error) {
+        if (!e.hasCurrent() && !e.isNew()) {
             fillBoxes(); // the record shown has gone: its values do not stay on view
+            if (error.number() == ErrorCatalog::RecordDeleted)
+                noteDeleted();
+        }
         throw;
     }
     fillBoxes();
@@ -237,6 +299,10 @@ void RecordNavigatorPrivate::openOnFirstRecord(const RecordNavigator::Settings &
     cursor = std::make_unique<BookCursor>(location, settings.recordSource, RecordNavigator::busyTimeoutMs);
     describeWatch(location);
     othersPending = false;
+    if (deletedShown) {
+        deletedShown = false;
+        q.setCaption(captionBeforeDeleted);
+    }
     follower->start();
     const bool became = cursor->moveFirst();
     fillBoxes();
@@ -249,6 +315,8 @@ void RecordNavigatorPrivate::own(const std::function<void()> &work)
     try {
         const WaitCursor waiting; // gone before a message about a failure shows
         work();
+    } catch (const SaveStopped &) {
+        // Settled in its box: the user chose to stay with the record.
     } catch (const Error &error) {
         errorNotice(error);
     }
@@ -267,11 +335,21 @@ bool RecordNavigatorPrivate::followOthers()
     try {
         othersPending = cursor->othersChanged() || othersPending;
         const bool edited = std::any_of(bindings.begin(), bindings.end(), [](const Binding &b) { return b.dirty; });
-        if (!othersPending || edited || cursor->isNew())
+        if (!othersPending || cursor->isNew())
             return true;
+        if (edited) {
+            // The typing stays; that the book itself is gone is said at once.
+            QVariantList now;
+            if (cursor->hasCurrent() && !deletedShown && !cursor->readStored(now))
+                noteDeleted();
+            return true;
+        }
         othersPending = false;
-        if (cursor->rereadCurrent())
+        if (cursor->rereadCurrent()) {
             fillBoxes();
+            if (!cursor->hasCurrent())
+                noteDeleted();
+        }
         return true;
     } catch (const Error &) {
         // Nobody asked for this check; what the user does next meets the same failure and

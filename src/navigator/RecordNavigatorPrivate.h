@@ -1,6 +1,7 @@
 #pragma once
 #include "navigator/RecordNavigator.h"
 #include "navigator/Recordset.h"
+#include "navigator/SaveSettler.h"
 
 #include <QPointer>
 #include <QString>
@@ -45,6 +46,10 @@ public:
     QString lastErrorText;
     std::unique_ptr<ChangeFollower> follower;
     bool othersPending = false; // others committed while the boxes held edits
+    // The book on screen was deleted by another clerk, and the caption says so instead of
+    // its number until a record becomes current again.
+    bool deletedShown = false;
+    QString captionBeforeDeleted;
 
     BookCursor &open() const; // throws ObjectNotSet when closed
     // The record set for an action that may write: still the file at the path, or, once the
@@ -79,9 +84,16 @@ public:
     // The before-change notice as raised; returns the save flag as the handler left it.
     std::int16_t validateNotice(RecordNavigator::Action action, const Edits &changes);
 
-    void save(BookCursor &e, const Edits &changes);
+    // The boxes as the settler of a refused save sees them.
+    SaveSettler::Boxes boxes();
+    Binding *bindingOf(int column);
+    // Saves, settling with the user what stands in the way (SaveSettler); Discarded when they
+    // dropped the edits, and the boxes then show what is stored.
+    SaveSettler::Outcome save(BookCursor &e, const Edits &changes, SaveSettler::When when = SaveSettler::When::Working);
     // Raises the before-change notice; saves first when the flag is still set on return.
-    void leave(BookCursor &e, RecordNavigator::Action action);
+    void leave(BookCursor &e, RecordNavigator::Action action, SaveSettler::When when = SaveSettler::When::Working);
+    // Says at once that the book on screen is gone (another clerk deleted it).
+    void noteDeleted();
     // Leaves the current record, then takes the step; the boxes follow what became current.
     void move(RecordNavigator::Action action, const std::function<bool(BookCursor &)> &step);
     void openOnFirstRecord(const RecordNavigator::Settings &settings); // throws

@@ -3,13 +3,15 @@
 
 #include <QPainter>
 #include <QTextBoundaryFinder>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <memory>
 
 namespace vantrel {
 
 namespace {
 using Kind = ReportDesign::SectionKind;
-// The text is cut to its box beforehand, so nothing is clipped in the middle of a glyph.
-constexpr int textFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip;
 } // namespace
 
 QFont ReportPainter::fontInTwips(const FontDesign &design)
@@ -75,27 +77,91 @@ QString ReportPainter::caption(const ReportDesign::Control &label, int page, int
     return out;
 }
 
-QString ReportPainter::fitted(const QString &text, const QFontMetricsF &metrics, qreal width)
+namespace {
+
+// A line laid out on its own, as drawText would: no wrapping, trailing spaces counted.
+class Shaped {
+public:
+    Shaped(const QString &text, const QFont &font) : m_layout(text, font)
+    {
+        QTextOption option;
+        option.setWrapMode(QTextOption::NoWrap);
+        option.setFlags(QTextOption::IncludeTrailingSpaces);
+        m_layout.setTextOption(option);
+        m_layout.setCacheEnabled(true);
+        m_layout.beginLayout();
+        m_line = m_layout.createLine();
+        m_layout.endLayout();
+    }
+    qreal width() const { return m_line.isValid() ? m_line.naturalTextWidth() : 0; }
+    qreal xAt(qsizetype position) const { return m_line.cursorToX(int(position)); }
+    QList<QGlyphRun> glyphs() const { return m_layout.glyphRuns(); }
+
+private:
+    QTextLayout m_layout;
+    QTextLine m_line;
+};
+
+// The first line of a value cut after its last whole character (grapheme cluster) that fits,
+// and the glyphs of that part: a line is shaped once; one that does not fit is measured in
+// place, and the part kept is shaped again on its own, as it prints, and must fit so.
+QList<QGlyphRun> fit(const QString &text, const QFont &font, qreal width, QString *kept)
 {
     const qsizetype lineEnd = text.indexOf(QLatin1Char('\n'));
     const QString line = lineEnd < 0 ? text : text.left(lineEnd);
-    if (metrics.horizontalAdvance(line) <= width)
-        return line;
-    // The longest run of whole characters (grapheme clusters) that fits: binary search over
-    // the boundaries, as a prefix's width grows with its length.
+    const Shaped whole(line, font);
+    if (whole.width() <= width) {
+        *kept = line;
+        return whole.glyphs();
+    }
     QList<qsizetype> ends;
     QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, line);
     for (qsizetype at = graphemes.toNextBoundary(); at > 0; at = graphemes.toNextBoundary())
         ends << at;
-    qsizetype lo = 0, hi = ends.size(); // ends[0 .. lo) fit
-    while (lo < hi) {
-        const qsizetype mid = (lo + hi) / 2;
-        if (metrics.horizontalAdvance(line.left(ends[mid])) <= width)
-            lo = mid + 1;
-        else
-            hi = mid;
+    // The longest prefix that fits in place; its width on its own decides (kerning across
+    // the cut may make the two differ), so step to where that holds too.
+    qsizetype n = std::upper_bound(ends.begin(), ends.end(), width,
+                                   [&](qreal w, qsizetype end) { return w < whole.xAt(end); })
+        - ends.begin();
+    auto part = std::make_unique<Shaped>(line.left(ends.value(n - 1)), font);
+    while (n > 0 && part->width() > width) {
+        --n;
+        part = std::make_unique<Shaped>(line.left(ends.value(n - 1)), font);
     }
-    return lo == 0 ? QString() : line.left(ends[lo - 1]);
+    while (n > 0 && n < ends.size()) {
+        auto longer = std::make_unique<Shaped>(line.left(ends[n]), font);
+        if (longer->width() > width)
+            break;
+        part = std::move(longer);
+        ++n;
+    }
+    if (n == 0) {
+        kept->clear();
+        return {};
+    }
+    *kept = line.left(ends[n - 1]);
+    return part->glyphs();
+}
+
+} // namespace
+
+QString ReportPainter::fitted(const QString &text, const QFont &font, qreal width)
+{
+    QString kept;
+    fit(text, font, width, &kept);
+    return kept;
+}
+
+const QList<QGlyphRun> &ReportPainter::cell(const Style &style, const QString &text, int width) const
+{
+    CellKey key{&style, width, text};
+    if (const auto found = m_cells.constFind(key); found != m_cells.cend())
+        return *found;
+    // Values seen once (titles, book numbers) would otherwise grow it with the report.
+    if (m_cells.size() >= 4096)
+        m_cells.clear();
+    QString kept;
+    return *m_cells.insert(std::move(key), fit(text, style.font, width, &kept));
 }
 
 void ReportPainter::paintPage(QPainter &painter, const ReportLayout &layout, int page,
@@ -131,11 +197,13 @@ void ReportPainter::paintPage(QPainter &painter, const ReportLayout &layout, int
             if (text.isEmpty())
                 continue;
             const Style &style = styleOf(c);
-            text = fitted(text, style.metrics, c.width);
-            if (text.isEmpty())
+            const QList<QGlyphRun> &glyphs = cell(style, text, c.width);
+            if (glyphs.isEmpty())
                 continue;
             use(style);
-            painter.drawText(QRect(placed.left + c.left, placed.top + c.top, c.width, c.height), textFlags, text);
+            const QPointF at(placed.left + c.left, placed.top + c.top);
+            for (const QGlyphRun &run : glyphs)
+                painter.drawGlyphRun(at, run);
         }
     }
 }

@@ -2,6 +2,10 @@
 #include "report/ReportDocument.h"
 
 #include <QString>
+#include <functional>
+
+class QPainter;
+class QPdfWriter;
 
 namespace vantrel {
 
@@ -11,7 +15,15 @@ namespace vantrel {
 class ReportPdfFile {
 public:
     // Reads the document's rows afresh. Returns false when progress cancelled; throws Error.
-    static bool write(ReportDocument &document, const QString &path, const ReportDocument::Progress &progress = {});
+    // Pages [from, to] (zero-based; to -1: the last) when a range is given.
+    static bool write(ReportDocument &document, const QString &path, const ReportDocument::Progress &progress = {},
+                      int from = 0, int to = -1);
+
+    // Any A4 document of ours (labels, lists): `paint` draws every page on a painter in twips
+    // from the paper's corner and returns false when cancelled. `source` is the database read,
+    // which the file may never replace.
+    using Painting = std::function<bool(QPainter &painter, QPdfWriter &writer)>;
+    static bool write(const QString &path, const QString &source, const QString &title, const Painting &paint);
 };
 
 } // namespace vantrel

@@ -1,5 +1,12 @@
 #include "report/ReportViewer.h"
 #include "forms/ErrorReporter.h"
+#include "core/Error.h"
+#include "report/DocumentOutput.h"
+#include "report/LabelSheet.h"
+#include "report/LowStockReport.h"
+#include "report/OutputDialog.h"
+#include "report/PrintDialog.h"
+#include "report/PrintQueue.h"
 #include "report/ReportDocument.h"
 #include "report/ReportPdfFile.h"
 #include "report/ReportPreview.h"
@@ -12,12 +19,9 @@
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPrintDialog>
-#include <QPrinter>
-#include <QProgressDialog>
-#include <QStandardPaths>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <optional>
 
 namespace vantrel {
 
@@ -30,24 +34,6 @@ std::unique_ptr<ReportDocument> jobFor(ReportDocument &shown)
     auto job = std::make_unique<ReportDocument>(shown.design(), shown.title());
     job->environment().Connection1().setFilePath(shown.environment().Connection1().filePath());
     return job;
-}
-
-// Runs a print or an export under a progress box with a cancel button; `perPage` takes the
-// page done and the page count.
-bool withProgress(QWidget *parent, const char *name, const QString &starting, const QString &perPage,
-                  const std::function<bool(const ReportDocument::Progress &)> &work)
-{
-    QProgressDialog progress(starting, QStringLiteral("取消"), 0, 1, parent);
-    progress.setObjectName(QLatin1String(name));
-    progress.setWindowTitle(QStringLiteral("Vantrel"));
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(500);
-    return work([&](int done, int total) {
-        progress.setMaximum(total);
-        progress.setLabelText(perPage.arg(done).arg(total));
-        progress.setValue(done);
-        return !progress.wasCanceled();
-    });
 }
 
 } // namespace
@@ -96,6 +82,10 @@ ReportViewer::ReportViewer(std::shared_ptr<ReportDocument> document, QWidget *pa
     bar->addAction(addCommand(QStringLiteral("print"), QStringLiteral("打印…"), {QKeySequence(Qt::CTRL | Qt::Key_P)},
                               &ReportViewer::print));
     bar->addAction(addCommand(QStringLiteral("exportPdf"), QStringLiteral("导出 PDF…"), {}, &ReportViewer::exportPdf));
+    bar->addSeparator();
+    bar->addAction(addCommand(QStringLiteral("labels"), QStringLiteral("价签…"), {QKeySequence(Qt::CTRL | Qt::Key_L)},
+                              &ReportViewer::labels));
+    bar->addAction(addCommand(QStringLiteral("lowStock"), QStringLiteral("库存不足…"), {}, &ReportViewer::lowStock));
 
     auto action = [this](const char *name) { return findChild<QAction *>(QLatin1String(name)); };
     ErrorReporter::connect(action("zoomIn"), &QAction::triggered, m_preview, &ReportPreview::zoomIn);
@@ -109,6 +99,12 @@ ReportViewer::ReportViewer(std::shared_ptr<ReportDocument> document, QWidget *pa
     layout->setSpacing(0);
     layout->addWidget(bar);
     layout->addWidget(m_preview, 1);
+    m_status = new QLabel(this);
+    m_status->setObjectName(QStringLiteral("statusLine"));
+    m_status->setAccessibleName(QStringLiteral("状态"));
+    m_status->setContentsMargins(6, 2, 6, 2);
+    m_status->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    layout->addWidget(m_status);
 
     m_preview->setDocument(m_document.get());
     m_preview->fitWidth();
@@ -175,37 +171,94 @@ void ReportViewer::jumpToTypedPage()
 
 QString ReportViewer::suggestedFile()
 {
-    // A home without a Documents folder (no desktop session made one) gets the file at its top.
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (folder.isEmpty() || !QFileInfo(folder).isDir())
-        folder = QDir::homePath();
-    return QDir(folder).filePath(QStringLiteral("图书报表.pdf"));
+    return DocumentOutput::suggestedFile(QStringLiteral("图书报表.pdf"));
+}
+
+void ReportViewer::labels()
+{
+    const LabelSheet sheet;
+    const qint64 books = m_document->rowCount();
+    OutputDialog dialog(QStringLiteral("价签"),
+                        QStringLiteral("每本图书一张价签：共 %1 张，%2 页（每页 %3 × %4 张）。")
+                            .arg(books).arg(std::max(1, sheet.pageCount(books))).arg(sheet.columns()).arg(sheet.rows()),
+                        QString(), 0, 0, 0, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const QString source = m_document->environment().Connection1().filePath();
+    output(dialog.choice() == OutputDialog::Choice::Print, QStringLiteral("价签"), QStringLiteral("价签.pdf"),
+           [source](const QString &path, const ReportDocument::Progress &progress) {
+               return LabelSheet::writeAllBooks(path, source, progress);
+           });
+}
+
+void ReportViewer::lowStock()
+{
+    OutputDialog dialog(QStringLiteral("库存不足图书"), QStringLiteral("列出图书数量少于下面这个数的图书，按数量、再按图书号排列。"),
+                        QStringLiteral("数量少于(&N)："), LowStockReport::defaultBelow, 1, 1000000000, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const QString source = m_document->environment().Connection1().filePath();
+    const int below = dialog.number();
+    output(dialog.choice() == OutputDialog::Choice::Print, LowStockReport::title(below), QStringLiteral("库存不足图书.pdf"),
+           [source, below](const QString &path, const ReportDocument::Progress &progress) {
+               return LowStockReport::write(path, source, below, progress);
+           });
+}
+
+void ReportViewer::output(bool print, const QString &title, const QString &fileName, const DocumentOutput::Write &write)
+{
+    m_status->clear();
+    QString said;
+    try {
+        said = print ? DocumentOutput::print(this, title, write)
+                     : DocumentOutput::exportPdf(this, fileName, write);
+    } catch (const Error &e) {
+        m_status->setText(QStringLiteral("没有完成：%1").arg(e.text()));
+        throw;
+    }
+    m_status->setText(said);
 }
 
 void ReportViewer::print()
 {
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setPageSize(QPageSize(QPageSize::A4));
-    printer.setPageOrientation(QPageLayout::Portrait);
-    printer.setDocName(m_document->title());
-    // The dialog takes its print-to-file name from the printer when it is made; cleared again
-    // at once, so a real printer stays the one chosen first.
-    printer.setOutputFileName(suggestedFile());
-    QPrintDialog dialog(&printer, this);
-    printer.setOutputFileName(QString());
-    dialog.setWindowTitle(QStringLiteral("打印报表"));
-    dialog.setOption(QAbstractPrintDialog::PrintPageRange);
-    dialog.setMinMax(1, std::max(1, m_preview->pageCount()));
+    const QList<PrintQueue::Queue> queues = PrintQueue::queues();
+    if (queues.isEmpty())
+        throw Error(ErrorCatalog::NoPrinter);
+    PrintDialog dialog(QStringLiteral("打印报表"), queues, m_preview->pageCount(), this);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    ErrorReporter::guard([&] { printTo(printer); });
+    ErrorReporter::guard([&] { printTo(dialog.queue(), dialog.copies(), dialog.fromPage(), dialog.toPage()); });
 }
 
-bool ReportViewer::printTo(QPrinter &printer)
+bool ReportViewer::printTo(const QString &queue, int copies, int from, int to)
 {
     auto job = jobFor(*m_document);
-    return withProgress(this, "printProgress", QStringLiteral("正在打印…"), QStringLiteral("正在打印第 %1 页，共 %2 页…"),
-                        [&](const ReportDocument::Progress &progress) { return job->print(printer, progress); });
+    // The job's pages are the preview's: both are laid out on A4.
+    const int count = m_preview->pageCount();
+    if (to < 0 || to >= count)
+        to = count - 1;
+    from = std::clamp(from, 0, to);
+    m_status->clear();
+    std::optional<PrintQueue::Sent> sent;
+    try {
+        sent = PrintQueue::print(queue, m_document->title(), copies, [&](const QString &pdf) {
+            const bool written = DocumentOutput::withProgress(this, "printProgress", QStringLiteral("正在打印…"),
+                                              QStringLiteral("正在准备第 %1 页，共 %2 页…"),
+                                              [&](const ReportDocument::Progress &progress) {
+                                                  return ReportPdfFile::write(*job, pdf, progress, from, to);
+                                              });
+            return written ? to - from + 1 : 0;
+        });
+    } catch (const Error &e) {
+        m_status->setText(QStringLiteral("没有打印：%1").arg(e.text()));
+        throw;
+    }
+    if (!sent) {
+        m_status->setText(QStringLiteral("打印已取消。"));
+        return false;
+    }
+    m_status->setText(sent->statusText());
+    return true;
 }
 
 void ReportViewer::exportPdf()
@@ -223,7 +276,7 @@ void ReportViewer::exportPdf()
 bool ReportViewer::exportPdfTo(const QString &path)
 {
     auto job = jobFor(*m_document);
-    return withProgress(this, "exportProgress", QStringLiteral("正在导出 PDF…"),
+    return DocumentOutput::withProgress(this, "exportProgress", QStringLiteral("正在导出 PDF…"),
                         QStringLiteral("正在导出第 %1 页，共 %2 页…"),
                         [&](const ReportDocument::Progress &progress) { return ReportPdfFile::write(*job, path, progress); });
 }

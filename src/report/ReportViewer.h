@@ -1,11 +1,12 @@
 #pragma once
+#include "report/DocumentOutput.h"
+
 #include <QWidget>
 #include <memory>
 
 class QAction;
 class QLabel;
 class QLineEdit;
-class QPrinter;
 
 namespace vantrel {
 
@@ -31,10 +32,18 @@ public:
     void lastPage();
     void print();
     void exportPdf();
-    bool printTo(QPrinter &printer);
+    // Prints pages [from, to] (zero-based) on a queue; the status line says what became of
+    // it. False when cancelled.
+    bool printTo(const QString &queue, int copies = 1, int from = 0, int to = -1);
     bool exportPdfTo(const QString &path);
+    // Price labels for every book, and the low-stock list: each asks, then prints or exports.
+    void labels();
+    void lowStock();
 
-    // Where a saved report goes first, for the export dialog and print-to-file alike: the
+    // The line under the preview: what the last print did.
+    QLabel *statusLine() const { return m_status; }
+
+    // Where an exported report goes first: the
     // user's Documents folder (else the home folder), "图书报表.pdf".
     static QString suggestedFile();
 
@@ -42,12 +51,14 @@ private:
     QAction *addCommand(const QString &name, const QString &text, const QList<QKeySequence> &keys,
                         void (ReportViewer::*handler)());
     void jumpToTypedPage();
+    void output(bool print, const QString &title, const QString &fileName, const DocumentOutput::Write &write);
     void showPosition();
 
     std::shared_ptr<ReportDocument> m_document;
     ReportPreview *m_preview;
     QLabel *m_position;
     QLineEdit *m_pageBox;
+    QLabel *m_status;
 };
 
 } // namespace vantrel

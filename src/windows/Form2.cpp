@@ -1,4 +1,5 @@
 #include "windows/Form2.h"
+#include "core/Error.h"
 #include "navigator/RecordNavigator.h"
 #include "forms/ErrorReporter.h"
 #include "forms/FormBuilder.h"
@@ -191,13 +192,14 @@ void Form2::Data1_Error(std::int16_t &dataErr, std::int16_t &response)
 void Form2::Data1_Reposition()
 {
     MousePointer::set(MousePointer::Default);
-    // From here on failures are passed over: the caption then stays as it was.
+    // From here on the data errors of these steps are passed over: the caption then stays as
+    // it was. Anything else (no memory, a fault of ours) goes on to the error boundary.
     try {
         const std::int32_t position = m_data1->recordset().absolutePosition();
         if (position == std::numeric_limits<std::int32_t>::max())
             return; // position + 1 overflows 32 bits
         m_data1->setCaption(QStringLiteral("记录：") + QString::number(position + 1));
-    } catch (const std::exception &) {
+    } catch (const Error &) {
     }
 }
 

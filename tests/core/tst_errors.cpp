@@ -2,6 +2,7 @@
 
 #include "core/Error.h"
 
+#include <QSet>
 #include <QTest>
 
 using namespace vantrel;
@@ -35,6 +36,21 @@ private slots:
         for (const QString &part : shown)
             QVERIFY2(error.text().contains(part), qPrintable(error.text()));
         QCOMPARE(QString::fromStdString(error.what()), error.text());
+    }
+
+    // Numbers are handed out by range from several places: two texts under one number would
+    // leave one of them unreachable without a word.
+    void everyNumberHasOneText()
+    {
+        const QList<int> numbers = ErrorCatalog::numbers();
+        QVERIFY(numbers.contains(int(ErrorCatalog::ValueRefused)));
+        QVERIFY(numbers.contains(int(ErrorCatalog::ImportTargetAppeared)));
+        QSet<int> seen;
+        for (int n : numbers) {
+            QVERIFY2(!seen.contains(n), qPrintable(QStringLiteral("error %1 has two texts").arg(n)));
+            seen.insert(n);
+            QVERIFY2(!ErrorCatalog::text(n).contains(QString::number(n)), qPrintable(ErrorCatalog::text(n)));
+        }
     }
 };
 

@@ -47,6 +47,42 @@ private slots:
         QCOMPARE(numberOf(*db, number.key), QStringLiteral("25"));
         QVERIFY(!search.find("出版社", "没有这家", first.key, Direction::Forward).key);
     }
+
+    // A scan folds only where folding can change the answer: ASCII letters on both engines,
+    // and on a server whatever its lower() folds; text without letters is matched as it is.
+    void scanFoldsWhatEachEngineFolds_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("onFile");   // found on a file
+        QTest::addColumn<bool>("onServer"); // found on a server
+        QTest::newRow("ASCII, other case") << "gUIDE" << true << true;
+        QTest::newRow("beyond ASCII, other case") << "é" << false << true;
+        QTest::newRow("beyond ASCII, same case") << "É" << true << true;
+        QTest::newRow("mixed, only ASCII in other case") << "ÉTÉ gUIDE" << true << true;
+        QTest::newRow("no letters") << "6.0（第" << true << true;
+        QTest::newRow("no letters, not there") << "6.0（第二" << false << false;
+    }
+    void scanFoldsWhatEachEngineFolds()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, onFile);
+        QFETCH(bool, onServer);
+        TempData temp;
+        const QString location = temp.makeBookDatabase(3);
+        {
+            const auto db = Database::open(location, Database::OpenMode::ReadWrite);
+            auto st = db->prepare(QStringLiteral(R"sql(UPDATE "图书记录表" SET "图书名称" = ?1 WHERE "图书号" = '02')sql"));
+            st.bind(1, QStringLiteral("ÉTÉ Guide 6.0（第一版）"));
+            st.step();
+        }
+        if (!TestEngines::onServer())
+            TempData::dropSearchIndex(location); // the scan, not the file's trigram index
+        const auto db = Database::open(location, Database::OpenMode::ReadOnly);
+        BookSearch search(*db);
+        QVERIFY(!search.indexed(QStringLiteral("图书名称"), text));
+        const auto found = search.find(QStringLiteral("图书名称"), text, std::nullopt, Direction::Forward);
+        QCOMPARE(numberOf(*db, found.key), (TestEngines::onServer() ? onServer : onFile) ? QStringLiteral("02") : QString());
+    }
 };
 
 VANTREL_TEST(BookSearchEnginesTest);

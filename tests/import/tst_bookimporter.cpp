@@ -1,7 +1,7 @@
 #include "BookImporter.h"
 #include "data/BookSchema.h"
 #include "data/SqliteDatabase.h"
-#include "ImportError.h"
+#include "core/Error.h"
 #include "ImportTestData.h"
 #include "TestMain.h"
 
@@ -13,7 +13,7 @@ using vantrel::BookImporter;
 using vantrel::BookSchema;
 using vantrel::Database;
 using vantrel::SqliteDatabase;
-using vantrel::ImportError;
+using vantrel::Error;
 using vantrel::SourceTable;
 using Value = vantrel::SourceTable::Value;
 
@@ -123,7 +123,7 @@ private slots:
         try {
             BookImporter().write(source, target);
             QFAIL("a refused value was imported");
-        } catch (const ImportError &e) {
+        } catch (const Error &e) {
             QVERIFY2(e.text().contains(QStringLiteral("第 2 行（图书号 A2）“%1”").arg(column)), qPrintable(e.text()));
             QVERIFY2(e.text().contains(QStringLiteral("第 4 行（图书号 A4）“%1”").arg(column)), qPrintable(e.text()));
             QVERIFY(e.text().contains(QStringLiteral("--refused-as-null")));
@@ -167,7 +167,7 @@ private slots:
         try {
             BookImporter().write(source, target);
             QFAIL("imported without the column 作者");
-        } catch (const ImportError &e) {
+        } catch (const Error &e) {
             QVERIFY2(e.text().contains(QStringLiteral("没有列“作者”")), qPrintable(e.text()));
         }
         QVERIFY(!QFile::exists(target));
@@ -215,7 +215,7 @@ private slots:
         try {
             BookImporter::checkTarget(target, false);
             QFAIL("accepted a target that exists");
-        } catch (const ImportError &e) {
+        } catch (const Error &e) {
             QVERIFY2(e.text().contains(target) && e.text().contains(QStringLiteral("已经存在")), qPrintable(e.text()));
         }
         QFile::remove(target);
@@ -226,12 +226,12 @@ private slots:
         QVERIFY(other.open(QIODevice::WriteOnly));
         other.write("someone else's");
         other.close();
-        QVERIFY_THROWS_EXCEPTION(ImportError, BookImporter().write(bookSource({bookRow("D1")}), target));
+        QVERIFY_THROWS_EXCEPTION(Error, BookImporter().write(bookSource({bookRow("D1")}), target));
         QVERIFY(other.open(QIODevice::ReadOnly));
         QCOMPARE(other.readAll(), QByteArray("someone else's"));
         QCOMPARE(ImportTestData::leftovers(dir.path()), QStringList());
 
-        QVERIFY_THROWS_EXCEPTION(ImportError, BookImporter::checkTarget(dir.filePath("no/such/books.db"), false));
+        QVERIFY_THROWS_EXCEPTION(Error, BookImporter::checkTarget(dir.filePath("no/such/books.db"), false));
         BookImporter::checkTarget(dir.filePath("made/here/books.db"), true);
         QVERIFY(QFileInfo(dir.filePath("made/here")).isDir());
     }

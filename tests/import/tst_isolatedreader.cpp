@@ -1,4 +1,4 @@
-#include "ImportError.h"
+#include "core/Error.h"
 #include "Fixture.h"
 #include "ImportTestData.h"
 #include "IsolatedReader.h"
@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <unistd.h>
 
-using vantrel::ImportError;
+using vantrel::Error;
 using vantrel::IsolatedReader;
 using vantrel::SourceTable;
 using Value = vantrel::SourceTable::Value;
@@ -61,16 +61,21 @@ private slots:
         QCOMPARE(row[6].kind, Value::Unsupported);
     }
 
+    // The reader's error comes over whole: its number and what fills it, a "%2" in a name
+    // included, so the message reads as the reader's own.
     void passesTheReadersMessageOn()
     {
-        const IsolatedReader reader([](const QString &, const QString &) -> SourceTable {
-            throw ImportError(QStringLiteral("文件中没有表“图书记录表”。"));
+        const QStringList args = {QStringLiteral("a%2.mdb"), QStringLiteral("图书记录表"), QString(), QString()};
+        const IsolatedReader reader([&](const QString &, const QString &) -> SourceTable {
+            throw Error(vantrel::ErrorCatalog::SourceTableMissing, args);
         });
         try {
             reader.read(QStringLiteral("a.mdb"), QStringLiteral("图书记录表"));
             QFAIL("no error");
-        } catch (const ImportError &e) {
-            QCOMPARE(e.text(), QStringLiteral("文件中没有表“图书记录表”。"));
+        } catch (const Error &e) {
+            QCOMPARE(e.number(), int(vantrel::ErrorCatalog::SourceTableMissing));
+            QCOMPARE(e.args(), args);
+            QCOMPARE(e.text(), QStringLiteral("文件“a%2.mdb”中没有表“图书记录表”。"));
         }
     }
 
@@ -123,9 +128,52 @@ private slots:
         try {
             reader.read(QStringLiteral("damaged.mdb"), QStringLiteral("图书记录表"));
             QFAIL("no error");
-        } catch (const ImportError &e) {
+        } catch (const Error &e) {
             QVERIFY2(e.text().contains(QStringLiteral("damaged.mdb")), qPrintable(e.text()));
             QVERIFY2(e.text().contains(message), qPrintable(e.text()));
+        }
+    }
+
+    // The child's limits follow the size of the file it reads: a small file that makes the
+    // reader loop or allocate without end is stopped after a second and at a small part of
+    // 1 GB; a large one may take the memory reading it needs.
+    void limitsFollowTheFileSize_data()
+    {
+        QTest::addColumn<qint64>("fileBytes");
+        QTest::addColumn<int>("how");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("118 KB, endless loop") << qint64(118) * 1024 << 0 << "读取用时超过 1 秒";
+        QTest::newRow("118 KB, 400 MB") << qint64(118) * 1024 << 1 << "大得无法读取";
+        QTest::newRow("200 MB, 400 MB") << (qint64(200) << 20) << 1 << QString();
+    }
+    void limitsFollowTheFileSize()
+    {
+        QFETCH(qint64, fileBytes);
+        QFETCH(int, how);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        QFile file(dir.filePath(QStringLiteral("sized.mdb")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(fileBytes)); // a sparse file: only its size counts here
+        file.close();
+        const IsolatedReader reader([how](const QString &, const QString &) -> SourceTable {
+            if (how == 0) {
+                volatile unsigned long spins = 0;
+                for (;;)
+                    spins = spins + 1;
+            }
+            QByteArray touched(qsizetype(400) << 20, '\1'); // through malloc, as Qt's containers
+            touched[0] = 2;
+            SourceTable t;
+            t.columns << QStringLiteral("x");
+            return t;
+        });
+        try {
+            const SourceTable t = reader.read(file.fileName(), QStringLiteral("图书记录表"));
+            QVERIFY2(message.isEmpty(), "read in full");
+            QCOMPARE(t.columns, QStringList{QStringLiteral("x")});
+        } catch (const Error &e) {
+            QVERIFY2(!message.isEmpty() && e.text().contains(message), qPrintable(e.text()));
         }
     }
 
@@ -159,12 +207,11 @@ private slots:
                 QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
                 out.write(bytes);
                 out.close();
-                IsolatedReader reader;
-                reader.setTimeLimit(2);
+                const IsolatedReader reader; // the limits a file this small gets: a second
                 try {
                     reader.read(path, QString::fromLatin1(source.table));
                     ++tables;
-                } catch (const ImportError &e) {
+                } catch (const Error &e) {
                     QVERIFY2(e.text().contains(path), qPrintable(e.text())); // names the file it could not read
                     ++messages;
                 }

@@ -1,5 +1,5 @@
 #include "data/BookSchema.h"
-#include "ImportError.h"
+#include "core/Error.h"
 #include "Fixture.h"
 #include "ImportTestData.h"
 #include "MdbReader.h"
@@ -10,7 +10,7 @@
 #include <QStandardPaths>
 #include <QTest>
 
-using vantrel::ImportError;
+using vantrel::Error;
 using vantrel::MdbReader;
 using vantrel::SourceTable;
 using vantrel::TextDecoder;
@@ -168,7 +168,7 @@ private slots:
             MdbReader(QStringLiteral("CP1252"))
                 .read(ImportTestData::fixture(QStringLiteral("books_jet3_gbk.mdb")), vantrel::BookSchema::table());
             QFAIL("read a table whose name cannot be decoded");
-        } catch (const ImportError &e) {
+        } catch (const Error &e) {
             QVERIFY2(e.text().contains(QStringLiteral("没有表“图书记录表”")), qPrintable(e.text()));
             QVERIFY(e.text().contains(QStringLiteral("--encoding")));
         }

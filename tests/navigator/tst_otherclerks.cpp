@@ -1,4 +1,5 @@
 #include "TestMain.h"
+#include "ModalWatcher.h"
 #include "BookWindow.h"
 #include "TempData.h"
 #include "TestEngines.h"
@@ -137,7 +138,10 @@ private slots:
         QCOMPARE(w.box("图书定价")->text(), QStringLiteral("46"));
         QCOMPARE(w.box("作者")->text(), QStringLiteral("作者1"));
         if (saveError) {
+            ModalWatcher watcher;
+            watcher.answer({"取消"});
             QCOMPARE(thrownNumber([&] { w.data->updateRecord(); }), saveError);
+            QCOMPARE(watcher.boxes().size(), 1);
             waitSeveralChecks();
             QCOMPARE(w.box("图书定价")->text(), QStringLiteral("46"));
             return;

@@ -1,4 +1,5 @@
 #include "TestMain.h"
+#include "ModalWatcher.h"
 #include "BookWindow.h"
 #include "TempData.h"
 #include "ThrownError.h"
@@ -74,11 +75,13 @@ private slots:
         const QString path = temp.makeBookDatabase(2);
         if (column == "图书封面")
             otherSets(path, column, QVariant(), "01");
+        ModalWatcher watcher;
         BookWindow w;
         w.data->open();
         otherSets(path, column, theirs, "01");
         w.type(column, mine);
         w.type("图书类别", "改了");
+        watcher.answer({"取消"});
         try {
             w.data->updateRecord();
             QFAIL("the save overwrote another connection's change");
@@ -86,6 +89,11 @@ private slots:
             QCOMPARE(e.number(), int(ErrorCatalog::ChangedByOtherUser));
             QVERIFY(e.text().contains(column));
         }
+        // The box named the field with what was read, what is stored and what was typed.
+        QCOMPARE(watcher.boxes().size(), 1);
+        QVERIFY(watcher.boxes()[0].text.contains(QStringLiteral("“%1”").arg(column)));
+        QVERIFY(watcher.boxes()[0].text.contains(QStringLiteral("现在保存的：%1").arg(theirs.toString())));
+        QVERIFY(watcher.boxes()[0].text.contains(QStringLiteral("您输入的：%1").arg(mine)));
         QCOMPARE(TempData::stored(path, column, "01"), theirs.toString());
         QCOMPARE(TempData::stored(path, "图书类别", "01"), QStringLiteral("大专教材")); // one transaction
         // Re-read (dropping the refused edits), the other change shows and the save can be made again.
@@ -102,13 +110,18 @@ private slots:
     {
         TempData temp;
         const QString path = temp.makeBookDatabase(3);
+        ModalWatcher watcher;
         BookWindow w;
         w.data->open();
         Recordset &rs = w.data->recordset();
         otherRuns(path, "DELETE FROM \"图书记录表\" WHERE \"图书号\" IN ('01', '02')");
-        // Saving into the vanished current row.
+        // Saving into the vanished current row: its box, and 取消 keeps the edit.
         w.type("作者", "x");
+        watcher.answer({"取消"});
         QCOMPARE(thrownNumber([&] { w.data->updateRecord(); }), int(ErrorCatalog::RecordDeleted));
+        QCOMPARE(watcher.boxes().size(), 1);
+        QCOMPARE(watcher.boxes()[0].buttons, (QStringList{"另存为新书", "放弃更改", "取消"}));
+        QCOMPARE(w.box("作者")->text(), QStringLiteral("x"));
         w.saveOnReturn = 0;
         // Moving onto a vanished row: the error, and the set stays where it was.
         QCOMPARE(thrownNumber([&] { rs.moveNext(); }), int(ErrorCatalog::RecordDeleted));
@@ -128,6 +141,8 @@ private slots:
     {
         TempData temp;
         const QString path = temp.makeBookDatabase(2);
+        ModalWatcher watcher;
+        watcher.answer({"取消"});
         BookWindow w;
         w.data->open();
         w.data->recordset().moveLast(); // book 02

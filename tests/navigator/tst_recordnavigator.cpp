@@ -207,28 +207,34 @@ private slots:
         BookWindow w;
         w.data->open();
         w.type("图书数量", "abc");
-        // From the bar: an error notice, and the navigator's own message titled Vantrel.
+        w.type("作者", "另一处更改");
+        // From the bar: the refusal's own box titled Vantrel, no error notice.
+        watcher.answer({"返回修改"});
         click(w.data, "moveNext");
-        QCOMPARE(w.log.last(), QStringLiteral("error 3421"));
         QTRY_COMPARE(watcher.boxes().size(), 1);
+        QVERIFY(!w.log.contains("error 3421"));
         QCOMPARE(watcher.boxes().first().title, QStringLiteral("Vantrel"));
+        QCOMPARE(watcher.boxes().first().buttons, (QStringList{"返回修改", "放弃此项更改"}));
         QVERIFY(watcher.boxes().first().text.contains("图书数量"));
         QVERIFY(watcher.boxes().first().text.contains("abc"));
-        QCOMPARE(w.data->errorText(3421), watcher.boxes().first().text);
         QCOMPARE(w.data->recordset().absolutePosition(), 0);
         QCOMPARE(w.box("图书数量")->text(), QStringLiteral("abc"));
-        // From the window's code: thrown to the caller, no notice.
+        // From the window's code: thrown to the caller once the box is answered.
         w.log.clear();
+        watcher.answer({"返回修改", "返回修改"});
         QCOMPARE(thrownNumber([&] { w.data->recordset().moveNext(); }), int(ErrorCatalog::ValueRefused));
         QCOMPARE(thrownNumber([&] { w.data->updateRecord(); }), int(ErrorCatalog::ValueRefused));
         QVERIFY(!w.log.contains("error 3421"));
         QCOMPARE(TempData::stored(path, "图书数量", "01"), QStringLiteral("1"));
-        // Response 0: no message of the navigator's own.
-        w.responseOnReturn = 0;
-        click(w.data, "moveNext");
-        QCOMPARE(w.log.last(), QStringLiteral("error 3421"));
-        QTest::qWait(50);
-        QCOMPARE(watcher.boxes().size(), 1);
+        // 放弃此项更改: that box shows the stored value again, the other edit stays, and the
+        // move then saves it.
+        watcher.answer({"放弃此项更改"});
+        QCOMPARE(thrownNumber([&] { w.data->recordset().moveNext(); }), int(ErrorCatalog::ValueRefused));
+        QCOMPARE(w.box("图书数量")->text(), QStringLiteral("1"));
+        QCOMPARE(w.box("作者")->text(), QStringLiteral("另一处更改"));
+        w.data->recordset().moveNext();
+        QCOMPARE(TempData::stored(path, "作者", "01"), QStringLiteral("另一处更改"));
+        QCOMPARE(w.box("图书号")->text(), QStringLiteral("02"));
     }
 
     // Numbers as a Chinese input method types them are the same numbers as their ASCII forms.
@@ -289,6 +295,8 @@ private slots:
         BookWindow w;
         w.data->open();
         w.type(column, typed);
+        ModalWatcher watcher;
+        watcher.answer({"返回修改"});
         try {
             w.data->updateRecord();
             QFAIL("the value was taken");

@@ -154,7 +154,10 @@ private slots:
         }
         QVERIFY(ErrorCatalog::text(ErrorCatalog::ServerConnectionLost).contains(QStringLiteral("没有保存")));
 
+        ModalWatcher watcher;
+        watcher.answer({"取消"}); // the conflict's box: back to the boxes
         QCOMPARE(thrownNumber([&] { w.data->updateRecord(); }), finally);
+        QCOMPARE(watcher.boxes().size(), finally ? 1 : 0);
         QCOMPARE(w.box("作者")->text(), QStringLiteral("新作者"));
         QCOMPARE(stored(books, "作者", "01"), finally ? QStringLiteral("别人写的") : QStringLiteral("新作者"));
         // The window goes on as before.

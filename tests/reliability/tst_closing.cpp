@@ -54,8 +54,7 @@ private slots:
         chooseExit(app->form2());
         QCOMPARE(watcher->boxes().size(), 1);
         QVERIFY2(watcher->boxes()[0].text.contains(QStringLiteral("稍后")), qPrintable(watcher->boxes()[0].text));
-        QCOMPARE(watcher->boxes()[0].buttons.size(), 2);
-        QVERIFY(watcher->boxes()[0].buttons.contains(QStringLiteral("放弃更改")));
+        QCOMPARE(watcher->boxes()[0].buttons, (QStringList{"重试", "放弃更改", "返回修改"}));
         QVERIFY(!app->form2().isLoaded());
         QCOMPARE(locker.finish(10000), 0);
         QCOMPARE(stored(data->databasePath(), QStringLiteral("作者"), QStringLiteral("01")).toString(), QStringLiteral("关窗前"));

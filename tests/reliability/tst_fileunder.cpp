@@ -1,4 +1,5 @@
 #include "TestMain.h"
+#include "ModalWatcher.h"
 #include "BookFile.h"
 #include "BookWindow.h"
 #include "TempData.h"
@@ -64,10 +65,15 @@ private slots:
         QCOMPARE(thrownNumber([&] { w.data->updateRecord(); }), int(ErrorCatalog::FileNotFound));
         QCOMPARE(w.box(QStringLiteral("作者"))->text(), QStringLiteral("改了"));
         QVERIFY(!QFileInfo::exists(path));
-        // Once a file is back at the path, the same edit goes into it.
+        // Once a file is back at the path, the same edit goes into it, but only when the user
+        // has seen that it is another file's book and said so.
         const QString other = temp.makeBookDatabase(3, temp.dir() + QStringLiteral("/back.db"));
         QVERIFY(QFile::rename(other, path));
+        ModalWatcher watcher;
+        watcher.answer({QStringLiteral("保留我的更改")});
         w.data->updateRecord();
+        QCOMPARE(watcher.boxes().size(), 1);
+        QVERIFY(watcher.boxes()[0].text.contains(QStringLiteral("另一个数据库")));
         QCOMPARE(stored(path, QStringLiteral("作者"), QStringLiteral("01")).toString(), QStringLiteral("改了"));
         w.data->close();
         QCOMPARE(integrity(path), QStringLiteral("ok"));
@@ -99,7 +105,10 @@ private slots:
         QCOMPARE(stored(path, QStringLiteral("图书定价"), QStringLiteral("01")), QVariant(qint64(11)));
         // Reconnected: the new file's book 01 holds 11, not the 99 the user saw, so the save is
         // refused as another user's change and nothing is written.
+        ModalWatcher watcher;
+        watcher.answer({QStringLiteral("取消")});
         QCOMPARE(thrownNumber([&] { w.data->updateRecord(); }), int(ErrorCatalog::ChangedByOtherUser));
+        QCOMPARE(watcher.boxes().size(), 1);
         QCOMPARE(stored(path, QStringLiteral("图书定价"), QStringLiteral("01")), QVariant(qint64(11)));
         w.saveOnReturn = 0;
         w.data->recordset().moveNext();
@@ -137,6 +146,8 @@ private slots:
             QCOMPARE(key.int64(0), qint64(2)); // the same key
         }
         w.type(QStringLiteral("作者"), QStringLiteral("我的"));
+        ModalWatcher watcher;
+        watcher.answer({QStringLiteral("取消"), QStringLiteral("取消")});
         QCOMPARE(thrownNumber([&] { w.data->updateRecord(); }), int(ErrorCatalog::ChangedByOtherUser));
         QCOMPARE(stored(path, QStringLiteral("作者"), QStringLiteral("02")).toString(), QStringLiteral("作者2"));
         // Another clerk's change to another field of the same book refuses the save here too.
@@ -149,6 +160,9 @@ private slots:
         }
         w.type(QStringLiteral("作者"), QStringLiteral("新作者"));
         QCOMPARE(thrownNumber([&] { w.data->updateRecord(); }), int(ErrorCatalog::ChangedByOtherUser));
+        // Both boxes showed the change the edit did not touch.
+        QCOMPARE(watcher.boxes().size(), 2);
+        QVERIFY(watcher.boxes()[1].text.contains(QStringLiteral("“图书定价”")));
     }
 
     // What stands at the path gets its own words: a folder, a symbolic link that loops.

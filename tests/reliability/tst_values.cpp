@@ -11,6 +11,7 @@
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QTest>
 #include <QTextCursor>
 
@@ -118,28 +119,91 @@ private slots:
         QCOMPARE(integrity(data->databasePath()), QStringLiteral("ok"));
     }
 
-    // SQLite would take these as infinity: refused as any other value the column cannot hold.
-    void nonFiniteNumbersAreRefused_data()
+    // Values the number columns cannot hold, whether the program sees it first (what SQLite
+    // would take as infinity, a price of more digits than a double keeps, which would be stored
+    // as another number: 9.223372036854776e18) or the table refuses it: one message, naming
+    // what the column takes.
+    void badNumbersAreRefused_data()
     {
         QTest::addColumn<int>("field");
         QTest::addColumn<QString>("typed");
-        QTest::newRow("price 1e999") << 5 << "1e999";
-        QTest::newRow("price -1E999") << 5 << "-1E999";
-        QTest::newRow("count 1e400") << 6 << "1e400";
-        QTest::newRow("full-width") << 5 << "１ｅ９９９";
+        const QString number = QStringLiteral("“图书定价”要填一个数，例如 45 或 32.5。");
+        const QString whole = QStringLiteral("“图书数量”要填一个整数，例如 120。");
+        QTest::addColumn<QString>("takes");
+        QTest::newRow("price 1e999") << 5 << "1e999" << number;
+        QTest::newRow("price -1E999") << 5 << "-1E999" << number;
+        QTest::newRow("count 1e400") << 6 << "1e400" << whole;
+        QTest::newRow("full-width") << 5 << "１ｅ９９９" << number;
+        QTest::newRow("price text") << 5 << "abc" << number;
+        QTest::newRow("count fraction") << 6 << "1.5" << whole;
+        QTest::newRow("price of 19 digits") << 5 << "9223372036854775808" << number;
+        QTest::newRow("price of 16 digits") << 5 << "-0.1234567890123456" << number;
     }
-    void nonFiniteNumbersAreRefused()
+    void badNumbersAreRefused()
     {
         QFETCH(int, field);
         QFETCH(QString, typed);
+        QFETCH(QString, takes);
         startProgram(3);
         app->DataWin();
         const QString column = field == 5 ? QStringLiteral("图书定价") : QStringLiteral("图书数量");
         const QVariant before = stored(data->databasePath(), column, QStringLiteral("01"));
         typeInto(field, typed);
-        QCOMPARE(thrownNumber([&] { app->form2().cmdUpdate_Click(); }), int(ErrorCatalog::ValueRefused));
+        QString message;
+        QCOMPARE(thrownNumber([&] {
+                     try {
+                         app->form2().cmdUpdate_Click();
+                     } catch (const Error &e) {
+                         message = e.text();
+                         throw;
+                     }
+                 }),
+                 int(ErrorCatalog::ValueRefused));
+        QCOMPARE(message, QStringLiteral("列“%1”不接受值“%2”。%3请改正后再保存。").arg(column, typed, takes));
         QCOMPARE(stored(data->databasePath(), column, QStringLiteral("01")), before);
         QCOMPARE(box(field)->text(), typed);
+    }
+
+    // The table itself refuses an infinite price, so another program cannot store one either.
+    void anotherProgramCannotStoreAnInfinitePrice()
+    {
+        startProgram(3);
+        const QVariant before = stored(data->databasePath(), QStringLiteral("图书定价"), QStringLiteral("01"));
+        for (const char *price : {"1e999", "-1e999"}) {
+            QProcess sqlite;
+            sqlite.start(QStringLiteral("sqlite3"),
+                         {data->databasePath(),
+                          QStringLiteral("UPDATE \"图书记录表\" SET \"图书定价\" = %1 WHERE \"图书号\" = '01'")
+                              .arg(QLatin1String(price))});
+            QVERIFY(sqlite.waitForFinished());
+            QVERIFY2(sqlite.exitCode() != 0, price);
+            QVERIFY(sqlite.readAllStandardError().contains("CHECK constraint failed"));
+        }
+        QCOMPARE(stored(data->databasePath(), QStringLiteral("图书定价"), QStringLiteral("01")), before);
+    }
+
+    // Prices of up to 15 significant digits are stored as the numbers typed.
+    void pricesOfFifteenDigitsAreStored_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QVariant>("expected");
+        QTest::newRow("0.1") << "0.1" << QVariant(0.1);
+        QTest::newRow("45.50") << "45.50" << QVariant(45.5);
+        QTest::newRow("15 digits") << "123456789012345" << QVariant(qint64(123456789012345));
+        QTest::newRow("zeros around 15 digits") << "000.123456789012345000" << QVariant(0.123456789012345);
+        QTest::newRow("1e21") << "1e21" << QVariant(1e21);
+    }
+    void pricesOfFifteenDigitsAreStored()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QVariant, expected);
+        startProgram(3);
+        app->DataWin();
+        typeInto(5, typed);
+        app->form2().cmdUpdate_Click();
+        const QVariant price = stored(data->databasePath(), QStringLiteral("图书定价"), QStringLiteral("01"));
+        QCOMPARE(price.toDouble(), expected.toDouble());
+        QCOMPARE(price.typeId() == QMetaType::LongLong, expected.typeId() == QMetaType::LongLong);
     }
 
     // A refused megabyte is quoted by its start and its length.

@@ -207,9 +207,10 @@ private slots:
     {
         QFETCH(QString, value);
         QFETCH(int, width);
-        const QFontMetricsF metrics(ReportPainter::fontInTwips(DataReport1::design().defaultFont));
+        const QFont font = ReportPainter::fontInTwips(DataReport1::design().defaultFont);
+        const QFontMetricsF metrics(font);
         const QString line = value.section(QLatin1Char('\n'), 0, 0);
-        const QString cut = ReportPainter::fitted(value, metrics, width);
+        const QString cut = ReportPainter::fitted(value, font, width);
         QVERIFY2(line.startsWith(cut), qPrintable(cut));
         QVERIFY(metrics.horizontalAdvance(cut) <= width);
         if (cut == line)
@@ -355,6 +356,44 @@ private slots:
         }
         QVERIFY(runTool({QStringLiteral("--database"), db}, &err) != 0);
         QVERIFY(err.contains(QStringLiteral("用法")));
+    }
+
+    // The tool only reads: alone on the file it leaves no log (-wal) or index (-shm) beside
+    // it, which the other tools would then refuse to write beside. Beside another process
+    // that has the file open (here with a book not yet folded into the file) it reads that
+    // book too, and leaves the companions to that process, which takes them away at its end.
+    void commandLineToolLeavesNothingBesideTheFile()
+    {
+        TempData data;
+        const QString db = makeBooks(data, 5, data.dir() + QStringLiteral("/read.db"));
+        QCOMPARE(SqliteDatabase::companionsOf(db), QStringList());
+        const QString tool = QCoreApplication::applicationDirPath() + QStringLiteral("/../vantrel-report");
+        const QString pdf = data.dir() + QStringLiteral("/read.pdf");
+        int exitCode = -1;
+        run(tool, {QStringLiteral("--pdf"), pdf, QStringLiteral("--database"), db}, &exitCode);
+        QCOMPARE(exitCode, 0);
+        QCOMPARE(SqliteDatabase::companionsOf(db), QStringList());
+
+        QProcess other;
+        other.start(QStringLiteral("sqlite3"), {db});
+        QVERIFY(other.waitForStarted());
+        other.write(QStringLiteral("PRAGMA wal_autocheckpoint = 0;\n"
+                                   "INSERT INTO \"图书记录表\" (\"图书号\", \"图书名称\") VALUES ('99', '另一进程的书');\n"
+                                   "SELECT 'ready';\n").toUtf8());
+        QByteArray said;
+        while (!said.contains("ready") && other.waitForReadyRead(10000))
+            said += other.readAllStandardOutput();
+        QVERIFY2(said.contains("ready"), said.constData());
+        const QStringList theirs{db + QStringLiteral("-wal"), db + QStringLiteral("-shm")};
+        QCOMPARE(SqliteDatabase::companionsOf(db), theirs);
+        run(tool, {QStringLiteral("--pdf"), pdf, QStringLiteral("--database"), db}, &exitCode);
+        QCOMPARE(exitCode, 0);
+        QVERIFY(text(pdf).contains(QStringLiteral("另一进程的书")));
+        QCOMPARE(SqliteDatabase::companionsOf(db), theirs);
+        other.closeWriteChannel();
+        QVERIFY(other.waitForFinished(10000));
+        QCOMPARE(other.exitCode(), 0);
+        QCOMPARE(SqliteDatabase::companionsOf(db), QStringList());
     }
 };
 

@@ -18,7 +18,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
-#include <QPrintDialog>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -244,9 +243,14 @@ private slots:
                 dialog->reject(); // still open: the replacement was refused
                 return;
             }
-            typed = true;
+            // Accepted only in the same turn as the dialog is seen to have taken the typed name:
+            // a queued accept raced the dialog's own late updates of the box, and then went to
+            // the suggested file in the home folder.
             dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(data->dir() + QStringLiteral("/old"));
-            QMetaObject::invokeMethod(dialog, &QDialog::accept, Qt::QueuedConnection);
+            if (dialog->selectedFiles() != QStringList{pdf})
+                return;
+            typed = true;
+            static_cast<QDialog *>(dialog)->accept(); // QFileDialog::accept, which is protected
         });
         poll.start(20);
         viewer()->exportPdf();
@@ -255,15 +259,15 @@ private slots:
                  "an existing file was replaced without asking");
     }
 
-    // Export and print-to-file offer the same file in the same folder: Documents, or the home
-    // folder when there is none.
-    void exportAndPrintToFileStartInTheSameFolder_data()
+    // Export offers its file in Documents, or the home folder when there is none. (Printing
+    // goes to a print queue only; a file is what export is for.)
+    void exportStartsInDocuments_data()
     {
         QTest::addColumn<bool>("documentsExists");
         QTest::newRow("Documents") << true;
         QTest::newRow("no Documents folder") << false;
     }
-    void exportAndPrintToFileStartInTheSameFolder()
+    void exportStartsInDocuments()
     {
         QFETCH(bool, documentsExists);
         start(3);
@@ -281,7 +285,7 @@ private slots:
         const QString expected = (documentsExists ? home.path() + QStringLiteral("/Documents") : home.path())
                                  + QStringLiteral("/图书报表.pdf");
 
-        QString exportOffers, printOffers;
+        QString exportOffers;
         QTimer poll;
         connect(&poll, &QTimer::timeout, this, [&] {
             QWidget *modal = QApplication::activeModalWidget();
@@ -289,16 +293,11 @@ private slots:
                 exportOffers = QDir(files->directory()).filePath(
                     files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->text());
                 files->reject();
-            } else if (auto *printing = qobject_cast<QPrintDialog *>(modal)) {
-                printOffers = printing->findChild<QLineEdit *>(QStringLiteral("filename"))->text();
-                printing->reject();
             }
         });
         poll.start(20);
         viewer()->exportPdf();
-        viewer()->print();
         QCOMPARE(exportOffers, expected);
-        QCOMPARE(printOffers, expected);
         QVERIFY(!QFileInfo::exists(expected));
     }
 };

@@ -42,7 +42,7 @@ private slots:
             << QStringLiteral("“--to”后面要给出路径。");
         QTest::newRow("vantrel-report without --pdf")
             << QString::fromLocal8Bit(VANTREL_REPORT) << QStringList{"--database", "x.db"} << 2 << QString()
-            << QStringLiteral("请用 --pdf 给出要写入的 PDF 文件。");
+            << QStringLiteral("请用 --pdf 给出要写入的 PDF 文件，或用 --print 打印（二者选一）。");
     }
     void commandLines()
     {

@@ -117,8 +117,10 @@ private slots:
             QSKIP("a file takes an infinite price; the server's check refuses it");
         TempData temp;
         const QString source = temp.makeBookDatabase(3, temp.dir() + QStringLiteral("/source.db"));
+        // A file made before its table refused an infinite price holds one as well.
         Database::open(source, Database::OpenMode::ReadWrite)
-            ->exec(QStringLiteral("UPDATE \"图书记录表\" SET \"图书定价\" = 9e999 WHERE \"图书号\" = '03'"));
+            ->exec(QStringLiteral("PRAGMA ignore_check_constraints = 1; "
+                                  "UPDATE \"图书记录表\" SET \"图书定价\" = 9e999 WHERE \"图书号\" = '03'"));
         const QString target = temp.emptyDatabase();
         const Run moved = run(QStringLiteral(VANTREL_IMPORT), {source, "--to", target});
         QVERIFY(moved.code != 0);

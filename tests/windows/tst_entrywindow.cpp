@@ -389,10 +389,12 @@ private slots:
             // What happened, and the two ways to a database: make the sample, import the old file.
             expected = prefix + QStringLiteral("找不到数据库文件“%1”。").arg(path());
         } else {
+            // A refused value has a box of its own with its ways out, not the data error's.
             replace(5, QStringLiteral("abc"));
             WindowProbe::clickBar(data1(), "moveNext");
             QTRY_COMPARE(watcher->boxes().size(), 1);
-            expected = prefix + QStringLiteral("列“图书定价”不接受值“abc”。");
+            QCOMPARE(watcher->boxes().last().buttons, (QStringList{"返回修改", "放弃此项更改"}));
+            expected = QStringLiteral("列“图书定价”不接受值“abc”。");
             QVERIFY2(watcher->boxes().last().text.contains(QStringLiteral("例如 45 或 32.5")),
                      qPrintable(watcher->boxes().last().text));
         }

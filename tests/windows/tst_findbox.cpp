@@ -149,6 +149,11 @@ private slots:
         box->findNext();
         QTRY_COMPARE(watcher->boxes().size(), 3);
         QVERIFY2(watcher->boxes().last().text.contains(QStringLiteral("没有打开")), qPrintable(watcher->boxes().last().text));
+        // Enter, as the clerk presses it, the same.
+        QTest::keyClick(box->textBox(), Qt::Key_Return);
+        QTRY_COMPARE(watcher->boxes().size(), 4);
+        QVERIFY2(watcher->boxes().last().text.contains(QStringLiteral("没有打开")), qPrintable(watcher->boxes().last().text));
+        QVERIFY(box->isVisible());
     }
 };
 

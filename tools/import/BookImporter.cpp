@@ -1,10 +1,10 @@
 #include "BookImporter.h"
 #include "data/BookSchema.h"
 #include "data/BookWriter.h"
+#include "data/NewBookFile.h"
 #include "data/Database.h"
 #include "data/SqliteDatabase.h"
 #include "core/ErrorCatalog.h"
-#include "ImportError.h"
 #include "core/Error.h"
 
 #include <QDir>
@@ -127,53 +127,6 @@ QString where(const SourceTable &source, const SourceTable::Row &row, int rowNum
     return QStringLiteral("第 %1 行").arg(rowNumber);
 }
 
-// Removes the half-written file and SQLite's side files unless released.
-class TemporaryTarget {
-public:
-    explicit TemporaryTarget(const QString &path) : m_path(path) {}
-    ~TemporaryTarget()
-    {
-        if (m_path.isEmpty())
-            return;
-        for (const char *suffix : {"", "-wal", "-shm", "-journal"})
-            QFile::remove(m_path + QLatin1String(suffix));
-    }
-    void release() { m_path.clear(); }
-
-private:
-    QString m_path;
-};
-
-// Moves the finished file into place, refusing to replace one that appeared meanwhile.
-void moveIntoPlace(const QString &from, const QString &to)
-{
-    const QByteArray src = QFile::encodeName(from);
-    const QByteArray dst = QFile::encodeName(to);
-    if (::renameat2(AT_FDCWD, src.constData(), AT_FDCWD, dst.constData(), RENAME_NOREPLACE) == 0)
-        return;
-    int err = errno;
-    if (err == EINVAL || err == ENOSYS) {
-        // No RENAME_NOREPLACE here: a hard link also fails when the target exists.
-        if (::link(src.constData(), dst.constData()) == 0) {
-            ::unlink(src.constData());
-            return;
-        }
-        err = errno;
-    }
-    if (err == EEXIST)
-        throw ImportError(QStringLiteral("目标文件“%1”在导入期间出现了，没有覆盖它；导入的结果已丢弃。").arg(to));
-    throw ImportError(QStringLiteral("无法把导入的数据库移到“%1”：%2。").arg(to, ImportError::reason(err)));
-}
-
-void syncFolder(const QString &folder)
-{
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
 } // namespace
 
 void BookImporter::removeLeftovers(const QString &target)
@@ -202,18 +155,15 @@ void BookImporter::checkTarget(const QString &target, bool createFolder)
     // A log left from an earlier database would be taken as part of the new file.
     const QStringList companions = SqliteDatabase::companionsOf(info.absoluteFilePath());
     if (!companions.isEmpty())
-        throw ImportError(ErrorCatalog::text(ErrorCatalog::CompanionFiles)
-                              .arg(info.absoluteFilePath(), companions.join(QStringLiteral("、"))));
+        throw Error(ErrorCatalog::CompanionFiles, {info.absoluteFilePath(), companions.join(QStringLiteral("、"))});
     if (info.exists() || info.isSymLink())
-        throw ImportError(QStringLiteral("目标“%1”已经存在。vantrel-import 只会新建数据库，不会覆盖已有的文件；"
-                                         "如要重新导入，请先把它移走，或用 --to 指定另一个位置。")
-                              .arg(info.absoluteFilePath()));
+        throw Error(ErrorCatalog::ImportTargetExists, {info.absoluteFilePath()});
     const QString folder = info.absolutePath();
     if (!QFileInfo(folder).isDir()) {
         if (!createFolder)
-            throw ImportError(QStringLiteral("目标文件夹“%1”不存在。").arg(folder));
+            throw Error(ErrorCatalog::ImportFolderMissing, {folder});
         if (!QDir().mkpath(folder))
-            throw ImportError(QStringLiteral("无法建立目标文件夹“%1”。").arg(folder));
+            throw Error(ErrorCatalog::ImportFolderNotMade, {folder});
     }
 }
 
@@ -224,8 +174,8 @@ BookImporter::Result BookImporter::write(const SourceTable &source, const QStrin
     for (const QString &c : columns) {
         const int i = source.columnIndex(c);
         if (i < 0)
-            throw ImportError(ErrorCatalog::text(ErrorCatalog::ColumnMissing).arg(c, BookSchema::table())
-                              + QStringLiteral("原表的列：%1。").arg(source.columns.join(QStringLiteral("、"))));
+            throw Error(ErrorCatalog::SourceColumnMissing,
+                        {c, BookSchema::table(), source.columns.join(QStringLiteral("、"))});
         from.push_back(i);
     }
 
@@ -256,11 +206,8 @@ BookImporter::Result BookImporter::write(const SourceTable &source, const QStrin
         values.push_back(std::move(out));
     }
     if (!refused.isEmpty() && !m_options.refusedAsNull)
-        throw ImportError(QStringLiteral("有 %1 个值不能存入新的图书表，没有导入任何数据：\n  %2\n"
-                                         "请先在原文件中改正这些值；或者加上 --refused-as-null，"
-                                         "把它们存为空值（NULL）并照样列出。")
-                              .arg(refused.size())
-                              .arg(refused.join(QStringLiteral("\n  "))));
+        throw Error(ErrorCatalog::ImportValuesRefused,
+                    {QString::number(refused.size()), refused.join(QStringLiteral("\n  "))});
     for (const QString &r : refused)
         result.notes << r + QStringLiteral("，已存为空值（NULL）");
 
@@ -279,52 +226,33 @@ BookImporter::Result BookImporter::write(const SourceTable &source, const QStrin
                 writer.insert(row);
             writer.commit();
         } catch (const Error &e) {
-            throw ImportError(QStringLiteral("无法写入新的图书数据库：%1").arg(e.text()));
+            throw Error(ErrorCatalog::ImportWriteFailed, {e.text()});
         }
         result.rows = int(values.size());
         return result;
     }
 
-    const QFileInfo info(target);
-    QString temporaryPath;
-    {
-        QTemporaryFile placeholder(info.absolutePath() + QLatin1Char('/') + info.fileName()
-                                   + QStringLiteral(".importing-%1-XXXXXX").arg(::getpid()));
-        placeholder.setAutoRemove(false);
-        if (!placeholder.open())
-            throw ImportError(QStringLiteral("无法在“%1”中建立文件：%2。").arg(info.absolutePath(), ImportError::reason(errno)));
-        temporaryPath = placeholder.fileName();
-    }
-    TemporaryTarget cleanup(temporaryPath);
-    // Same permissions as a file the user would create there.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::chmod(QFile::encodeName(temporaryPath).constData(), 0666 & ~mask);
-
     try {
-        const std::unique_ptr<Database> opened = Database::open(temporaryPath, Database::OpenMode::Create);
-        Database &db = *opened;
-        BookWriter::createSchema(db);
-        BookWriter writer(db);
-        for (std::size_t r = 0; r < values.size(); ++r) {
-            try {
-                writer.insert(values[r]);
-            } catch (const Error &e) {
-                throw ImportError(QStringLiteral("%1无法存入新的图书表：%2")
-                                      .arg(where(source, source.rows[r], int(r) + 1), e.text()));
+        NewBookFile file(target);
+        {
+            BookWriter writer(file.database());
+            for (std::size_t r = 0; r < values.size(); ++r) {
+                try {
+                    writer.insert(values[r]);
+                } catch (const Error &e) {
+                    throw Error(ErrorCatalog::ImportRowNotStored, {where(source, source.rows[r], int(r) + 1), e.text()});
+                }
             }
+            writer.commit();
         }
-        writer.commit();
-        // Everything into the main file before it moves: the log does not move with it.
-        db.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        file.commit();
     } catch (const Error &e) {
-        throw ImportError(QStringLiteral("无法写入新的图书数据库：%1").arg(e.text()));
+        if (e.number() == ErrorCatalog::ImportRowNotStored)
+            throw; // names its row already
+        if (e.number() == ErrorCatalog::FileExists)
+            throw Error(ErrorCatalog::ImportTargetAppeared, {target});
+        throw Error(ErrorCatalog::ImportWriteFailed, {e.text()});
     }
-    if (QFileInfo(temporaryPath + QStringLiteral("-wal")).size() > 0)
-        throw ImportError(QStringLiteral("无法写完新的图书数据库“%1”：日志没有并入文件。").arg(temporaryPath));
-    moveIntoPlace(temporaryPath, info.absoluteFilePath());
-    cleanup.release();
-    syncFolder(info.absolutePath());
     result.rows = int(values.size());
     return result;
 }

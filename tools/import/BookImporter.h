@@ -25,13 +25,13 @@ public:
     explicit BookImporter(const Options &options) : m_options(options) {}
 
     // Before any reading: the target must not exist. createFolder makes a missing folder
-    // (the fixed place); otherwise the folder must exist. Throws ImportError.
+    // (the fixed place); otherwise the folder must exist. Throws Error.
     // Nor may -wal, -shm or -journal files lie beside it. Leftovers of an import that was
     // killed are removed first.
     static void checkTarget(const QString &target, bool createFolder);
     static void removeLeftovers(const QString &target);
 
-    // Throws ImportError; no file is left at target then.
+    // Throws Error; no file is left at target then.
     Result write(const SourceTable &source, const QString &target) const;
 
 private:

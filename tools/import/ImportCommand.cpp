@@ -5,8 +5,7 @@
 #include "core/Error.h"
 #include "data/BookCopy.h"
 #include "data/DatabaseLocation.h"
-#include "data/SqliteDatabase.h"
-#include "ImportError.h"
+#include "data/Database.h"
 #include "IsolatedReader.h"
 #include "core/CommandLine.h"
 
@@ -23,8 +22,7 @@ bool isBookList(const QString &source)
     if (Database::isServer(source))
         return true;
     try {
-        SqliteDatabase db(source, Database::OpenMode::ReadOnly);
-        return db.hasTable(BookSchema::table());
+        return Database::open(source, Database::OpenMode::ReadOnly)->hasTable(BookSchema::table());
     } catch (const Error &) {
         return false;
     }
@@ -75,15 +73,22 @@ int ImportCommand::run(const QStringList &arguments)
     options.refusedAsNull = line.isSet(QStringLiteral("refused-as-null"));
 
     const bool fixedPlace = target.isEmpty();
+    // What the message says did not happen: the target's check speaks of the import even
+    // before a move, as the tool has always said.
+    const QString notImported = QStringLiteral("导入失败。"), notMoved = QStringLiteral("没有移动。");
+    const QString *failed = &notMoved;
     try {
         target = fixedPlace ? DatabasePath::mappedDesignPath() : DatabaseLocation::fromArgument(target, QStringLiteral("--to"));
         if (isBookList(source)) {
             const QString from = DatabaseLocation::fromArgument(source, QStringLiteral("文件"));
+            failed = &notImported;
             BookImporter::checkTarget(target, fixedPlace);
+            failed = &notMoved;
             const qint64 rows = BookCopy::copy(from, target);
             CommandLine::print(m_out, QStringLiteral("已移动 %1 本图书：从“%2”到“%3”，行数相符。\n").arg(rows).arg(from, target));
             return Success;
         }
+        failed = &notImported;
         BookImporter::checkTarget(target, fixedPlace);
         const SourceTable table = IsolatedReader(encodingGiven ? encoding : QString())
                                       .read(QFileInfo(source).absoluteFilePath(), BookSchema::table());
@@ -104,11 +109,8 @@ int ImportCommand::run(const QStringList &arguments)
         }
         CommandLine::print(m_out, report);
         return Success;
-    } catch (const ImportError &e) {
-        CommandLine::print(m_err, QStringLiteral("vantrel-import：导入失败。%1\n").arg(e.text()));
-        return Failed;
     } catch (const Error &e) {
-        CommandLine::print(m_err, QStringLiteral("vantrel-import：没有移动。%1\n").arg(e.text()));
+        CommandLine::print(m_err, QStringLiteral("vantrel-import：%1%2\n").arg(*failed, e.text()));
         return Failed;
     }
 }

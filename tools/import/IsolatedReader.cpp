@@ -1,9 +1,10 @@
 #include "IsolatedReader.h"
-#include "ImportError.h"
+#include "core/Error.h"
 #include "MdbReader.h"
 
 #include <QByteArray>
 #include <QDataStream>
+#include <QFileInfo>
 #include <QIODevice>
 #include <cerrno>
 #include <csignal>
@@ -28,8 +29,27 @@ std::int64_t monotonicMs()
     return std::int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
-// The child's answer: a status byte, then the table or the error text.
+// The child's answer: a status byte, then the table or the error (its number and what fills it).
 enum : quint8 { AnswerTable = 1, AnswerError = 2 };
+
+QByteArray errorAnswer(const Error &error)
+{
+    QByteArray answer(1, char(AnswerError));
+    QDataStream out(&answer, QIODevice::Append);
+    out << qint32(error.number()) << error.args();
+    return answer;
+}
+
+Error errorOf(const QByteArray &answer, const QString &path)
+{
+    QDataStream in(answer);
+    qint32 number = 0;
+    QStringList args;
+    in >> number >> args;
+    if (in.status() != QDataStream::Ok)
+        return Error(ErrorCatalog::SourceDamaged, {path, ErrorCatalog::damage(ErrorCatalog::Damage::AnswerIncomplete)});
+    return Error(number, args);
+}
 
 bool writeAll(int fd, const char *data, std::size_t size)
 {
@@ -78,7 +98,7 @@ rlim_t dataBytesMapped()
 }
 
 [[noreturn]] void runChild(int fd, const QString &path, const QString &table, const IsolatedReader::ReadFunction &read,
-                          int cpuSeconds)
+                          IsolatedReader::Limits limits)
 {
     // libmdb writes English warnings to stderr; the user gets our messages instead.
     const int devNull = ::open("/dev/null", O_WRONLY);
@@ -93,12 +113,12 @@ rlim_t dataBytesMapped()
     sigset_t all;
     sigfillset(&all);
     ::sigprocmask(SIG_UNBLOCK, &all, nullptr);
-    rlimit cpu{rlim_t(cpuSeconds), rlim_t(cpuSeconds + 1)};
+    rlimit cpu{rlim_t(limits.cpuSeconds), rlim_t(limits.cpuSeconds + 1)};
     ::setrlimit(RLIMIT_CPU, &cpu);
-    // The reader may map memoryBytes more than the process already has. Counted from what is
+    // The reader may map limits.memoryBytes more than the process already has. Counted from what is
     // mapped now, and as writable memory (RLIMIT_DATA) rather than address space, so the limit
     // means the same in a build whose AddressSanitizer has reserved terabytes before main.
-    const rlim_t data = dataBytesMapped() + rlim_t(IsolatedReader::memoryBytes);
+    const rlim_t data = dataBytesMapped() + rlim_t(limits.memoryBytes);
     rlimit memory{data, data};
     ::setrlimit(RLIMIT_DATA, &memory);
 
@@ -107,14 +127,10 @@ rlim_t dataBytesMapped()
         const SourceTable t = read(path, table);
         answer.append(char(AnswerTable));
         answer.append(t.serialize());
-    } catch (const ImportError &e) {
-        answer.clear();
-        answer.append(char(AnswerError));
-        answer.append(e.text().toUtf8());
+    } catch (const Error &e) {
+        answer = errorAnswer(e);
     } catch (const std::bad_alloc &) {
-        answer.clear();
-        answer.append(char(AnswerError));
-        answer.append(QStringLiteral("文件“%1”已损坏，或其中的数据大得无法读取。").arg(path).toUtf8());
+        answer = errorAnswer(Error(ErrorCatalog::SourceTooLarge, {path}));
     }
     const bool written = writeAll(fd, answer.constData(), std::size_t(answer.size()));
     ::close(fd);
@@ -128,28 +144,40 @@ IsolatedReader::IsolatedReader(const QString &encoding)
 {
 }
 
+IsolatedReader::Limits IsolatedReader::limitsFor(long long fileBytes)
+{
+    constexpr long long megabyte = 1024 * 1024;
+    const long long bytes = std::max(0LL, fileBytes);
+    return {int(std::min(1 + bytes / (4 * megabyte), 100000LL)),
+            std::min(256 * megabyte + 16 * bytes, 1024 * megabyte)};
+}
+
 SourceTable IsolatedReader::read(const QString &path, const QString &table) const
 {
+    Limits limits = limitsFor(QFileInfo(path).size());
+    if (m_cpuSeconds > 0)
+        limits.cpuSeconds = m_cpuSeconds;
+    const int cpuSeconds = limits.cpuSeconds;
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0)
-        throw ImportError(QStringLiteral("无法启动读取进程：%1。").arg(ImportError::reason(errno)));
+        throw Error(ErrorCatalog::ReaderNotStarted, {ErrorCatalog::systemReason(errno)});
     const pid_t pid = ::fork();
     if (pid < 0) {
         const int err = errno;
         ::close(fds[0]);
         ::close(fds[1]);
-        throw ImportError(QStringLiteral("无法启动读取进程：%1。").arg(ImportError::reason(err)));
+        throw Error(ErrorCatalog::ReaderNotStarted, {ErrorCatalog::systemReason(err)});
     }
     if (pid == 0) {
         ::close(fds[0]);
-        runChild(fds[1], path, table, m_read, m_cpuSeconds);
+        runChild(fds[1], path, table, m_read, limits);
     }
     ::close(fds[1]);
 
     QByteArray answer;
     char buffer[65536];
     // A child stuck without using the processor (waiting on a damaged file) meets the clock.
-    const std::int64_t deadline = monotonicMs() + std::int64_t(m_cpuSeconds) * 2000;
+    const std::int64_t deadline = monotonicMs() + std::int64_t(cpuSeconds) * 2000;
     bool outOfTime = false;
     for (;;) {
         pollfd ready{fds[0], POLLIN, 0};
@@ -176,25 +204,26 @@ SourceTable IsolatedReader::read(const QString &path, const QString &table) cons
     rusage usage{};
     while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
     }
-    const bool timedOut = outOfTime || usage.ru_utime.tv_sec + usage.ru_stime.tv_sec >= m_cpuSeconds;
+    const bool timedOut = outOfTime || usage.ru_utime.tv_sec + usage.ru_stime.tv_sec >= cpuSeconds;
 
     const bool exitedCleanly = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     if (!exitedCleanly || answer.isEmpty()) {
+        using Damage = ErrorCatalog::Damage;
         QString how;
         if (WIFSIGNALED(status) && (WTERMSIG(status) == SIGXCPU || (WTERMSIG(status) == SIGKILL && timedOut)))
-            how = QStringLiteral("读取用时超过 %1 秒").arg(m_cpuSeconds);
+            how = ErrorCatalog::damage(Damage::ReadTooLong, {QString::number(cpuSeconds)});
         else if (WIFSIGNALED(status))
-            how = QStringLiteral("读取程序异常终止（信号 %1）").arg(WTERMSIG(status));
+            how = ErrorCatalog::damage(Damage::ReaderKilled, {QString::number(WTERMSIG(status))});
         else
-            how = QStringLiteral("读取程序异常退出");
-        throw ImportError(QStringLiteral("文件“%1”已损坏，无法读取：%2。").arg(path, how));
+            how = ErrorCatalog::damage(Damage::ReaderFailed);
+        throw Error(ErrorCatalog::SourceDamaged, {path, how});
     }
     if (quint8(answer.at(0)) == AnswerError)
-        throw ImportError(QString::fromUtf8(answer.mid(1)));
+        throw errorOf(answer.mid(1), path);
     bool ok = false;
     SourceTable t = SourceTable::deserialize(answer.mid(1), &ok);
     if (quint8(answer.at(0)) != AnswerTable || !ok)
-        throw ImportError(QStringLiteral("文件“%1”已损坏，无法读取：读取结果不完整。").arg(path));
+        throw Error(ErrorCatalog::SourceDamaged, {path, ErrorCatalog::damage(ErrorCatalog::Damage::AnswerIncomplete)});
     return t;
 }
 

@@ -18,23 +18,29 @@ public:
     // Reads with any function; it runs in the child.
     explicit IsolatedReader(ReadFunction read) : m_read(std::move(read)) {}
 
-    // The child's processor time, in seconds; a damaged file can make libmdb loop for ever.
+    // The child's processor time, in seconds, instead of the one limitsFor the file gives; a
+    // damaged file can make libmdb loop for ever.
     void setTimeLimit(int seconds) { m_cpuSeconds = seconds; }
 
-    // Throws ImportError, with the reader's own message when the child could give one.
+    // Throws Error, with the reader's own message when the child could give one.
     SourceTable read(const QString &path, const QString &table) const;
 
-    // Limits for the child: seconds of processor time (reading a book list takes far less)
-    // and bytes of memory it may map beyond what the process had when it started the child,
-    // well below any machine's memory: a damaged file that makes libmdb allocate without end
-    // is reported long before it pushes the machine into swap.
+    // Limits for the child reading a file of that size: seconds of processor time and bytes
+    // of memory it may map beyond what the process had when it started the child. Both grow
+    // with the file, far beyond what reading it takes (a second, and 256 MB, plus a second per
+    // 4 MB and 16 bytes a byte), the memory up to 1 GB, well below any machine's: a damaged
+    // file that makes libmdb loop or allocate without end is reported in about a second when
+    // it is small, and never pushes the machine into swap.
     // The child also gets twice its processor time on the clock, for a read stuck waiting.
-    static constexpr int defaultTimeLimit = 20;
-    static constexpr long long memoryBytes = 1LL * 1024 * 1024 * 1024;
+    struct Limits {
+        int cpuSeconds;
+        long long memoryBytes;
+    };
+    static Limits limitsFor(long long fileBytes);
 
 private:
     ReadFunction m_read;
-    int m_cpuSeconds = defaultTimeLimit;
+    int m_cpuSeconds = 0; // 0: from the file's size
 };
 
 } // namespace vantrel

@@ -1,5 +1,5 @@
 #include "MdbReader.h"
-#include "ImportError.h"
+#include "core/Error.h"
 #include "TextDecoder.h"
 
 #include <QDateTime>
@@ -24,9 +24,14 @@ constexpr quint32 memoInline = 0x80000000u;
 constexpr quint32 memoOnePage = 0x40000000u;
 constexpr quint32 memoLengthMask = 0x3fffffffu;
 
-QString damaged(const QString &path, const QString &what)
+Error damaged(const QString &path, const QString &what)
 {
-    return QStringLiteral("文件“%1”已损坏，无法读取：%2。").arg(path, what);
+    return Error(ErrorCatalog::SourceDamaged, {path, what});
+}
+
+Error damaged(const QString &path, ErrorCatalog::Damage what, const QStringList &args = {})
+{
+    return damaged(path, ErrorCatalog::damage(what, args));
 }
 
 QString typeName(int type)
@@ -150,11 +155,11 @@ public:
         const int pageSize = int(m_mdb->fmt->pg_size);
         if (field.start < 0 || field.siz < 0 || field.start + field.siz > pageSize
             || (field.siz > 0 && !field.value))
-            throw ImportError(damaged(m_path, rowText(row, col)));
+            throw damaged(m_path, rowText(row, col));
         const auto *p = static_cast<const unsigned char *>(field.value);
         const int width = fixedWidth(type);
         if (width && field.siz < width)
-            throw ImportError(damaged(m_path, rowText(row, col)));
+            throw damaged(m_path, rowText(row, col));
         switch (type) {
         case MDB_BYTE: return SourceTable::Value::ofInteger(p[0]);
         case MDB_INT: return SourceTable::Value::ofInteger(readLE(p, 2));
@@ -183,7 +188,7 @@ public:
 private:
     QString rowText(int row, MdbColumn *col) const
     {
-        return QStringLiteral("第 %1 行的“%2”").arg(row).arg(QString::fromUtf8(col->name));
+        return ErrorCatalog::damage(ErrorCatalog::Damage::Cell, {QString::number(row), QString::fromUtf8(col->name)});
     }
 
     SourceTable::Value text(const unsigned char *p, std::size_t size) const
@@ -199,34 +204,34 @@ private:
         if (size == 0)
             return SourceTable::Value::ofText(QString());
         if (size < MDB_MEMO_OVERHEAD)
-            throw ImportError(damaged(m_path, rowText(row, col)));
+            throw damaged(m_path, rowText(row, col));
         const quint32 head = quint32(readLE(p, 4));
         const quint32 length = head & memoLengthMask;
         QByteArray bytes;
         if (head & memoInline) {
             if (length != quint32(size - MDB_MEMO_OVERHEAD))
-                throw ImportError(damaged(m_path, rowText(row, col)));
+                throw damaged(m_path, rowText(row, col));
             bytes = QByteArray(reinterpret_cast<const char *>(p + MDB_MEMO_OVERHEAD), int(length));
         } else if (head & memoOnePage) {
             const QByteArray part = longValueRow(quint32(readLE(p + 4, 4)), row, col);
             if (quint32(part.size()) < length)
-                throw ImportError(damaged(m_path, rowText(row, col)));
+                throw damaged(m_path, rowText(row, col));
             bytes = part.left(qsizetype(length));
         } else {
             quint32 next = quint32(readLE(p + 4, 4));
             QSet<quint32> seen;
             while (next != 0 && quint32(bytes.size()) < length) {
                 if (seen.contains(next))
-                    throw ImportError(damaged(m_path, rowText(row, col)));
+                    throw damaged(m_path, rowText(row, col));
                 seen.insert(next);
                 const QByteArray part = longValueRow(next, row, col);
                 if (part.size() < 4)
-                    throw ImportError(damaged(m_path, rowText(row, col)));
+                    throw damaged(m_path, rowText(row, col));
                 next = quint32(readLE(reinterpret_cast<const unsigned char *>(part.constData()), 4));
                 bytes += part.mid(4);
             }
             if (quint32(bytes.size()) != length)
-                throw ImportError(damaged(m_path, rowText(row, col)));
+                throw damaged(m_path, rowText(row, col));
         }
         return text(reinterpret_cast<const unsigned char *>(bytes.constData()), std::size_t(bytes.size()));
     }
@@ -238,7 +243,7 @@ private:
         size_t len = 0;
         if (mdb_find_pg_row(m_mdb, int(pageRow), &buf, &offset, &len) != 0 || !buf
             || std::size_t(offset) + len > std::size_t(m_mdb->fmt->pg_size))
-            throw ImportError(damaged(m_path, rowText(row, col)));
+            throw damaged(m_path, rowText(row, col));
         return QByteArray(static_cast<const char *>(buf) + offset, qsizetype(len));
     }
 
@@ -276,24 +281,24 @@ SourceTable MdbReader::read(const QString &path, const QString &tableName)
 {
     const QFileInfo info(path);
     if (!info.exists())
-        throw ImportError(QStringLiteral("找不到文件“%1”。").arg(path));
+        throw Error(ErrorCatalog::SourceNotFound, {path});
     if (!info.isFile())
-        throw ImportError(QStringLiteral("“%1”不是文件。").arg(path));
+        throw Error(ErrorCatalog::SourceNotAFile, {path});
     {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
-            throw ImportError(QStringLiteral("无法读取文件“%1”：%2。").arg(path, ImportError::reason(errno)));
+            throw Error(ErrorCatalog::SourceUnreadable, {path, ErrorCatalog::systemReason(errno)});
         const QByteArray head = file.read(32);
         const QByteArray magic = head.mid(4, 15);
         if (magic != QByteArrayLiteral("Standard Jet DB") && magic != QByteArrayLiteral("Standard ACE DB"))
-            throw ImportError(QStringLiteral("文件“%1”不是 Jet（.mdb）数据库文件。").arg(path));
+            throw Error(ErrorCatalog::SourceNotJet, {path});
     }
     if (!TextDecoder::isKnown(m_encoding))
-        throw ImportError(QStringLiteral("不认识的文本编码“%1”。").arg(m_encoding));
+        throw Error(ErrorCatalog::UnknownEncoding, {m_encoding});
 
     std::unique_ptr<MdbHandle, HandleCloser> mdb(mdb_open(QFile::encodeName(path).constData(), MDB_NOFLAGS));
     if (!mdb)
-        throw ImportError(QStringLiteral("文件“%1”不是可读的 Jet（.mdb）数据库文件，或已损坏。").arg(path));
+        throw Error(ErrorCatalog::SourceNotReadableJet, {path});
 
     SourceTable result;
     const bool jet3 = IS_JET3(mdb.get());
@@ -318,10 +323,10 @@ SourceTable MdbReader::read(const QString &path, const QString &tableName)
                             .arg(result.format, m_requested);
     }
     if (!setHandleEncoding(mdb.get(), jet3 ? m_encoding.toLatin1().constData() : "UTF-16LE"))
-        throw ImportError(QStringLiteral("不认识的文本编码“%1”。").arg(m_encoding));
+        throw Error(ErrorCatalog::UnknownEncoding, {m_encoding});
 
     if (!mdb_read_catalog(mdb.get(), MDB_TABLE))
-        throw ImportError(damaged(path, QStringLiteral("读不出数据库的对象目录")));
+        throw damaged(path, ErrorCatalog::Damage::Catalog);
     MdbCatalogEntry *entry = nullptr;
     QStringList tables;
     for (unsigned int i = 0; i < mdb->num_catalog; ++i) {
@@ -335,31 +340,29 @@ SourceTable MdbReader::read(const QString &path, const QString &tableName)
             tables << name;
     }
     if (!entry) {
-        QString text = QStringLiteral("文件“%1”中没有表“%2”。").arg(path, tableName);
-        if (!tables.isEmpty())
-            text += QStringLiteral("文件中的表：%1。").arg(tables.join(QStringLiteral("、")));
-        if (jet3)
-            text += QStringLiteral("（按 %1 编码读取表名；如果表名是乱码，请用 --encoding 指定文件的编码。）")
-                        .arg(m_encoding);
-        throw ImportError(text);
+        using Note = ErrorCatalog::Note;
+        throw Error(ErrorCatalog::SourceTableMissing,
+                    {path, tableName,
+                     tables.isEmpty() ? QString() : ErrorCatalog::note(Note::TablesThere, tables.join(QStringLiteral("、"))),
+                     jet3 ? ErrorCatalog::note(Note::NamesReadAs, m_encoding) : QString()});
     }
 
     std::unique_ptr<MdbTableDef, TableFreer> table(mdb_read_table(entry));
     if (!table || !mdb_read_columns(table.get()) || !table->columns)
-        throw ImportError(damaged(path, QStringLiteral("读不出表“%1”的定义").arg(tableName)));
+        throw damaged(path, ErrorCatalog::Damage::TableDefinition, {tableName});
     // Without its page map libmdb would walk a null pointer looking for the data pages.
     if (!table->usage_map || table->map_sz == 0)
-        throw ImportError(damaged(path, QStringLiteral("表“%1”的数据页清单读不出").arg(tableName)));
+        throw damaged(path, ErrorCatalog::Damage::PageMap, {tableName});
     std::vector<MdbColumn *> columns;
     for (unsigned int i = 0; i < table->num_cols && i < table->columns->len; ++i) {
         auto *col = static_cast<MdbColumn *>(g_ptr_array_index(table->columns, i));
         if (!col)
-            throw ImportError(damaged(path, QStringLiteral("读不出表“%1”的定义").arg(tableName)));
+            throw damaged(path, ErrorCatalog::Damage::TableDefinition, {tableName});
         columns.push_back(col);
         result.columns << QString::fromUtf8(col->name);
     }
     if (columns.size() != table->num_cols)
-        throw ImportError(damaged(path, QStringLiteral("读不出表“%1”的定义").arg(tableName)));
+        throw damaged(path, ErrorCatalog::Damage::TableDefinition, {tableName});
 
     RowDecoder decoder(mdb.get(), path, m_encoding);
     std::vector<MdbField> fields(columns.size() + 1);
@@ -369,14 +372,14 @@ SourceTable MdbReader::read(const QString &path, const QString &tableName)
         int start = 0;
         size_t size = 0;
         if (table->cur_row == 0 || mdb_find_row(mdb.get(), int(table->cur_row - 1), &start, &size) != 0)
-            throw ImportError(damaged(path, QStringLiteral("第 %1 行读不出").arg(rowNumber)));
+            throw damaged(path, ErrorCatalog::Damage::Row, {QString::number(rowNumber)});
         if (mdb_crack_row(table.get(), start & offsetMask, size, fields.data()) < 0)
-            throw ImportError(damaged(path, QStringLiteral("第 %1 行读不出").arg(rowNumber)));
+            throw damaged(path, ErrorCatalog::Damage::Row, {QString::number(rowNumber)});
         SourceTable::Row row(columns.size());
         for (std::size_t i = 0; i < columns.size(); ++i) {
             const MdbField &field = fields[i];
             if (field.colnum < 0 || std::size_t(field.colnum) >= columns.size())
-                throw ImportError(damaged(path, QStringLiteral("第 %1 行读不出").arg(rowNumber)));
+                throw damaged(path, ErrorCatalog::Damage::Row, {QString::number(rowNumber)});
             row[std::size_t(field.colnum)] = decoder.value(columns[std::size_t(field.colnum)], field, rowNumber);
         }
         result.rows.push_back(std::move(row));
@@ -384,10 +387,8 @@ SourceTable MdbReader::read(const QString &path, const QString &tableName)
     // libmdb passes over rows it cannot place without a word; the table definition
     // says how many there are.
     if (result.rows.size() < table->num_rows)
-        throw ImportError(damaged(path, QStringLiteral("表“%1”应有 %2 行，只读出 %3 行")
-                                            .arg(tableName)
-                                            .arg(table->num_rows)
-                                            .arg(result.rows.size())));
+        throw damaged(path, ErrorCatalog::Damage::RowsMissing,
+                      {tableName, QString::number(table->num_rows), QString::number(result.rows.size())});
     return result;
 }
 

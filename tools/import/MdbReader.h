@@ -14,7 +14,7 @@ public:
     // encoding: the code page of a Jet 3 file's text; empty means GBK.
     explicit MdbReader(const QString &encoding = QString());
 
-    // Throws ImportError: file missing, not a Jet file, table missing, damaged.
+    // Throws Error: file missing, not a Jet file, table missing, damaged.
     SourceTable read(const QString &path, const QString &table);
 
     static QString defaultEncoding() { return QStringLiteral("GBK"); }

@@ -1,5 +1,5 @@
 #include "TextDecoder.h"
-#include "ImportError.h"
+#include "core/Error.h"
 
 #include <QByteArray>
 #include <cerrno>
@@ -16,7 +16,7 @@ TextDecoder::TextDecoder(const QString &encoding)
     : m_iconv(iconv_open("UTF-8", encoding.toLatin1().constData()))
 {
     if (iconv_t(m_iconv) == invalid)
-        throw ImportError(QStringLiteral("不认识的文本编码“%1”。").arg(encoding));
+        throw Error(ErrorCatalog::UnknownEncoding, {encoding});
 }
 
 TextDecoder::~TextDecoder()

@@ -15,7 +15,7 @@ public:
         int replaced = 0;
     };
 
-    // A code-page decoder; throws ImportError when iconv does not know the name.
+    // A code-page decoder; throws Error when iconv does not know the name.
     explicit TextDecoder(const QString &encoding);
     ~TextDecoder();
     TextDecoder(const TextDecoder &) = delete;

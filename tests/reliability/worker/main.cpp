@@ -19,6 +19,9 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QAbstractButton>
+#include <QMessageBox>
+#include <QTimer>
 #include <QPlainTextEdit>
 #include <QRandomGenerator>
 #include <QThread>
@@ -63,6 +66,13 @@ public:
             say(QStringLiteral("notice %1").arg(number));
             response = 0;
         };
+        // A clerk who meets a conflict's box stays with the record (Escape): the save then
+        // ends refused, as it did before the box.
+        QObject::connect(&m_escape, &QTimer::timeout, [] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()); box && box->escapeButton())
+                box->escapeButton()->click();
+        });
+        m_escape.start(5);
     }
     QLineEdit *box(const QString &column) const { return findChild<QLineEdit *>(column); }
     void type(const QString &column, const QString &text)
@@ -88,6 +98,9 @@ public:
 
     RecordNavigator *data;
     bool dropEdits = false;
+
+private:
+    QTimer m_escape;
 };
 
 int writer(const QString &path, quint32 seed)
