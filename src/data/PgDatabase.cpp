@@ -61,10 +61,22 @@ bool PgDatabase::isConnectionString(const QString &text)
     if (t.startsWith(QLatin1String("postgresql://"), Qt::CaseInsensitive)
         || t.startsWith(QLatin1String("postgres://"), Qt::CaseInsensitive))
         return true;
-    // A file name may hold "=" too; only what libpq reads as keyword=value pairs counts.
-    if (!t.contains(QLatin1Char('=')))
+    // A file name may hold "=" too; only what libpq reads as keyword=value pairs counts, and
+    // text that begins as they do with one of libpq's keywords (host=…) even when libpq cannot
+    // read the rest, such as an unbalanced quote: that is a malformed connection string, which
+    // opening refuses, never a file name.
+    const qsizetype eq = t.indexOf(QLatin1Char('='));
+    if (eq < 0)
         return false;
-    return parsed(t) != nullptr;
+    if (parsed(t))
+        return true;
+    const QByteArray keyword = t.left(eq).trimmed().toLatin1();
+    const Options known{PQconndefaults()};
+    for (const PQconninfoOption *o = known.get(); o && o->keyword; ++o) {
+        if (keyword == o->keyword)
+            return true;
+    }
+    return false;
 }
 
 void PgDatabase::refusePassword(const QString &text, const QString &source)

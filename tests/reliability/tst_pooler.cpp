@@ -150,6 +150,8 @@ private slots:
         TempData temp;
         temp.makeBookDatabase(5, p.books);
         const UseDatabase use(p.books);
+        ModalWatcher boxes;
+        boxes.answer({QStringLiteral("取消"), QStringLiteral("取消")}); // the conflict box, the deleted-book box
         BookWindow a, b;
         a.data->open();
         b.data->open();
@@ -193,6 +195,8 @@ private slots:
             st.step();
         }
         QCOMPARE(thrownNumber([&] { a.data->updateRecord(); }), int(ErrorCatalog::RecordDeleted));
+        QCOMPARE(a.box("作者")->text(), QStringLiteral("删了吗"));
+        QCOMPARE(boxes.boxes().size(), 2);
         a.saveOnReturn = 0;
         a.data->close();
         b.data->close();
