@@ -60,6 +60,17 @@ BookTable::BookTable(const QString &path, const QString &table, int busyTimeoutM
     Statement neverReused = m_db->prepare(m_db->sql().keysNeverReused);
     neverReused.bind(1, table);
     m_keysNeverReused = neverReused.step();
+    if (!m_db->sql().tableIdentity.isEmpty()) {
+        try {
+            Statement identity = m_db->prepare(m_db->sql().tableIdentity);
+            identity.bind(1, table);
+            if (identity.step())
+                m_identity = identity.text(0);
+        } catch (const Error &) {
+            // A server that does not say which cluster it is: two connections then count as
+            // one book list, and the guarded values alone protect a save.
+        }
+    }
     for (const QString &c : BookSchema::columns()) {
         m_write.push_back(m_db->prepare(
             QStringLiteral("UPDATE %1 SET %2 = ?2 WHERE %5 = ?1 AND %2 %4 ?3 AND %3 %4 ?4")

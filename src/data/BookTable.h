@@ -22,6 +22,9 @@ public:
     BookTable(const QString &path, const QString &table, int busyTimeoutMs);
 
     Database &database() { return *m_db; }
+    // Which book table this is, as read when it was opened (SqlDialect::tableIdentity): a
+    // connection made again compares it to tell whether it reached the same book list.
+    const QString &identity() const { return m_identity; }
     const QString &table() const { return m_table; }
 
     // Keys in order from a key on, each way, at most `limit`; appended to `out`.
@@ -85,6 +88,7 @@ private:
     std::vector<Statement> m_write;
     std::map<unsigned, Statement> m_writeRow; // by the set of edited columns, prepared when first used
     bool m_keysNeverReused = false;
+    QString m_identity;
 };
 
 } // namespace vantrel

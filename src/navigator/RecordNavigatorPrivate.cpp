@@ -57,8 +57,9 @@ BookCursor &RecordNavigatorPrivate::reconnect(BookCursor &e)
     const RecordNavigator::Settings &settings = q.settings();
     auto fresh = std::make_unique<BookCursor>(DatabaseLocation::resolve(settings.databaseName), settings.recordSource,
                                                    RecordNavigator::busyTimeoutMs);
-    // Once the path named another file, what the boxes hold was read from that one.
-    fresh->takePlaceOf(e, stale);
+    // Once the path named another file, or the server reached is another book list, what the
+    // boxes hold was read from another database.
+    fresh->takePlaceOf(e, stale || fresh->table().identity() != e.table().identity());
     cursor = std::move(fresh);
     describeWatch(cursor->table().database().path());
     follower->start();
@@ -168,8 +169,8 @@ void RecordNavigatorPrivate::errorNotice(const Error &error)
     lastErrorText = error.text();
     std::int16_t number = std::int16_t(error.number());
     std::int16_t response = RecordNavigator::ResponseShowMessage;
-    if (q.onError)
-        ErrorReporter::guard([&] { q.onError(number, response); });
+    if (errorHandler)
+        ErrorReporter::guard([&] { errorHandler(number, response); });
     if (response != 0)
         MessageBox::show(error.text());
 }
@@ -180,16 +181,16 @@ void RecordNavigatorPrivate::currentNotice()
         deletedShown = false;
         q.setCaption(captionBeforeDeleted);
     }
-    if (q.onReposition)
-        ErrorReporter::guard([&] { q.onReposition(); });
+    if (repositionHandler)
+        ErrorReporter::guard([&] { repositionHandler(); });
 }
 
 std::int16_t RecordNavigatorPrivate::validateNotice(RecordNavigator::Action action, const Edits &changes)
 {
     std::int16_t code = action;
     std::int16_t saveFlag = changes.empty() ? 0 : RecordNavigator::SaveEdits;
-    if (q.onValidate)
-        ErrorReporter::guard([&] { q.onValidate(code, saveFlag); });
+    if (validateHandler)
+        ErrorReporter::guard([&] { validateHandler(code, saveFlag); });
     return saveFlag;
 }
 

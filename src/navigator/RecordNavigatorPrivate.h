@@ -34,6 +34,9 @@ public:
     ~RecordNavigatorPrivate();
 
     RecordNavigator &q;
+    RecordNavigator::ErrorHandler errorHandler;
+    RecordNavigator::RepositionHandler repositionHandler;
+    RecordNavigator::ValidateHandler validateHandler;
     Recordset recordset;
     QLabel *caption = nullptr;
     std::unique_ptr<BookCursor> cursor;
