@@ -72,7 +72,7 @@ void RecordNavigatorPrivate::describeWatch(const QString &location)
     QString where = DatabaseLocation::describe(location);
     if (cursor && cursor->changesPolled())
         where += QStringLiteral("\n这个服务器连接收不到其他店员保存的通知：本窗口每 %1 秒检查一次当前这本书是否被别人改过。")
-                     .arg(ChangeFollower::intervalMs / 1000);
+                     .arg(QString::number(ChangeFollower::intervalMs() / 1000.0, 'g', 3));
     q.setToolTip(where);
 }
 
