@@ -120,6 +120,12 @@ const std::vector<Entry> &entries()
         {ServerColumnMissing,
          QStringLiteral("数据库服务器“%3”上的表“%2”中没有列“%1”，它不是本程序的图书表。"
                         "请在设置中改连存有图书表的数据库，或请数据库管理员检查这张表。")},
+        {ServerRefusedValue,
+         QStringLiteral("数据库服务器“%1”不接受列“%2”的值“%3”，这一批书都没有写入，服务器上保持原样。%4"
+                        "请在原来的数据库中改正这个值后再试。")},
+        {ServerRefusedBook,
+         QStringLiteral("数据库服务器“%1”不接受一本书的值，这一批书都没有写入，服务器上保持原样。%2"
+                        "请在原来的数据库中检查这本书后再试。")},
         {InternalError, QStringLiteral("程序内部出错，操作没有完成（%1）。程序可以继续使用。")},
         {PositionOutOfRange, QStringLiteral("第 %1 条记录的位置超出了 32 位整数的范围。")},
         {MalformedConnectionString, QStringLiteral("连接字符串“%1”的格式不正确。请按“名称=值;”的形式改正它。")},

@@ -25,6 +25,9 @@ public:
     void commit();
 
 private:
+    // What the table's refusal of a row says: the server, the book, the value.
+    Error refusedRow(const QVariantList &values, qint64 ordinal) const;
+
     static Statement prepared(Database &db, Table table);
 
     Database &m_db;

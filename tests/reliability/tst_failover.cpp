@@ -73,6 +73,7 @@ private slots:
         p.primary.halt();
         p.standby->promote();
         const int first = thrownNumber([&] { w.data->updateRecord(); });
+        qInfo("first save after the failover: %s", first ? "refused as not stored" : "stored on the new primary");
         if (first != 0) {
             // The connection was found broken before anything went out: said as not stored.
             QCOMPARE(first, int(ErrorCatalog::ServerConnectionLost));
