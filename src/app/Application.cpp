@@ -100,7 +100,11 @@ void Application::addLabelCommand(Form2 &form)
     action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
     action->setShortcutContext(Qt::WindowShortcut);
     ErrorReporter::connect(action, &QAction::triggered, this, [this] { currentBookLabels(); });
-    form.window()->addAction(action);
+    form.window()->addAction(action); // the key works wherever the focus is in the window
+    if (auto *tools = form.window()->findChild<QMenu *>(QStringLiteral("Tools"))) {
+        tools->addSeparator();
+        tools->addAction(action);
+    }
 }
 
 void Application::currentBookLabels()

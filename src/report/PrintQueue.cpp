@@ -76,7 +76,8 @@ QList<PrintQueue::Queue> PrintQueue::queues(const QString &printingTo)
     const CupsLibrary &cups = CupsLibrary::get();
     cups_dest_t *dests = nullptr;
     const int count = cups.getDests2(CUPS_HTTP_DEFAULT, &dests);
-    if (count == 0 && cups.lastError() > IPP_STATUS_OK_EVENTS_COMPLETE)
+    // A server without queues answers "not found": no printers, not an unreachable server.
+    if (count == 0 && cups.lastError() > IPP_STATUS_OK_EVENTS_COMPLETE && cups.lastError() != IPP_STATUS_ERROR_NOT_FOUND)
         throw Error(ErrorCatalog::PrintServerDown, {printerNamed(printingTo), lastError(cups)});
     QList<Queue> found;
     for (int i = 0; i < count; ++i) {

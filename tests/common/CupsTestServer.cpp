@@ -26,7 +26,8 @@ QString CupsTestServer::run(const QString &program, const QStringList &arguments
 CupsTestServer::CupsTestServer()
     : m_folder(run(QStringLiteral(VANTREL_CUPS_TEST_SERVER),
                    {QStringLiteral("start"), QStringLiteral("--owner"),
-                    QString::number(QCoreApplication::applicationPid())}))
+                    QString::number(QCoreApplication::applicationPid())})),
+      m_previous(qgetenv("CUPS_SERVER"))
 {
     qputenv("CUPS_SERVER", socket().toLocal8Bit());
 }
@@ -38,7 +39,10 @@ CupsTestServer::~CupsTestServer()
     } catch (const std::exception &e) {
         qWarning("%s", e.what()); // the watcher removes it once this process ends
     }
-    qunsetenv("CUPS_SERVER");
+    if (m_previous.isNull())
+        qunsetenv("CUPS_SERVER");
+    else
+        qputenv("CUPS_SERVER", m_previous);
 }
 
 QStringList CupsTestServer::jobs(const QString &queue) const

@@ -1,4 +1,5 @@
 #pragma once
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -34,4 +35,5 @@ public:
 private:
     static QString run(const QString &program, const QStringList &arguments);
     QString m_folder;
+    QByteArray m_previous; // CUPS_SERVER before, put back when this one goes
 };

@@ -11,6 +11,7 @@ expected=(
   bin/Vantrel bin/vantrel-import bin/vantrel-report bin/vantrel-sampledb bin/vantrel-export
   "share/applications/$id.desktop"
   "share/metainfo/$id.metainfo.xml"
+  share/doc/vantrel/copyright
   "share/icons/hicolor/scalable/apps/$id.svg"
 )
 for size in 16 22 24 32 48 64 128 256 512; do
