@@ -121,10 +121,10 @@ const std::vector<Entry> &entries()
          QStringLiteral("数据库服务器“%3”上的表“%2”中没有列“%1”，它不是本程序的图书表。"
                         "请在设置中改连存有图书表的数据库，或请数据库管理员检查这张表。")},
         {ServerRefusedValue,
-         QStringLiteral("数据库服务器“%1”不接受列“%2”的值“%3”，这一批书都没有写入，服务器上保持原样。%4"
+         QStringLiteral("“%1”中的图书表不接受列“%2”的值“%3”，这一批书都没有写入，那里保持原样。%4"
                         "请在原来的数据库中改正这个值后再试。")},
         {ServerRefusedBook,
-         QStringLiteral("数据库服务器“%1”不接受一本书的值，这一批书都没有写入，服务器上保持原样。%2"
+         QStringLiteral("“%1”中的图书表不接受一本书的值，这一批书都没有写入，那里保持原样。%2"
                         "请在原来的数据库中检查这本书后再试。")},
         {InternalError, QStringLiteral("程序内部出错，操作没有完成（%1）。程序可以继续使用。")},
         {PositionOutOfRange, QStringLiteral("第 %1 条记录的位置超出了 32 位整数的范围。")},
@@ -193,6 +193,16 @@ const std::vector<Entry> &entries()
         {SheetCancelled, QStringLiteral("已取消，什么也没有改动。")},
         {SheetUnknownEncoding,
          QStringLiteral("不认识的编码“%1”。可以使用 utf-8、gb18030（也读 GBK 和 GB2312 文件）。")},
+        {NothingToUndo, QStringLiteral("没有可以撤销的操作。")},
+        {NoHistory,
+         QStringLiteral("“%1”还没有图书修改记录。请用命令 vantrel-sampledb --upgrade 为它加上修改记录，"
+                        "然后再查看。")},
+        {NotABackup, QStringLiteral("“%1”不是可用的图书备份：%2。没有改动任何图书。")},
+        {BackupNewerBooks,
+         QStringLiteral("目标中有 %1 本图书在备份（%2）之后新增或修改过，恢复会丢失这些更改，所以没有恢复。"
+                        "确实要恢复，请加上 --force。")},
+        {BackupFailed, QStringLiteral("备份没有完成：%1。图书数据没有改动。")},
+        {DeletedBookGone, QStringLiteral("修改记录中找不到这本已删除的图书，无法恢复。")},
     };
     return all;
 }

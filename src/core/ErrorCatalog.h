@@ -58,8 +58,8 @@ public:
         ServerEngineError = 3688,     // %1 the server's SQLSTATE, %2 the server
         ServerTableMissing = 3689,    // %1 table, %2 the server
         ServerColumnMissing = 3690,   // %1 column, %2 table, %3 the server
-        ServerRefusedValue = 3691,    // %1 the server, %2 column, %3 value, %4 which book
-        ServerRefusedBook = 3692,     // %1 the server, %2 which book
+        ServerRefusedValue = 3691,    // %1 where the books go, %2 column, %3 value, %4 which book
+        ServerRefusedBook = 3692,     // %1 where the books go, %2 which book
         InternalError = 3750,         // %1 what went wrong, as the program's own code words it
         PositionOutOfRange = 3751,    // %1 the record's number
         MalformedConnectionString = 3752, // %1 the connection string
@@ -110,6 +110,14 @@ public:
         SheetUnreadable = 3938,       // %1 file, %2 why
         SheetCancelled = 3939,
         SheetUnknownEncoding = 3940,  // %1 the name given
+
+        // history, undo and backups: 4200-4229
+        NothingToUndo = 4200,
+        NoHistory = 4201,             // %1 database
+        NotABackup = 4202,            // %1 path, %2 what is wrong
+        BackupNewerBooks = 4203,      // %1 books changed since the backup, %2 the backup's time
+        BackupFailed = 4204,          // %1 why
+        DeletedBookGone = 4205,
     };
 
     // The message template for a number; unknown numbers get a generic text naming the number.

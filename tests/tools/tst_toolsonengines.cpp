@@ -127,7 +127,7 @@ private slots:
         QVERIFY(moved.code != 0);
         QVERIFY(!hasBookTable(target)); // not even the table: one transaction
         // Said as the server's refusal of that book's value, not as a damaged file.
-        for (const QString &said : {QStringLiteral("数据库服务器"), QStringLiteral("列“图书定价”"), QStringLiteral("“inf”"),
+        for (const QString &said : {target, QStringLiteral("列“图书定价”"), QStringLiteral("“inf”"),
                                     QStringLiteral("图书号为“03”")})
             QVERIFY2(moved.err.contains(said), qPrintable(moved.err));
         QVERIFY2(!moved.err.contains(QStringLiteral("文件是否完好")), qPrintable(moved.err));
