@@ -3,7 +3,7 @@
 #include "WindowProbe.h"
 
 #include "app/Application.h"
-#include "app/DailyBackup.h"
+#include "app/BackgroundBackup.h"
 #include "data/BackupFolder.h"
 #include "data/BookBackup.h"
 #include "data/BookHistory.h"
@@ -225,12 +225,25 @@ private slots:
         QCOMPARE(box(5)->text(), QStringLiteral("11")); // on the first record again, as restored
     }
 
+    // 工具 → 备份…: made in the background, the window free meanwhile; then a box says where.
+    void backupFromTheToolsMenu()
+    {
+        start();
+        QTRY_VERIFY(!app->backups().running());
+        const size_t before = BackupFolder().list().size();
+        menuEntry(form().window(), QStringLiteral("Backup"))->trigger();
+        QTRY_COMPARE(watcher->boxes().size(), 1);
+        QVERIFY2(watcher->boxes()[0].text.startsWith(QStringLiteral("已备份 3 本图书到")), qPrintable(watcher->boxes()[0].text));
+        QCOMPARE(BackupFolder().list().size(), before + 1);
+        QCOMPARE(form().statusText(), watcher->boxes()[0].text);
+    }
+
     // 工具 → 恢复…: a backup chosen from the folder's list, asked twice (replace; and again, as
     // a book was saved after the backup), the boxes' typing saved first, then the list re-read.
     void restoreFromTheToolsMenu()
     {
         start();
-        QTRY_VERIFY(!app->dailyBackup().running()); // the day's first, from the start
+        QTRY_VERIFY(!app->backups().running()); // the day's first, from the start
         BackupFolder().add(data->databasePath());
         replace(5, QStringLiteral("99"));
         form().cmdUpdate()->click();
@@ -271,12 +284,12 @@ private slots:
     void dailyBackupOnceADayAndAPlainWarning()
     {
         startProgram(3);
-        QTRY_VERIFY(!app->dailyBackup().running());
+        QTRY_VERIFY(!app->backups().running());
         QCOMPARE(BackupFolder().list().size(), size_t(1));
         QCOMPARE(BackupFolder().list().front().books, qint64(3));
         app = std::make_unique<Application>();
         app->start();
-        QTRY_VERIFY(!app->dailyBackup().running());
+        QTRY_VERIFY(!app->backups().running());
         QCOMPARE(BackupFolder().list().size(), size_t(1));
         stopProgram();
 
@@ -286,7 +299,7 @@ private slots:
             QFile blocker(BackupFolder::defaultDir()); // a file where the folder would go
             QVERIFY(blocker.open(QIODevice::WriteOnly));
         });
-        QTRY_VERIFY(!app->dailyBackup().running());
+        QTRY_VERIFY(!app->backups().running());
         QTRY_VERIFY(app->form1().window()->statusBar()->currentMessage().startsWith(QStringLiteral("今天的自动备份没有完成")));
         QVERIFY(watcher->boxes().isEmpty());
         QVERIFY(app->form1().isVisible());
