@@ -84,7 +84,7 @@ void IdleWindowCpu(benchmark::State &state, bool open)
             return;
         }
     }
-    constexpr int stretchMs = 10 * ChangeFollower::intervalMs;
+    const int stretchMs = 10 * ChangeFollower::intervalMs();
     double cpu = 0;
     for (auto _ : state) {
         const double before = processCpuSeconds();

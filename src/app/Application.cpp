@@ -1,4 +1,6 @@
 #include "app/Application.h"
+#include "app/ImportDialog.h"
+#include "app/SheetExport.h"
 
 #include "report/DataReport1.h"
 #include "forms/ErrorReporter.h"
@@ -80,6 +82,14 @@ void Application::addMenuBar(FormObject &form)
             Exit(*owner);
     }));
     bar->addAction(entry(bar, QStringLiteral("BookRep"), QStringLiteral("图书报表"), [this] { BookRep(); }));
+    QMenu *tools = bar->addMenu(QStringLiteral("工具"));
+    tools->setObjectName(QStringLiteral("Tools"));
+    tools->addAction(entry(tools, QStringLiteral("ExportSheet"), QStringLiteral("导出…"), [owner] {
+        SheetExport::run(owner ? owner->window() : nullptr);
+    }));
+    tools->addAction(entry(tools, QStringLiteral("ImportSheet"), QStringLiteral("导入…"), [owner] {
+        ImportDialog::run(owner ? owner->window() : nullptr);
+    }));
     form.window()->setMenuBar(bar);
 }
 
@@ -90,7 +100,11 @@ void Application::addLabelCommand(Form2 &form)
     action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
     action->setShortcutContext(Qt::WindowShortcut);
     ErrorReporter::connect(action, &QAction::triggered, this, [this] { currentBookLabels(); });
-    form.window()->addAction(action);
+    form.window()->addAction(action); // the key works wherever the focus is in the window
+    if (auto *tools = form.window()->findChild<QMenu *>(QStringLiteral("Tools"))) {
+        tools->addSeparator();
+        tools->addAction(action);
+    }
 }
 
 void Application::currentBookLabels()

@@ -149,6 +149,27 @@ const std::vector<Entry> &entries()
         {NoPrinter, QStringLiteral("打印系统中没有打印机，没有打印。请先在系统的打印设置中添加一台打印机。")},
         {LabelSizeInvalid,
          QStringLiteral("价签设置“%1”无效，没有生成价签。请写成“宽×高”毫米，例如 70x37，且一张 A4 纸至少放得下一张。")},
+        {SheetTooManyRows,
+         QStringLiteral("图书记录表有 %1 本书，一个 Excel 工作表最多只能放 %2 行，没有写出文件。请改为导出 CSV 文件。")},
+        {SheetCellTooLong,
+         QStringLiteral("图书号为“%1”的书的“%2”有 %3 个字符，Excel 的一个单元格最多只能放 %4 个字符，"
+                        "没有写出文件。请改为导出 CSV 文件，或先缩短这个值。")},
+        {SheetWriteFailed, QStringLiteral("无法写出表格文件“%1”：%2没有留下文件。")},
+        {SheetBadRows,
+         QStringLiteral("“%1”中有 %2 行的值不能存入图书记录表，没有导入任何一行：\n%3\n请在表格中改正这些值后再导入。")},
+        {SheetUnknownColumns,
+         QStringLiteral("“%1”的标题行中有图书记录表没有的列：%2。没有导入任何一行。"
+                        "标题行只能使用这些列名（顺序不限）：%3。")},
+        {SheetDuplicateColumn, QStringLiteral("“%1”的标题行中列“%2”出现了不止一次，无法确定用哪一列。没有导入任何一行。")},
+        {SheetNotDecodable,
+         QStringLiteral("“%1”不能按 %2 编码读取（第 %3 行有无法解码的字节）。没有导入任何一行；"
+                        "请用 --encoding 指定文件的编码，例如 gb18030 或 utf-8。")},
+        {SheetNoHeader,
+         QStringLiteral("“%1”中没有标题行。第一行应写出列名，例如 图书号,图书名称,作者。没有导入任何一行。")},
+        {SheetUnreadable, QStringLiteral("无法读取表格文件“%1”：%2没有导入任何一行。")},
+        {SheetCancelled, QStringLiteral("已取消，什么也没有改动。")},
+        {SheetUnknownEncoding,
+         QStringLiteral("不认识的编码“%1”。可以使用 utf-8、gb18030（也读 GBK 和 GB2312 文件）。")},
     };
     return all;
 }

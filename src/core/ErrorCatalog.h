@@ -90,6 +90,18 @@ public:
         ImportWriteFailed = 4055,     // %1 the database's own message
         ImportRowNotStored = 4056,    // %1 which row, %2 the database's own message
         ImportTargetAppeared = 4057,  // %1 path
+        // Spreadsheets in and out (3930-3959)
+        SheetTooManyRows = 3930,      // %1 books, %2 the most a sheet holds
+        SheetCellTooLong = 3931,      // %1 book number, %2 column, %3 characters, %4 the most a cell holds
+        SheetWriteFailed = 3932,      // %1 path, %2 why
+        SheetBadRows = 3933,          // %1 file, %2 bad rows, %3 the listing
+        SheetUnknownColumns = 3934,   // %1 file, %2 the unknown names, %3 the book table's columns
+        SheetDuplicateColumn = 3935,  // %1 file, %2 column
+        SheetNotDecodable = 3936,     // %1 file, %2 encoding, %3 line
+        SheetNoHeader = 3937,         // %1 file
+        SheetUnreadable = 3938,       // %1 file, %2 why
+        SheetCancelled = 3939,
+        SheetUnknownEncoding = 3940,  // %1 the name given
     };
 
     // The message template for a number; unknown numbers get a generic text naming the number.

@@ -53,7 +53,7 @@ bool refusedHere(int column, const QString &stored)
 } // namespace
 
 BookCursor::BookCursor(const QString &path, const QString &table, int busyTimeoutMs)
-    : m_table(path, table, busyTimeoutMs), m_keys(m_table), m_watch(m_table.watchChanges())
+    : m_table(path, table, busyTimeoutMs), m_keys(m_table.keys()), m_watch(m_table.watchChanges())
 {
 }
 
@@ -314,6 +314,8 @@ void BookCursor::saveAsNew(const std::vector<std::pair<int, QString>> &values)
     const Place before = m_before;
     const QVariantList read = m_values;
     const bool elsewhere = m_readElsewhere;
+    if (m_state == State::Current && !m_table.exists(m_key))
+        m_keys.remove(m_key); // gone: the new book's position counts without it
     addNew();
     try {
         save(values);

@@ -2,7 +2,9 @@
 #include "data/Database.h"
 #include "core/Error.h"
 
+#include <QHash>
 #include <QLocale>
+#include <QTextBoundaryFinder>
 
 namespace vantrel {
 
@@ -33,6 +35,24 @@ const QStringList &BookSchema::columns()
 bool BookSchema::isNumeric(const QString &column)
 {
     return column == QStringLiteral("图书定价") || column == QStringLiteral("图书数量");
+}
+
+int BookSchema::entryLimit(const QString &column)
+{
+    static const QHash<QString, int> limits = {
+        {QStringLiteral("图书名称"), 30}, {QStringLiteral("图书封面"), 20}, {QStringLiteral("作者"), 8},
+        {QStringLiteral("出版社"), 14},   {QStringLiteral("图书类别"), 8},
+    };
+    return limits.value(column, 0);
+}
+
+int BookSchema::characters(const QString &text)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    int count = 0;
+    while (finder.toNextBoundary() != -1)
+        ++count;
+    return count;
 }
 
 Error BookSchema::refusal(int column, const QString &typed)

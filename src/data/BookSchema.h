@@ -17,6 +17,11 @@ public:
     static QString table() { return QStringLiteral("图书记录表"); }
     static const QStringList &columns();
     static bool isNumeric(const QString &column);
+    // The most characters (as the user sees them) the entry window's box for a column takes,
+    // 0 for none: what a book coming in from outside the windows is held to as well.
+    static int entryLimit(const QString &column);
+    // A text's length in those characters (grapheme clusters: an emoji is one).
+    static int characters(const QString &text);
     // The one wording of a value the column does not take: ValueRefused naming the column,
     // the value as the user typed it and what the column takes.
     static Error refusal(int column, const QString &typed);

@@ -160,6 +160,8 @@ SqlDialect postgres()
         )sql");
     d.schema.changeNotice = PgChangeWatch::createTriggerSql(BookSchema::table());
     d.schema.counterAfterBulkLoad = true;
+    d.tableIdentity = QStringLiteral("SELECT system_identifier::text || ' ' || current_database() || ' ' || "
+                                     "coalesce(to_regclass(quote_ident(?1))::oid::text, '') FROM pg_catalog.pg_control_system()");
     return d;
 }
 

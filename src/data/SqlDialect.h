@@ -24,6 +24,10 @@ struct SqlDialect {
 
     QString indexLeadsWith;  // ?1 table, ?2 column; yields a row when an index starts with the column
     QString keysNeverReused; // ?1 table; yields a row when a deleted row's key is never handed out again
+    // ?1 table name; one text that differs between two book tables that are not the same one
+    // (another cluster, database or table), and stays across a failover to a physical standby.
+    // Empty for a file: a file's identity is what stands at its path.
+    QString tableIdentity;
 
     // The book table as this engine makes it; BookSchema::create runs the parts from `table` on.
     // A part the engine does without is empty.

@@ -14,8 +14,9 @@ class RecordNavigatorPrivate;
 // becomes active, and when the cursor's change socket turns readable.
 class ChangeFollower : public QObject {
 public:
-    // How often an open, visible navigator asks whether others have committed.
-    static constexpr int intervalMs = 1000;
+    // How often an open, visible navigator asks whether others have committed: a second, or
+    // what VANTREL_TEST_FOLLOW_MS says (tests, so that they wait for checks, not seconds).
+    static int intervalMs();
 
     explicit ChangeFollower(RecordNavigatorPrivate &navigator);
     ~ChangeFollower() override;

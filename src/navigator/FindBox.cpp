@@ -1,5 +1,6 @@
 #include "navigator/FindBox.h"
 #include "forms/ErrorReporter.h"
+#include "navigator/MatchList.h"
 #include "navigator/RecordNavigator.h"
 
 #include <QComboBox>
@@ -39,9 +40,12 @@ FindBox::FindBox(RecordNavigator &navigator)
     m_previous = new QPushButton(QStringLiteral("查找上一个"), this);
     m_previous->setObjectName(QStringLiteral("findPrevious"));
     m_previous->setToolTip(QStringLiteral("查找上一个（Shift+Enter）"));
+    m_listAll = new QPushButton(QStringLiteral("全部列出(&L)"), this);
+    m_listAll->setObjectName(QStringLiteral("listAll"));
+    m_listAll->setToolTip(QStringLiteral("在一个窗口中列出所有符合的图书"));
     auto *close = new QPushButton(QStringLiteral("关闭"), this);
     close->setToolTip(QStringLiteral("关闭（Esc）"));
-    for (QPushButton *b : {m_next, m_previous, close})
+    for (QPushButton *b : {m_next, m_previous, m_listAll, close})
         b->setAutoDefault(false);
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("status"));
@@ -54,13 +58,16 @@ FindBox::FindBox(RecordNavigator &navigator)
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(m_next);
     buttons->addWidget(m_previous);
+    buttons->addWidget(m_listAll);
     buttons->addWidget(close);
     grid->addLayout(buttons, 2, 0, 1, 2);
     grid->addWidget(m_status, 3, 0, 1, 2);
 
     ErrorReporter::connect(m_next, &QPushButton::clicked, this, [this] { findNext(); });
     ErrorReporter::connect(m_previous, &QPushButton::clicked, this, [this] { findPrevious(); });
+    ErrorReporter::connect(m_listAll, &QPushButton::clicked, this, [this] { listAll(); });
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    m_status->setAccessibleName(QStringLiteral("查找结果"));
 }
 
 void FindBox::open()
@@ -100,8 +107,26 @@ void FindBox::findPrevious()
     find(BookSearch::Direction::Backward);
 }
 
+void FindBox::listAll()
+{
+    const QString text = m_text->text();
+    if (text.isEmpty()) {
+        m_status->setText(QStringLiteral("请输入要查找的内容。"));
+        return;
+    }
+    m_status->clear();
+    if (!m_list)
+        m_list = new MatchList(m_navigator, this);
+    m_list->list(m_field->currentText(), text);
+}
+
 void FindBox::find(BookSearch::Direction direction)
 {
+    // Ready for the next at once: a scanner's next number replaces this one.
+    auto ready = qScopeGuard([this] {
+        m_text->setFocus();
+        m_text->selectAll();
+    });
     const QString text = m_text->text();
     if (text.isEmpty()) {
         m_status->setText(QStringLiteral("请输入要查找的内容。"));
@@ -129,6 +154,8 @@ void FindBox::find(BookSearch::Direction direction)
         m_status->setText(QStringLiteral("查找已取消。"));
     else if (!result.key)
         m_status->setText(QStringLiteral("没有找到“%1”。").arg(text));
+    else if (m_field->currentText() == BookSearch::fields().at(0))
+        m_status->setText(QStringLiteral("找到图书号 %1。").arg(text));
     else if (result.wrapped)
         m_status->setText(direction == BookSearch::Direction::Forward ? QStringLiteral("已到末尾，从头接着找到。")
                                                                       : QStringLiteral("已到开头，从末尾接着找到。"));

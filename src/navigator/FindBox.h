@@ -1,7 +1,9 @@
 #pragma once
 #include "data/BookSearch.h"
+#include "navigator/MatchList.h"
 
 #include <QDialog>
+#include <QPointer>
 
 class QComboBox;
 class QLabel;
@@ -13,8 +15,10 @@ namespace vantrel {
 class RecordNavigator;
 
 // The navigator's small find box: a field (图书号, 图书名称, 作者, 出版社), the text, find next
-// (Enter) and previous (Shift+Enter), wrapping round; Escape closes it. It stays open beside
-// its window; a search that has to scan shows its progress and can be cancelled.
+// (Enter) and previous (Shift+Enter), wrapping round, and "全部列出" (every match in a list);
+// Escape closes it. It stays open beside its window; a search that has to scan shows its
+// progress and can be cancelled. After each search the text is selected and the focus stays,
+// so a barcode scanner (digits and Enter, typed) finds book after book on 图书号.
 class FindBox : public QDialog {
     Q_OBJECT
 public:
@@ -24,6 +28,8 @@ public:
     void open() override;
     void findNext();
     void findPrevious();
+    void listAll();
+    MatchList *matchList() const { return m_list; }
 
     QComboBox *fieldBox() const { return m_field; }
     QLineEdit *textBox() const { return m_text; }
@@ -40,6 +46,8 @@ private:
     QLineEdit *m_text;
     QPushButton *m_next;
     QPushButton *m_previous;
+    QPushButton *m_listAll;
+    QPointer<MatchList> m_list;
     QLabel *m_status;
 };
 

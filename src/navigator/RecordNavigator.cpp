@@ -225,11 +225,46 @@ BookSearch::Result RecordNavigator::findRecord(const QString &field, const QStri
     return done ? result : BookSearch::Result{};
 }
 
+BookMatches::Outcome RecordNavigator::listMatches(const QString &field, const QString &text, std::int64_t cap,
+                                                  const BookMatches::Batch &batch, const BookSearch::Progress &progress)
+{
+    return BookMatches::list(d->open().table().database(), field, text, cap, batch, progress);
+}
+
+bool RecordNavigator::goToBook(std::int64_t key)
+{
+    bool held = false;
+    d->own([&] {
+        BookCursor &e = d->open();
+        held = e.holds(key);
+        if (held && key != e.currentKey()) {
+            const QByteArray bookmark = BookCursor::encodeKey(key);
+            d->move(ActionFind, [&](BookCursor &cursor) { return cursor.goToBookmark(bookmark); });
+        }
+    });
+    return held;
+}
+
 void RecordNavigator::showFind()
 {
     if (!m_find)
         m_find = new FindBox(*this);
     m_find->open();
+}
+
+void RecordNavigator::setErrorHandler(ErrorHandler handler)
+{
+    d->errorHandler = std::move(handler);
+}
+
+void RecordNavigator::setRepositionHandler(RepositionHandler handler)
+{
+    d->repositionHandler = std::move(handler);
+}
+
+void RecordNavigator::setValidateHandler(ValidateHandler handler)
+{
+    d->validateHandler = std::move(handler);
 }
 
 QString RecordNavigator::caption() const

@@ -1,4 +1,5 @@
 #pragma once
+#include "data/BookMatches.h"
 #include "data/BookSearch.h"
 #include "navigator/Recordset.h"
 
@@ -82,6 +83,13 @@ public:
                                   const BookSearch::Progress &progress = {});
     // The find box (Ctrl+F in the window, or the bar's context menu), opened on 图书名称.
     void showFind();
+    // Every book whose field holds the text (BookMatches), for the find box's list. Throws Error.
+    BookMatches::Outcome listMatches(const QString &field, const QString &text, std::int64_t cap,
+                                     const BookMatches::Batch &batch, const BookSearch::Progress &progress = {});
+    // Makes the book with this key current as the find box does: edits saved first, both
+    // notices raised, action 8. False when the record set does not hold it (stored by another
+    // clerk since it was read, or deleted); a failure arrives as an error notice.
+    bool goToBook(std::int64_t key);
 
     QString caption() const;
     void setCaption(const QString &caption);
@@ -93,10 +101,15 @@ public:
     // number is that error's, else the catalogue's text.
     QString errorText(int number) const;
 
-    // The notices; a window plugs its handlers in. Arguments in/out are plain references.
-    std::function<void(std::int16_t &dataErr, std::int16_t &response)> onError;
-    std::function<void()> onReposition;
-    std::function<void(std::int16_t &action, std::int16_t &save)> onValidate;
+    // The three notices: the window sets a handler for each (as QProcess takes its child
+    // process modifier), with the in/out arguments as plain references. The navigator calls
+    // each inside the error boundary; an empty handler is not called.
+    using ErrorHandler = std::function<void(std::int16_t &dataErr, std::int16_t &response)>;
+    using RepositionHandler = std::function<void()>;
+    using ValidateHandler = std::function<void(std::int16_t &action, std::int16_t &save)>;
+    void setErrorHandler(ErrorHandler handler);
+    void setRepositionHandler(RepositionHandler handler);
+    void setValidateHandler(ValidateHandler handler);
 
     // Preset response of the error notice: show the navigator's own message.
     static constexpr std::int16_t ResponseShowMessage = 1;
@@ -104,6 +117,12 @@ public:
     static constexpr std::int16_t SaveEdits = 1;
     // How long a navigator waits for a lock held by another connection.
     static constexpr int busyTimeoutMs = 5000;
+
+signals:
+    // Each time the navigator has looked for other clerks' commits (on its timer, when its
+    // window becomes active, on the server's notice), also when it passed over a hidden
+    // window; waiting: their changes are known but not shown yet, as the boxes hold edits.
+    void othersChecked(bool waiting);
 
 protected:
     // When its window becomes active it checks that the path still names its file.

@@ -57,8 +57,9 @@ BookCursor &RecordNavigatorPrivate::reconnect(BookCursor &e)
     const RecordNavigator::Settings &settings = q.settings();
     auto fresh = std::make_unique<BookCursor>(DatabaseLocation::resolve(settings.databaseName), settings.recordSource,
                                                    RecordNavigator::busyTimeoutMs);
-    // Once the path named another file, what the boxes hold was read from that one.
-    fresh->takePlaceOf(e, stale);
+    // Once the path named another file, or the server reached is another book list, what the
+    // boxes hold was read from another database.
+    fresh->takePlaceOf(e, stale || fresh->table().identity() != e.table().identity());
     cursor = std::move(fresh);
     follower->start();
     stale = false;
@@ -158,28 +159,25 @@ void RecordNavigatorPrivate::errorNotice(const Error &error)
     lastErrorText = error.text();
     std::int16_t number = std::int16_t(error.number());
     std::int16_t response = RecordNavigator::ResponseShowMessage;
-    if (q.onError)
-        ErrorReporter::guard([&] { q.onError(number, response); });
+    if (errorHandler)
+        ErrorReporter::guard([&] { errorHandler(number, response); });
     if (response != 0)
         MessageBox::show(error.text());
 }
 
 void RecordNavigatorPrivate::currentNotice()
 {
-    if (deletedShown) {
-        deletedShown = false;
-        q.setCaption(captionBeforeDeleted);
-    }
-    if (q.onReposition)
-        ErrorReporter::guard([&] { q.onReposition(); });
+    forgetDeleted();
+    if (repositionHandler)
+        ErrorReporter::guard([&] { repositionHandler(); });
 }
 
 std::int16_t RecordNavigatorPrivate::validateNotice(RecordNavigator::Action action, const Edits &changes)
 {
     std::int16_t code = action;
     std::int16_t saveFlag = changes.empty() ? 0 : RecordNavigator::SaveEdits;
-    if (q.onValidate)
-        ErrorReporter::guard([&] { q.onValidate(code, saveFlag); });
+    if (validateHandler)
+        ErrorReporter::guard([&] { validateHandler(code, saveFlag); });
     return saveFlag;
 }
 
@@ -251,6 +249,14 @@ void RecordNavigatorPrivate::noteDeleted()
     q.setCaption(RecordNavigator::deletedCaption());
 }
 
+void RecordNavigatorPrivate::forgetDeleted()
+{
+    if (!deletedShown)
+        return;
+    deletedShown = false;
+    q.setCaption(captionBeforeDeleted);
+}
+
 void RecordNavigatorPrivate::leave(BookCursor &e, RecordNavigator::Action action, SaveSettler::When when)
 {
     if (!e.hasCurrent() && !e.isNew())
@@ -288,10 +294,7 @@ void RecordNavigatorPrivate::openOnFirstRecord(const RecordNavigator::Settings &
     q.setToolTip(DatabaseLocation::describe(location));
     cursor = std::make_unique<BookCursor>(location, settings.recordSource, RecordNavigator::busyTimeoutMs);
     othersPending = false;
-    if (deletedShown) {
-        deletedShown = false;
-        q.setCaption(captionBeforeDeleted);
-    }
+    forgetDeleted();
     follower->start();
     const bool became = cursor->moveFirst();
     fillBoxes();

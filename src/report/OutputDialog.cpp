@@ -4,6 +4,7 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -26,7 +27,9 @@ OutputDialog::OutputDialog(const QString &title, const QString &description, con
         m_number->setObjectName(QStringLiteral("numberBox"));
         m_number->setRange(minimum, maximum);
         m_number->setValue(number);
-        m_number->setAccessibleName(QString(numberLabel).remove(QLatin1Char('&')).remove(QStringLiteral("：")));
+        // The caption without its access key and colon, as the windows name their boxes.
+        static const QRegularExpression key(QStringLiteral(R"(\(&.\)|&|：$)"));
+        m_number->setAccessibleName(QString(numberLabel).remove(key));
         auto *form = new QFormLayout;
         auto *label = new QLabel(numberLabel, this);
         label->setBuddy(m_number);

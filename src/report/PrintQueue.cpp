@@ -76,7 +76,8 @@ QList<PrintQueue::Queue> PrintQueue::queues(const QString &printingTo)
     const CupsLibrary &cups = CupsLibrary::get();
     cups_dest_t *dests = nullptr;
     const int count = cups.getDests2(CUPS_HTTP_DEFAULT, &dests);
-    if (count == 0 && cups.lastError() > IPP_STATUS_OK_EVENTS_COMPLETE)
+    // A server without queues answers "not found": no printers, not an unreachable server.
+    if (count == 0 && cups.lastError() > IPP_STATUS_OK_EVENTS_COMPLETE && cups.lastError() != IPP_STATUS_ERROR_NOT_FOUND)
         throw Error(ErrorCatalog::PrintServerDown, {printerNamed(printingTo), lastError(cups)});
     QList<Queue> found;
     for (int i = 0; i < count; ++i) {
@@ -148,8 +149,16 @@ PrintQueue::Sent PrintQueue::submit(const QString &queue, const QString &pdf, co
             sent.waiting = true;
             return sent;
         }
-        if (state == IPP_JSTATE_COMPLETED || deadline.hasExpired())
+        // Gone from the list: done, and the server keeps no history of it.
+        if (!state || state == IPP_JSTATE_COMPLETED)
             return sent;
+        if (deadline.hasExpired()) {
+            // Still queued: a printer that stopped itself on a fault keeps the job waiting.
+            for (const Queue &each : queues(queue))
+                if (each.name == queue)
+                    sent.waiting = each.paused;
+            return sent;
+        }
         QThread::msleep(50);
     }
 }

@@ -135,9 +135,9 @@ std::unique_ptr<FormWindow> Form2::createWindow()
     click(m_cmdRefresh, &Form2::cmdRefresh_Click);
     click(m_cmdUpdate, &Form2::cmdUpdate_Click);
     // The navigator runs its notices' handlers inside the unhandled-error boundary itself.
-    m_data1->onError = [this](std::int16_t &dataErr, std::int16_t &response) { Data1_Error(dataErr, response); };
-    m_data1->onReposition = [this] { Data1_Reposition(); };
-    m_data1->onValidate = [this](std::int16_t &action, std::int16_t &save) { Data1_Validate(action, save); };
+    m_data1->setErrorHandler([this](std::int16_t &dataErr, std::int16_t &response) { Data1_Error(dataErr, response); });
+    m_data1->setRepositionHandler([this] { Data1_Reposition(); });
+    m_data1->setValidateHandler([this](std::int16_t &action, std::int16_t &save) { Data1_Validate(action, save); });
     return window;
 }
 

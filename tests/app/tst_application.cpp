@@ -60,7 +60,9 @@ private slots:
     {
         QMenuBar *bar = app->form1().window()->menuBar();
         const QList<QAction *> top = bar->actions();
-        QCOMPARE(top.size(), 2);
+        // The design's two entries, then the tools menu this program adds after them.
+        QCOMPARE(top.size(), 3);
+        QCOMPARE(top[2]->text(), QStringLiteral("工具"));
         QCOMPARE(top[0]->text(), QStringLiteral("图书管理"));
         QVERIFY(top[0]->menu());
         QCOMPARE(top[1]->objectName(), QStringLiteral("BookRep"));

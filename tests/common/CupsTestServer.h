@@ -1,4 +1,5 @@
 #pragma once
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -26,7 +27,9 @@ public:
     void accept(const QString &queue);  // cupsaccept
     void pause(const QString &queue);   // cupsdisable
     void resume(const QString &queue);  // cupsenable
-    void add(const QString &queue);     // lpadmin -p: another capture queue on A4
+    // lpadmin -p: another capture queue on A4; a jamming one fails every job and, as real
+    // printers do by default, stops itself with the job kept.
+    void add(const QString &queue, bool jamming = false);
     void remove(const QString &queue);  // lpadmin -x
     void halt();                        // cupsd stopped, queues kept
     void start();                       // a halted server started again
@@ -34,4 +37,5 @@ public:
 private:
     static QString run(const QString &program, const QStringList &arguments);
     QString m_folder;
+    QByteArray m_previous; // CUPS_SERVER before, put back when this one goes
 };

@@ -3,6 +3,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
 
 ModalWatcher::ModalWatcher()
 {
@@ -27,8 +29,16 @@ void ModalWatcher::poll()
     QStringList captions;
     for (QAbstractButton *b : buttons)
         captions << b->text();
-    m_boxes.append({box->windowTitle(), box->text(), captions});
+    m_boxes.append({box->windowTitle(), box->text(), captions,
+                    box->defaultButton() ? box->defaultButton()->text() : QString(),
+                    box->escapeButton() ? box->escapeButton()->text() : QString()});
+    if (whileShown)
+        whileShown(m_boxes.last());
     const QString wanted = m_answers.isEmpty() ? QString() : m_answers.takeFirst();
+    if (wanted == QLatin1String("<Escape>") || wanted == QLatin1String("<Enter>")) {
+        QTest::keyClick(box, wanted == QLatin1String("<Escape>") ? Qt::Key_Escape : Qt::Key_Return);
+        return;
+    }
     for (QAbstractButton *b : buttons) {
         if (b->text() == wanted) {
             b->click();

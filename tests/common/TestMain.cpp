@@ -18,6 +18,11 @@ void setDefault(const char *name, const char *value)
 
 } // namespace
 
+bool vantrel::test::soak()
+{
+    return qEnvironmentVariableIsSet("VANTREL_TEST_SOAK");
+}
+
 int vantrel::test::run(int argc, char *argv[], const std::function<std::unique_ptr<QObject>()> &make)
 {
     setDefault("QT_QPA_PLATFORM", "offscreen");

@@ -12,6 +12,10 @@ namespace vantrel::test {
 // runtime, no debugger on a crash), then runs the class that make() returns.
 int run(int argc, char *argv[], const std::function<std::unique_ptr<QObject>()> &make);
 
+// True in a soak run (VANTREL_TEST_SOAK set, as the soak entries of tests/CMakeLists.txt do):
+// a test then takes its long form (hundreds of kills, the program's real time limits).
+bool soak();
+
 } // namespace vantrel::test
 
 #define VANTREL_TEST(Class) \

@@ -20,13 +20,13 @@ QString makeFile(const TempData &temp, const QString &name)
 {
     const QString path = temp.dir() + QLatin1Char('/') + name;
     auto db = SampleBooks::createDatabase(path);
-    const QStringList titles{"数据库原理及应用", "Visual Basic 6.0程序设计", "计算机网络", "C\"程序\"设计",
-                             "数据结构", "a OR b", "操作系统教程", "网页设计与制作", "数据库系统概论", "多媒体技术"};
-    const QStringList authors{"萨师煊", "龚沛曾", "谢希仁", "谭浩强", "严蔚敏", "王珊", "孙钟秀", "刘瑞新", "王珊", "林福宗"};
+    const QStringList titles{"家常菜谱及做法", "Little Garden 6.0手工设计", "江南园林", "C\"剪纸\"设计",
+                             "四季汤品", "a OR b", "古镇漫游指南", "花园设计与制作", "家常菜三百例", "草原星空故事"};
+    const QStringList authors{"舒望川", "闻溪桥", "柏云舟", "汤若琳", "宁半夏", "易澜", "庞知秋", "季鸣鹤", "易澜", "符小满"};
     SampleBooks::insert(*db, titles.size(), [&](qint64 i) {
         const int k = int(i - 1);
         return SampleBooks::Book{QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0')), titles[k], QString(), authors[k],
-                                 k % 2 ? QStringLiteral("清华大学出版社") : QStringLiteral("高等教育出版社"),
+                                 k % 2 ? QStringLiteral("青梧文艺出版社") : QStringLiteral("北岭书局"),
                                  QVariant(qint64(20 + i)), QVariant(qint64(i)), QStringLiteral("教材"), QString()};
     });
     return path;
@@ -56,20 +56,20 @@ private slots:
         QTest::addColumn<qint64>("expected"); // 0: none
         QTest::addColumn<bool>("wrapped");
         QTest::addColumn<bool>("indexed");
-        QTest::newRow("substring in the middle") << "图书名称" << "据库原" << 0LL << true << 1LL << false << true;
-        QTest::newRow("next one after the current") << "图书名称" << "数据库" << 1LL << true << 9LL << false << true;
-        QTest::newRow("wraps round to the first") << "图书名称" << "数据库" << 9LL << true << 1LL << true << true;
-        QTest::newRow("previous") << "图书名称" << "数据库" << 9LL << false << 1LL << false << true;
-        QTest::newRow("previous wraps to the last") << "图书名称" << "数据库" << 1LL << false << 9LL << true << true;
-        QTest::newRow("only the current one matches") << "图书名称" << "网页设计" << 8LL << true << 8LL << true << true;
+        QTest::newRow("substring in the middle") << "图书名称" << "常菜谱" << 0LL << true << 1LL << false << true;
+        QTest::newRow("next one after the current") << "图书名称" << "家常菜" << 1LL << true << 9LL << false << true;
+        QTest::newRow("wraps round to the first") << "图书名称" << "家常菜" << 9LL << true << 1LL << true << true;
+        QTest::newRow("previous") << "图书名称" << "家常菜" << 9LL << false << 1LL << false << true;
+        QTest::newRow("previous wraps to the last") << "图书名称" << "家常菜" << 1LL << false << 9LL << true << true;
+        QTest::newRow("only the current one matches") << "图书名称" << "花园设计" << 8LL << true << 8LL << true << true;
         QTest::newRow("two characters: scanned") << "图书名称" << "设计" << 2LL << true << 4LL << false << false;
-        QTest::newRow("one character") << "作者" << "珊" << 6LL << true << 9LL << false << false;
-        QTest::newRow("ASCII in either case") << "图书名称" << "visual basic" << 0LL << true << 2LL << false << true;
-        QTest::newRow("quotes are plain text") << "图书名称" << "\"程序\"" << 0LL << true << 4LL << false << true;
+        QTest::newRow("one character") << "作者" << "澜" << 6LL << true << 9LL << false << false;
+        QTest::newRow("ASCII in either case") << "图书名称" << "little garden" << 0LL << true << 2LL << false << true;
+        QTest::newRow("quotes are plain text") << "图书名称" << "\"剪纸\"" << 0LL << true << 4LL << false << true;
         QTest::newRow("query words are plain text") << "图书名称" << "a OR b" << 0LL << true << 6LL << false << true;
         QTest::newRow("not there") << "图书名称" << "不存在的书" << 3LL << true << 0LL << false << true;
-        QTest::newRow("another field's text") << "出版社" << "萨师煊" << 0LL << true << 0LL << false << true;
-        QTest::newRow("publisher") << "出版社" << "清华大学" << 2LL << true << 4LL << false << true;
+        QTest::newRow("another field's text") << "出版社" << "舒望川" << 0LL << true << 0LL << false << true;
+        QTest::newRow("publisher") << "出版社" << "青梧文艺" << 2LL << true << 4LL << false << true;
         QTest::newRow("book number whole") << "图书号" << "07" << 0LL << true << 7LL << false << true;
         QTest::newRow("book number is not a substring") << "图书号" << "7" << 0LL << true << 0LL << false << true;
     }
@@ -104,21 +104,21 @@ private slots:
         TempData temp;
         const QString path = makeFile(temp, QStringLiteral("books.db"));
         SqliteDatabase db(path, Database::OpenMode::ReadWrite);
-        db.exec(QStringLiteral(R"sql(UPDATE "图书记录表" SET "图书名称" = '编译原理与实践' WHERE rowid = 3)sql"));
+        db.exec(QStringLiteral(R"sql(UPDATE "图书记录表" SET "图书名称" = '园林小品与实践' WHERE rowid = 3)sql"));
         db.exec(QStringLiteral(R"sql(DELETE FROM "图书记录表" WHERE rowid = 1)sql"));
-        db.exec(QStringLiteral(R"sql(INSERT INTO "图书记录表" ("图书名称", "作者") VALUES ('人工智能导论', '新作者'))sql"));
+        db.exec(QStringLiteral(R"sql(INSERT INTO "图书记录表" ("图书名称", "作者") VALUES ('航海故事导读', '新作者'))sql"));
         BookSearch search(db);
-        QVERIFY(search.indexed(QStringLiteral("图书名称"), QStringLiteral("编译原理")));
-        QCOMPARE(search.find("图书名称", "编译原理", std::nullopt, Direction::Forward).key.value_or(0), 3);
-        QVERIFY(!search.find("图书名称", "计算机网络", std::nullopt, Direction::Forward).key);
-        QCOMPARE(search.find("图书名称", "数据库", std::nullopt, Direction::Forward).key.value_or(0), 9); // 1 is gone
-        QCOMPARE(search.find("图书名称", "智能导", std::nullopt, Direction::Forward).key.value_or(0), 11);
+        QVERIFY(search.indexed(QStringLiteral("图书名称"), QStringLiteral("园林小品")));
+        QCOMPARE(search.find("图书名称", "园林小品", std::nullopt, Direction::Forward).key.value_or(0), 3);
+        QVERIFY(!search.find("图书名称", "江南园林", std::nullopt, Direction::Forward).key);
+        QCOMPARE(search.find("图书名称", "家常菜", std::nullopt, Direction::Forward).key.value_or(0), 9); // 1 is gone
+        QCOMPARE(search.find("图书名称", "故事导", std::nullopt, Direction::Forward).key.value_or(0), 11);
         QCOMPARE(search.find("作者", "新作者", std::nullopt, Direction::Forward).key.value_or(0), 11);
         // An index whose triggers are gone is not trusted: the search scans instead.
         db.exec(QStringLiteral(R"sql(DROP TRIGGER "图书记录表_检索_改")sql"));
         BookSearch untrusted(db);
-        QVERIFY(!untrusted.indexed(QStringLiteral("图书名称"), QStringLiteral("编译原理")));
-        QCOMPARE(untrusted.find("图书名称", "编译原理", std::nullopt, Direction::Forward).key.value_or(0), 3);
+        QVERIFY(!untrusted.indexed(QStringLiteral("图书名称"), QStringLiteral("园林小品")));
+        QCOMPARE(untrusted.find("图书名称", "园林小品", std::nullopt, Direction::Forward).key.value_or(0), 3);
     }
 
     // A scan (here of two characters, which trigrams cannot look up) reports its progress

@@ -30,14 +30,14 @@ QList<QVariantList> ImportTestData::expectedBooks()
                               + QStringLiteral("cover002.jpg");
     const QVariant null;
     return {
-        {QStringLiteral("ISBN7-111-07575-7"), QStringLiteral("数据库系统概论"), QStringLiteral("images\\cover001.jpg"),
-         QStringLiteral("萨师煊"), QStringLiteral("高等教育出版社"), QStringLiteral("39.8000"), qint64(12),
-         QStringLiteral("计算机"), inlineMemo},
-        {QStringLiteral("ISBN7-302-02368-9"), QStringLiteral("C++程序设计（第二版）"), longCover,
-         QStringLiteral("谭浩强"), QStringLiteral("清华大学出版社"), QStringLiteral("26.5000"), qint64(0),
-         QStringLiteral("计算机"), paragraphs(20)},
-        {QStringLiteral("ISBN7-020-00220-X"), QStringLiteral("红楼梦"), null, QStringLiteral("曹雪芹"),
-         QStringLiteral("人民文学出版社"), QStringLiteral("59.7000"), qint64(3), QStringLiteral("文学"), paragraphs(80)},
+        {QStringLiteral("VT-2026-0001-0001"), QStringLiteral("雾港渡轮的往事"), QStringLiteral("images\\cover001.jpg"),
+         QStringLiteral("柯澜亭"), QStringLiteral("青梧文艺出版社"), QStringLiteral("39.8000"), qint64(12),
+         QStringLiteral("文学类"), inlineMemo},
+        {QStringLiteral("VT-2026-0002-0002"), QStringLiteral("ABC家常厨房（第二版）"), longCover,
+         QStringLiteral("蓝晚舟"), QStringLiteral("东篱美食出版社"), QStringLiteral("26.5000"), qint64(0),
+         QStringLiteral("烹饪类"), paragraphs(20)},
+        {QStringLiteral("VT-2026-0003-0003"), QStringLiteral("小院记"), null, QStringLiteral("叶临溪"),
+         QStringLiteral("白鹭洲文艺书局"), QStringLiteral("59.7000"), qint64(3), QStringLiteral("文学"), paragraphs(80)},
         {QStringLiteral("TEST-0004"), QStringLiteral("堃喆镕：GBK扩展字测试"), QString(QLatin1String("")),
          QStringLiteral("佚名"), QStringLiteral("测试出版社"), QStringLiteral("-1.2500"), qint64(-7),
          QStringLiteral("测试"), null},

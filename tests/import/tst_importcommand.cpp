@@ -155,7 +155,7 @@ private slots:
         QCOMPARE(f.readAll(), imported);
     }
 
-    // The first title, 数据库系统概论, with its last two characters' bytes replaced in place.
+    // The first title, 雾港渡轮的往事, with its last two characters' bytes replaced in place.
     void reportsTextThatDidNotComeAcross_data()
     {
         QTest::addColumn<QString>("file");
@@ -163,16 +163,16 @@ private slots:
         QTest::addColumn<QByteArray>("replacement");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("note");
-        const QByteArray jet4 = QByteArray("\x82\x69\xba\x8b", 4); // 概论 in UCS-2
+        const QByteArray jet4 = QByteArray("\x80\x5f\x8b\x4e", 4); // 往事 in UCS-2
         QTest::newRow("Jet 4 character outside the BMP")
-            << "books_jet4.mdb" << jet4 << QByteArray("\x3d\xd8\x00\xde", 4) << QString::fromUtf8("数据库系统\xf0\x9f\x98\x80")
+            << "books_jet4.mdb" << jet4 << QByteArray("\x3d\xd8\x00\xde", 4) << QString::fromUtf8("雾港渡轮的\xf0\x9f\x98\x80")
             << "";
         QTest::newRow("Jet 4 lone surrogate") << "books_jet4.mdb" << jet4 << QByteArray("\x3d\xd8\x41\x00", 4)
-                                              << QStringLiteral("数据库系统\uFFFDA")
-                                              << "第 1 行（图书号 ISBN7-111-07575-7）“图书名称”：有 1 处无法按 Unicode 解码";
+                                              << QStringLiteral("雾港渡轮的\uFFFDA")
+                                              << "第 1 行（图书号 VT-2026-0001-0001）“图书名称”：有 1 处无法按 Unicode 解码";
         QTest::newRow("Jet 3 bytes that are not GBK")
-            << "books_jet3_gbk.mdb" << QByteArray("\xb8\xc5\xc2\xdb") << QByteArray("\x81\x7f\xc2\xdb")
-            << QStringLiteral("数据库系统\uFFFD\x7f论") << "第 1 行（图书号 ISBN7-111-07575-7）“图书名称”：有 1 处无法按 GBK 解码";
+            << "books_jet3_gbk.mdb" << QByteArray("\xcd\xf9\xca\xc2") << QByteArray("\x81\x7f\xca\xc2")
+            << QStringLiteral("雾港渡轮的\uFFFD\x7f事") << "第 1 行（图书号 VT-2026-0001-0001）“图书名称”：有 1 处无法按 GBK 解码";
     }
     void reportsTextThatDidNotComeAcross()
     {

@@ -27,12 +27,16 @@ grep -qE '(^|, )hicolor-icon-theme( |,|$)' <<<"$depends" || fail "Depends does n
 grep -qE "(^|, )qt6-translations-l10n( |,|$)" <<<"$depends, $recommends" || fail "Qt's translations are neither depended on nor recommended"
 
 contents=$(dpkg-deb --contents "$deb" | awk '{print $6}')
-for file in ./usr/bin/Vantrel ./usr/bin/vantrel-sampledb ./usr/bin/vantrel-import ./usr/bin/vantrel-report \
-            "./usr/share/applications/$id.desktop" "./usr/share/metainfo/$id.metainfo.xml"; do
+for file in ./usr/bin/Vantrel ./usr/bin/vantrel-sampledb ./usr/bin/vantrel-import ./usr/bin/vantrel-report ./usr/bin/vantrel-export \
+            "./usr/share/applications/$id.desktop" "./usr/share/metainfo/$id.metainfo.xml" \
+            ./usr/share/doc/vantrel/copyright; do
   grep -qxF "$file" <<<"$contents" || fail "the package does not hold $file"
 done
 outside=$(grep -vE '^\./(usr/.*)?$' <<<"$contents" || true)
 [ -z "$outside" ] || fail "the package puts files outside /usr: $outside"
 scripts=$(dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -E 'preinst|postinst|prerm|postrm' || true)
 [ -z "$scripts" ] || fail "the package has maintainer scripts: $scripts"
+# Debian's own checker has nothing to say about the licence (the copyright file, its format).
+complaints=$(lintian --no-tag-display-limit "$deb" 2>/dev/null | grep -i copyright || true)
+[ -z "$complaints" ] || fail "lintian on the licence: $complaints"
 echo "package $(basename "$deb") complete"

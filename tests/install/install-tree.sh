@@ -8,15 +8,16 @@ rm -rf "$prefix"
 env -u DESTDIR cmake --install "$build" --prefix "$prefix" >/dev/null
 
 expected=(
-  bin/Vantrel bin/vantrel-import bin/vantrel-report bin/vantrel-sampledb
+  bin/Vantrel bin/vantrel-import bin/vantrel-report bin/vantrel-sampledb bin/vantrel-export
   "share/applications/$id.desktop"
   "share/metainfo/$id.metainfo.xml"
+  share/doc/vantrel/copyright
   "share/icons/hicolor/scalable/apps/$id.svg"
 )
 for size in 16 22 24 32 48 64 128 256 512; do
   expected+=("share/icons/hicolor/${size}x${size}/apps/$id.png")
 done
-for page in Vantrel vantrel-import vantrel-report vantrel-sampledb; do
+for page in Vantrel vantrel-import vantrel-report vantrel-sampledb vantrel-export; do
   expected+=("share/man/man1/$page.1.gz" "share/man/zh_CN/man1/$page.1.gz")
 done
 
@@ -28,7 +29,7 @@ if [ "$actual" != "$wanted" ]; then
   exit 1
 fi
 
-for program in Vantrel vantrel-import vantrel-report vantrel-sampledb; do
+for program in Vantrel vantrel-import vantrel-report vantrel-sampledb vantrel-export; do
   [ -x "$prefix/bin/$program" ] || { echo "bin/$program is not executable" >&2; exit 1; }
 done
 

@@ -23,17 +23,17 @@ BookWindow::BookWindow(bool summaryBox)
         data->bind(edit, column);
     }
     layout->addWidget(data);
-    data->onError = [this](std::int16_t &number, std::int16_t &response) {
+    data->setErrorHandler([this](std::int16_t &number, std::int16_t &response) {
         log << QStringLiteral("error %1").arg(number);
         if (responseOnReturn != -2)
             response = responseOnReturn;
-    };
-    data->onReposition = [this] { log << QStringLiteral("reposition"); };
-    data->onValidate = [this](std::int16_t &action, std::int16_t &save) {
+    });
+    data->setRepositionHandler([this] { log << QStringLiteral("reposition"); });
+    data->setValidateHandler([this](std::int16_t &action, std::int16_t &save) {
         log << QStringLiteral("validate %1 %2").arg(action).arg(save);
         if (saveOnReturn != -2)
             save = saveOnReturn;
-    };
+    });
 }
 
 QLineEdit *BookWindow::box(const QString &column) const

@@ -7,11 +7,12 @@
 
 #include "core/Error.h"
 #include "data/Database.h"
-#include "navigator/ChangeFollower.h"
+#include "navigator/RecordNavigator.h"
 
 #include <QCoreApplication>
 #include <QEvent>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace vantrel;
@@ -38,9 +39,17 @@ void otherConnectionRuns(const QString &path, const QString &sql)
     Database::open(path, Database::OpenMode::ReadWrite)->exec(sql);
 }
 
-void waitSeveralChecks()
+// Waits for the navigator's next looks for others' commits (its timer runs every 20 ms here);
+// with waiting, until a look has found their change and kept it back for the user's edits.
+void waitSeveralChecks(RecordNavigator *navigator, bool waiting = false)
 {
-    QTest::qWait(ChangeFollower::intervalMs * 5 / 2);
+    QSignalSpy checks(navigator, &RecordNavigator::othersChecked);
+    auto seen = [&] {
+        if (!waiting)
+            return checks.count() >= 3;
+        return std::any_of(checks.cbegin(), checks.cend(), [](const QList<QVariant> &c) { return c.at(0).toBool(); });
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(seen(), 10000);
 }
 
 } // namespace
@@ -49,6 +58,9 @@ void waitSeveralChecks()
 // user's own typing never gets overwritten.
 class OtherClerksTest : public QObject {
     Q_OBJECT
+public:
+    OtherClerksTest() { qputenv("VANTREL_TEST_FOLLOW_MS", "20"); }
+
 private slots:
     void initTestCase_data() { TestEngines::addRows(); }
     void init() { TestEngines::select(); }
@@ -102,11 +114,13 @@ private slots:
         w.data->open();
         w.hide();
         otherProcessRuns(path, "UPDATE \"图书记录表\" SET \"作者\" = '甲' WHERE \"图书号\" = '01'");
-        waitSeveralChecks();
-        // A file is not polled for a hidden window; a server's notice costs nothing to take.
-        QCOMPARE(w.box("作者")->text(), TestEngines::onServer() ? QStringLiteral("甲") : QStringLiteral("作者1"));
-        if (TestEngines::onServer())
+        // A server's notice costs nothing to take; a file is not polled for a hidden window.
+        if (TestEngines::onServer()) {
+            QTRY_COMPARE_WITH_TIMEOUT(w.box("作者")->text(), QStringLiteral("甲"), 10000);
             return;
+        }
+        waitSeveralChecks(w.data);
+        QCOMPARE(w.box("作者")->text(), QStringLiteral("作者1"));
         w.show();
         // No event loop ran since the change: only the activation itself can have read it.
         QEvent activate(QEvent::WindowActivate);
@@ -133,7 +147,7 @@ private slots:
         w.type("图书定价", "46");
         otherProcessRuns(path, QStringLiteral("UPDATE \"图书记录表\" SET \"%1\" = '77' WHERE \"图书号\" = '01'")
                                    .arg(theirColumn));
-        waitSeveralChecks();
+        waitSeveralChecks(w.data, true);
         // Nothing of the record moves while the user is editing it.
         QCOMPARE(w.box("图书定价")->text(), QStringLiteral("46"));
         QCOMPARE(w.box("作者")->text(), QStringLiteral("作者1"));
@@ -142,7 +156,7 @@ private slots:
             watcher.answer({"取消"});
             QCOMPARE(thrownNumber([&] { w.data->updateRecord(); }), saveError);
             QCOMPARE(watcher.boxes().size(), 1);
-            waitSeveralChecks();
+            waitSeveralChecks(w.data);
             QCOMPARE(w.box("图书定价")->text(), QStringLiteral("46"));
             return;
         }

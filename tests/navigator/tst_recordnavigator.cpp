@@ -160,9 +160,9 @@ private slots:
         ModalWatcher watcher;
         auto fault = [] { throw std::out_of_range("handler fault"); };
         if (inValidate)
-            w.data->onValidate = [&](std::int16_t &, std::int16_t &) { fault(); };
+            w.data->setValidateHandler([&](std::int16_t &, std::int16_t &) { fault(); });
         else
-            w.data->onReposition = fault;
+            w.data->setRepositionHandler(fault);
         click(w.data, "moveNext");
         QCOMPARE(watcher.boxes().size(), 1);
         QCOMPARE(watcher.boxes()[0].title, QStringLiteral("Vantrel"));

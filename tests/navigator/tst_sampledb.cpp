@@ -41,7 +41,7 @@ private slots:
         QCOMPARE(w.box("图书号")->text(), QStringLiteral("01"));
         QCOMPARE(w.box("图书定价")->text(), QStringLiteral("45"));
         QCOMPARE(w.box("图书封面")->text(), QStringLiteral("c01.jpg"));
-        QCOMPARE(w.box("图书类别")->text(), QStringLiteral("大专教材"));
+        QCOMPARE(w.box("图书类别")->text(), QStringLiteral("小说"));
         w.data->recordset().moveLast();
         QCOMPARE(w.box("图书号")->text(), QStringLiteral("42"));
         QCOMPARE(w.summary->toPlainText(), SampleBooks::generated(30).summary);

@@ -13,6 +13,7 @@
 
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTest>
 #include <memory>
 
@@ -258,8 +259,13 @@ private slots:
     // The save is one statement the server commits as it answers, so a line cut while it is out
     // may have stored it: the user hears that nobody can tell, and the save once the server is
     // back finds its own change, not another clerk's.
+    // The soak run waits out the real limit; the everyday one a second of silence.
     void silentServerMeetsTheTimeLimit()
     {
+        const QByteArray silence = vantrel::test::soak() ? QByteArray() : QByteArrayLiteral("1000");
+        if (!silence.isEmpty())
+            qputenv(PgDatabase::silenceForTests, silence);
+        auto unset = qScopeGuard([] { qunsetenv(PgDatabase::silenceForTests); });
         WindowOnServer f;
         auto &[server, temp, books, use, w] = f;
         w.type("作者", "先存一次"); // the save's statement is prepared, so what is cut is the save itself
@@ -272,7 +278,9 @@ private slots:
         const qint64 ms = waited.elapsed();
         server.thaw();
         QCOMPARE(number, int(ErrorCatalog::SaveOutcomeUnknown));
-        QVERIFY2(ms < 3 * (BookTable::statementLimitMs + PgDatabase::answerMarginMs), "waited without a limit");
+        // Within the limit (and the question whether the server still answers, 2 s here).
+        const int limitMs = silence.isEmpty() ? BookTable::statementLimitMs + PgDatabase::answerMarginMs : silence.toInt();
+        QVERIFY2(ms < 3 * limitMs + 2000, "waited without a limit");
         QCOMPARE(w.box("作者")->text(), QStringLiteral("等不到"));
         // Thawed, the server reads the statement that was waiting on its socket and stores it.
         QTRY_COMPARE(stored(books, "作者", "01"), QStringLiteral("等不到"));

@@ -27,7 +27,7 @@ private slots:
         temp.makeBookDatabase(3);
         BookWindow w;
         QList<bool> during;
-        w.data->onReposition = [&] { during << hourglass(); };
+        w.data->setRepositionHandler([&] { during << hourglass(); });
         w.data->open();
         w.data->findChild<QToolButton *>("moveNext")->click();
         QCOMPARE(during, (QList<bool>{true, true}));

@@ -22,9 +22,10 @@ class CrashTest : public QObject {
 private slots:
     void killedWriterLosesNoAcknowledgedSave()
     {
+        // 300 kills in the soak run; 30 in the everyday one.
         const int rounds = qEnvironmentVariableIntValue("VANTREL_CRASH_ROUNDS") > 0
             ? qEnvironmentVariableIntValue("VANTREL_CRASH_ROUNDS")
-            : 300;
+            : vantrel::test::soak() ? 300 : 30;
         TempData temp;
         const QString path = temp.makeBookDatabase(12);
         QRandomGenerator random(20261218);

@@ -22,6 +22,7 @@
 #include <QStandardPaths>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -304,6 +305,7 @@ private slots:
         auto *labels = entry->findChild<QAction *>(QStringLiteral("labels"));
         QVERIFY(labels);
         QCOMPARE(labels->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_L));
+        QVERIFY(entry->findChild<QMenu *>(QStringLiteral("Tools"))->actions().contains(labels));
         const qsizetype a4 = cups->jobs(QStringLiteral("A4")).size();
         QCOMPARE(answering({choose("printButton", 5), printOn(QStringLiteral("A4"))}, [&] { labels->trigger(); }), 2);
         QCOMPARE(watcher->texts(), QStringList{QStringLiteral("已发送到打印机“A4”：1 页。")});
@@ -316,6 +318,25 @@ private slots:
                                          QStringLiteral("-singlefile"), job, image});
         QCOMPARE(run(QStringLiteral("zbarimg"), {QStringLiteral("-q"), QStringLiteral("--raw"), image + QStringLiteral(".png")}),
                  QStringLiteral("01\n"));
+    }
+
+    // A print server without a single queue: "no printer", not "no print server".
+    void noQueueAtAll()
+    {
+        CupsTestServer empty;
+        for (const char *queue : {"A4", "Letter", "Broken"})
+            empty.remove(QLatin1String(queue));
+        TempData data;
+        QProcess tool;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("CUPS_SERVER"), empty.socket());
+        tool.setProcessEnvironment(environment);
+        tool.start(QStringLiteral(VANTREL_REPORT),
+                   {QStringLiteral("--print"), QStringLiteral("--database"), makeBooks(data, 5, data.dir() + QStringLiteral("/b.db"))});
+        QVERIFY(tool.waitForFinished(60000));
+        QCOMPARE(tool.exitCode(), 1);
+        const QString err = QString::fromUtf8(tool.readAllStandardError());
+        QVERIFY2(err.contains(QStringLiteral("打印系统中没有打印机")), qPrintable(err));
     }
 
     // A paused queue takes the job and keeps it: not an error, but the status line says it waits.
@@ -332,6 +353,13 @@ private slots:
         QCOMPARE(cups->jobs(QStringLiteral("A4")).size(), before);
         cups->resume(QStringLiteral("A4"));
         QCOMPARE(cups->waitForJobs(QStringLiteral("A4"), before + 1).size(), before + 1);
+
+        // A printer that stops itself on a fault keeps the job: it waits, and says so.
+        cups->add(QStringLiteral("Jammed"), true);
+        QVERIFY(printThroughDialog(QStringLiteral("Jammed")));
+        QVERIFY(watcher->boxes().isEmpty());
+        QVERIFY2(status().startsWith(QStringLiteral("已发送到打印机“Jammed”")) && status().contains(QStringLiteral("等待")),
+                 qPrintable(status()));
     }
 };
 

@@ -230,14 +230,14 @@ private slots:
         {
             SqliteDatabase file(db, Database::OpenMode::ReadWrite);
             file.exec(QStringLiteral("UPDATE \"图书记录表\" SET \"图书名称\" = '数据库原理及应用', "
-                                     "\"出版社\" = '高等教育出版社出版发行'"));
+                                     "\"出版社\" = '青梧文艺出版社出版发行'"));
         }
         const QString pdf = writePdf(data.dir() + QStringLiteral("/r.pdf"));
         const QString all = text(pdf);
         // Ideographs are one em wide in every CJK face: 9 pt is 180 twips, six fit in 1134, in 1140.
         QVERIFY2(all.contains(QStringLiteral("数据库原理及")), qPrintable(all));
         QVERIFY2(!all.contains(QStringLiteral("应用")), qPrintable(all));
-        QVERIFY2(all.contains(QStringLiteral("高等教育出版")), qPrintable(all));
+        QVERIFY2(all.contains(QStringLiteral("青梧文艺出版")), qPrintable(all));
         QVERIFY2(!all.contains(QStringLiteral("社出版发行")), qPrintable(all));
     }
 

@@ -20,7 +20,7 @@ private slots:
         QTest::addColumn<QString>("err"); // expected in standard error
         const QString help = QStringLiteral("退出码：");
         const QString version = QStringLiteral(" %1\n").arg(QCoreApplication::applicationVersion());
-        for (const char *name : {VANTREL_SAMPLEDB, VANTREL_IMPORT, VANTREL_REPORT}) {
+        for (const char *name : {VANTREL_SAMPLEDB, VANTREL_IMPORT, VANTREL_REPORT, VANTREL_EXPORT}) {
             const QString tool = QString::fromLocal8Bit(name);
             const QString base = QFileInfo(tool).fileName();
             auto row = [&](const char *what) -> QTestData & { return QTest::newRow(qPrintable(base + QLatin1Char(' ') + QLatin1String(what))); };
@@ -43,6 +43,15 @@ private slots:
         QTest::newRow("vantrel-report without --pdf")
             << QString::fromLocal8Bit(VANTREL_REPORT) << QStringList{"--database", "x.db"} << 2 << QString()
             << QStringLiteral("请用 --pdf 给出要写入的 PDF 文件，或用 --print 打印（二者选一）。");
+        const QString exporter = QString::fromLocal8Bit(VANTREL_EXPORT);
+        QTest::newRow("vantrel-export without a file")
+            << exporter << QStringList{"--database", "x.db"} << 2 << QString() << QStringLiteral("请用 --csv 或 --xlsx 给出要写入的文件");
+        QTest::newRow("vantrel-export both kinds")
+            << exporter << QStringList{"--csv", "a.csv", "--xlsx", "a.xlsx"} << 2 << QString() << QStringLiteral("只给一个");
+        QTest::newRow("vantrel-export unknown encoding")
+            << exporter << QStringList{"--csv", "a.csv", "--encoding", "ebcdic"} << 2 << QString() << QStringLiteral("不认识的编码“ebcdic”");
+        QTest::newRow("vantrel-export encoding for a workbook")
+            << exporter << QStringList{"--xlsx", "a.xlsx", "--encoding", "gbk"} << 2 << QString() << QStringLiteral("--encoding 只用于 CSV 文件");
     }
     void commandLines()
     {

@@ -5,6 +5,7 @@
 #include "data/BookSchema.h"
 #include "data/Database.h"
 
+#include <QFileInfo>
 #include <QProcess>
 #include <QTest>
 
@@ -125,6 +126,26 @@ private slots:
         const Run moved = run(QStringLiteral(VANTREL_IMPORT), {source, "--to", target});
         QVERIFY(moved.code != 0);
         QVERIFY(!hasBookTable(target)); // not even the table: one transaction
+    }
+
+    // A server's text ends at NUL: such a value held in a file is refused, naming the book and
+    // the character, and neither engine gets a cut copy of the list.
+    void nulInABookIsRefusedNamingIt()
+    {
+        TempData temp;
+        const QString source = temp.makeBookDatabase(3, temp.dir() + QStringLiteral("/source.db"));
+        Database::open(source, Database::OpenMode::ReadWrite)
+            ->exec(QStringLiteral("UPDATE \"图书记录表\" SET \"图书名称\" = 'AB' || char(0) || 'CD' WHERE \"图书号\" = '02'"));
+        const QString target = temp.emptyDatabase();
+        const Run moved = run(QStringLiteral(VANTREL_IMPORT), {source, "--to", target});
+        QCOMPARE(moved.code, 1);
+        for (const QString &said : {QStringLiteral("列“图书名称”"), QStringLiteral("U+0000"), QStringLiteral("图书号为“02”")})
+            QVERIFY2(moved.err.contains(said), qPrintable(moved.err));
+        QVERIFY2(!moved.out.contains(QStringLiteral("已移动")), qPrintable(moved.out));
+        if (TestEngines::onServer())
+            QVERIFY(!hasBookTable(target));
+        else
+            QVERIFY(!QFileInfo::exists(target));
     }
 
     void passwordInTheTargetIsRefused()

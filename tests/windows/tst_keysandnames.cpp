@@ -4,7 +4,11 @@
 
 #include "app/Application.h"
 #include "forms/FormWindow.h"
+#include "navigator/FindBox.h"
+#include "navigator/MatchList.h"
 #include "navigator/RecordNavigator.h"
+#include "report/OutputDialog.h"
+#include "report/PrintDialog.h"
 #include "report/DataReport1.h"
 #include "windows/Form1.h"
 #include "windows/Form2.h"
@@ -12,6 +16,9 @@
 #include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
+#include <QComboBox>
+#include <QRadioButton>
+#include <QSpinBox>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QToolButton>
@@ -198,6 +205,42 @@ private slots:
         QWidget *report = app->dataReport1().window();
         QVERIFY(report && QTest::qWaitForWindowExposed(report));
         QCOMPARE(unnamedFocusable(report), QStringList());
+    }
+
+    // The find box's list, the print dialog and the labels/list dialog: a name for everything
+    // that takes the focus, and the print dialog walked with Tab alone.
+    void printingAndListWindowsHaveNames()
+    {
+        FormWindow *window = open(false);
+        QVERIFY(window);
+        data1(false)->showFind();
+        auto *find = window->findChild<FindBox *>();
+        find->textBox()->setText(QStringLiteral("图书"));
+        find->listAll();
+        QVERIFY(find->matchList() && find->matchList()->isVisible());
+        QCOMPARE(unnamedFocusable(find->matchList()), QStringList());
+
+        PrintDialog print(QStringLiteral("打印报表"), {{QStringLiteral("A4"), true, true, false}}, 5, window);
+        print.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&print));
+        QCOMPARE(unnamedFocusable(&print), QStringList());
+        print.rangeButton()->setChecked(true);
+        QStringList reached;
+        print.queueBox()->setFocus();
+        for (int i = 0; i < 8; ++i) {
+            reached << QApplication::focusWidget()->objectName();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        for (const char *name : {"queueBox", "copiesBox", "fromBox", "toBox", "printButton"})
+            QVERIFY2(reached.contains(QLatin1String(name)), qPrintable(reached.join(u' ')));
+        print.reject();
+
+        OutputDialog output(QStringLiteral("库存不足图书"), QStringLiteral("说明"), QStringLiteral("数量少于(&N)："), 5, 1, 99, window);
+        output.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&output));
+        QCOMPARE(unnamedFocusable(&output), QStringList());
+        QCOMPARE(QAccessible::queryAccessibleInterface(output.numberBox())->text(QAccessible::Name), QStringLiteral("数量少于"));
+        output.reject();
     }
 };
 

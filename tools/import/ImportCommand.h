@@ -8,6 +8,7 @@
 namespace vantrel {
 
 // vantrel-import FILE.mdb [--to PATH] [--encoding NAME] [--refused-as-null]
+// vantrel-import SHEET.csv|SHEET.xlsx [--to PATH] [--append] [--encoding NAME]
 // Parses the arguments, runs the import and prints the outcome in Chinese.
 class ImportCommand {
 public:
@@ -19,6 +20,8 @@ public:
     int run(const QStringList &arguments);
 
 private:
+    int importSheet(const CommandLine &line, const QString &source, QString target);
+
     std::FILE *m_out;
     std::FILE *m_err;
 };

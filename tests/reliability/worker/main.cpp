@@ -58,14 +58,14 @@ public:
             data->bind(box, column);
         }
         // Refused edits are dropped when the window moves on, as a user who reads the message would.
-        data->onValidate = [this](std::int16_t &, std::int16_t &save) {
+        data->setValidateHandler([this](std::int16_t &, std::int16_t &save) {
             if (dropEdits)
                 save = 0;
-        };
-        data->onError = [](std::int16_t &number, std::int16_t &response) {
+        });
+        data->setErrorHandler([](std::int16_t &number, std::int16_t &response) {
             say(QStringLiteral("notice %1").arg(number));
             response = 0;
-        };
+        });
         // A clerk who meets a conflict's box stays with the record (Escape): the save then
         // ends refused, as it did before the box.
         QObject::connect(&m_escape, &QTimer::timeout, [] {

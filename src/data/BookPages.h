@@ -1,0 +1,24 @@
+#pragma once
+#include <QVariantList>
+#include <functional>
+
+namespace vantrel {
+
+class Database;
+
+// Every book of the table in key order, read a page at a time: a server never sends the whole
+// table at once, and what is held stays one page whatever the number of books. The caller
+// holds the read transaction that makes the pages one snapshot.
+class BookPages {
+public:
+    // How a server's exact decimal comes: as the windows show it (45.5), or as the server
+    // stores it (45.50), for a file that is to hold every value as stored.
+    enum class Decimals { AsShown, AsStored };
+
+    // `row` gets the nine values of each book in BookSchema::columns() order, as the engine
+    // gives them (Statement::value); it returns false to stop. Returns the books passed on.
+    static qint64 forEach(Database &db, const std::function<bool(const QVariantList &)> &row,
+                          Decimals decimals = Decimals::AsShown);
+};
+
+} // namespace vantrel
