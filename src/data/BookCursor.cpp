@@ -53,7 +53,7 @@ bool refusedHere(int column, const QString &stored)
 } // namespace
 
 BookCursor::BookCursor(const QString &path, const QString &table, int busyTimeoutMs)
-    : m_table(path, table, busyTimeoutMs), m_keys(m_table), m_watch(m_table.watchChanges())
+    : m_table(path, table, busyTimeoutMs), m_keys(m_table.keys()), m_watch(m_table.watchChanges())
 {
 }
 

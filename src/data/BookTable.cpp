@@ -3,7 +3,6 @@
 #include "core/Error.h"
 
 
-#include <limits>
 
 namespace vantrel {
 
@@ -41,16 +40,8 @@ QString BookTable::key() const
 
 BookTable::BookTable(const QString &path, const QString &table, int busyTimeoutMs)
     : m_db(openChecked(path, table, busyTimeoutMs)), m_table(table),
-      m_keysAfter(m_db->prepare(QStringLiteral("SELECT %2 FROM %1 WHERE %2 > ?1 ORDER BY %2 LIMIT ?2")
-                                    .arg(Database::quoteIdentifier(table), key()))),
-      m_keysBefore(m_db->prepare(QStringLiteral("SELECT %2 FROM %1 WHERE %2 < ?1 ORDER BY %2 DESC LIMIT ?2")
-                                     .arg(Database::quoteIdentifier(table), key()))),
-      m_countBetween(m_db->prepare(QStringLiteral("SELECT count(*) FROM %1 WHERE %2 > ?1 AND %2 < ?2")
-                                       .arg(Database::quoteIdentifier(table), key()))),
-      m_countBelow(m_db->prepare(QStringLiteral("SELECT count(*) FROM %1 WHERE %2 < ?1")
-                                     .arg(Database::quoteIdentifier(table), m_db->sql().keyToCount))),
+      m_keys(*m_db, table),
       m_read(m_db->prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?1").arg(selectList(), Database::quoteIdentifier(table), key()))),
-      m_exists(m_db->prepare(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?1").arg(Database::quoteIdentifier(table), key()))),
       m_insert(m_db->prepare(QStringLiteral("INSERT INTO %1 DEFAULT VALUES RETURNING %2").arg(Database::quoteIdentifier(table), key()))),
       m_remove(m_db->prepare(QStringLiteral("DELETE FROM %1 WHERE %2 = ?1").arg(Database::quoteIdentifier(table), key())))
 {
@@ -77,18 +68,6 @@ BookTable::BookTable(const QString &path, const QString &table, int busyTimeoutM
 
 namespace {
 
-std::size_t readKeys(Statement &st, std::int64_t from, std::size_t limit, std::vector<std::int64_t> &out)
-{
-    const Statement::Reset run(st);
-    st.bind(1, qint64(from)).bind(2, qint64(limit));
-    std::size_t n = 0;
-    while (st.step()) {
-        out.push_back(st.int64(0));
-        ++n;
-    }
-    return n;
-}
-
 void rowValues(const Statement &st, QVariantList &values)
 {
     values.clear();
@@ -96,48 +75,7 @@ void rowValues(const Statement &st, QVariantList &values)
         values << st.value(i);
 }
 
-std::int64_t readCount(Statement &st, std::int64_t a, std::int64_t b)
-{
-    const Statement::Reset run(st);
-    st.bind(1, qint64(a)).bind(2, qint64(b));
-    st.step();
-    return st.int64(0);
-}
-
 } // namespace
-
-std::size_t BookTable::keysAfter(std::int64_t after, std::size_t limit, std::vector<std::int64_t> &out)
-{
-    return readKeys(m_keysAfter, after, limit, out);
-}
-
-std::size_t BookTable::keysBefore(std::int64_t before, std::size_t limit, std::vector<std::int64_t> &out)
-{
-    return readKeys(m_keysBefore, before, limit, out);
-}
-
-std::int64_t BookTable::lastKeys(std::size_t limit, std::vector<std::int64_t> &out)
-{
-    // One read transaction: the count and the keys agree even while others write.
-    Database::Transaction snapshot(*m_db, Database::Transaction::Kind::Read);
-    const std::int64_t count = BookSchema::rowCount(*m_db);
-    readKeys(m_keysBefore, std::numeric_limits<std::int64_t>::max(), limit, out);
-    snapshot.commit();
-    return count;
-}
-
-std::int64_t BookTable::countBetween(std::int64_t low, std::int64_t high)
-{
-    return readCount(m_countBetween, low, high);
-}
-
-std::int64_t BookTable::countBelow(std::int64_t key)
-{
-    const Statement::Reset run(m_countBelow);
-    m_countBelow.bind(1, qint64(key));
-    m_countBelow.step();
-    return m_countBelow.int64(0);
-}
 
 bool BookTable::read(std::int64_t key, QVariantList &values)
 {
@@ -147,13 +85,6 @@ bool BookTable::read(std::int64_t key, QVariantList &values)
     if (found)
         rowValues(m_read, values);
     return found;
-}
-
-bool BookTable::exists(std::int64_t key)
-{
-    const Statement::Reset run(m_exists);
-    m_exists.bind(1, qint64(key));
-    return m_exists.step();
 }
 
 bool BookTable::writeField(std::int64_t key, int column, const QVariant &value, const QVariant &expected,

@@ -29,9 +29,8 @@ void Command1::close()
 {
     m_executed = false;
     m_fetch.reset();
-    m_seekForward.reset();
-    m_seekBackward.reset();
-    m_anchors.clear();
+    m_positions.reset();
+    m_keys.reset();
 }
 
 void Command1::execute(const QStringList &boundFields)
@@ -77,69 +76,6 @@ QString Command1::Rows::text(int field) const
     return BookSchema::text(m_statement.value(field));
 }
 
-std::optional<qint64> Command1::rowidAt(qint64 position)
-{
-    if (position < 0 || position >= m_count)
-        return std::nullopt;
-    if (auto it = m_anchors.find(position); it != m_anchors.end())
-        return it->second;
-
-    // The nearest known positions below and above; the table's ends count as known.
-    qint64 below = -1, belowRowid = std::numeric_limits<qint64>::min();
-    qint64 above = m_count, aboveRowid = std::numeric_limits<qint64>::max();
-    auto next = m_anchors.upper_bound(position);
-    if (next != m_anchors.end()) {
-        above = next->first;
-        aboveRowid = next->second - 1; // rows strictly before the anchor
-    }
-    if (next != m_anchors.begin()) {
-        auto prev = std::prev(next);
-        below = prev->first;
-        belowRowid = prev->second;
-    }
-
-    const QString table = Database::quoteIdentifier(tableName());
-    const QString &key = db().sql().key;
-    Statement *seek;
-    qint64 from, offset;
-    if (position - below <= above - position) {
-        if (!m_seekForward)
-            m_seekForward = db().prepare(
-                QStringLiteral("SELECT %2 FROM %1 WHERE %2 >= ?1 ORDER BY %2 LIMIT 1 OFFSET ?2").arg(table, key));
-        seek = &*m_seekForward;
-        offset = below < 0 ? position : position - below;
-        from = belowRowid;
-    } else {
-        if (!m_seekBackward)
-            m_seekBackward = db().prepare(
-                QStringLiteral("SELECT %2 FROM %1 WHERE %2 <= ?1 ORDER BY %2 DESC LIMIT 1 OFFSET ?2").arg(table, key));
-        seek = &*m_seekBackward;
-        offset = above - position - 1;
-        from = aboveRowid;
-    }
-    const Statement::Reset run(*seek);
-    seek->bind(1, from).bind(2, offset);
-    if (!seek->step())
-        return std::nullopt; // the table shrank since it was counted
-    const qint64 rowid = seek->int64(0);
-    remember(position, rowid);
-    return rowid;
-}
-
-void Command1::remember(qint64 position, qint64 rowid)
-{
-    // Bounded: past a few thousand positions every other one goes, which keeps seeks short
-    // and memory flat however many pages a long export or a long read passes.
-    if (m_anchors.size() >= 4096) {
-        bool drop = false;
-        for (auto it = m_anchors.begin(); it != m_anchors.end();) {
-            it = drop ? m_anchors.erase(it) : std::next(it);
-            drop = !drop;
-        }
-    }
-    m_anchors[position] = rowid;
-}
-
 QList<QStringList> Command1::fetch(qint64 position, int count, const QStringList &fields)
 {
     if (!m_executed)
@@ -147,9 +83,15 @@ QList<QStringList> Command1::fetch(qint64 position, int count, const QStringList
     QList<QStringList> rows;
     if (count <= 0)
         return rows;
-    const std::optional<qint64> first = rowidAt(position);
+    if (!m_positions) {
+        m_keys = std::make_unique<BookKeys>(db(), tableName());
+        m_positions = std::make_unique<Keyset>(*m_keys);
+        // A few thousand keys: a long export or a long read keeps memory flat.
+        m_positions->setKeepLimit(4096);
+    }
+    const std::optional<qint64> first = m_positions->keyAt(position, m_count);
     if (!first)
-        return rows;
+        return rows; // the table shrank since it was counted
     if (!m_fetch || m_fetchFields != fields) {
         m_fetch = db().prepare(QStringLiteral("SELECT %3, %1 FROM %2 WHERE %3 >= ?1 ORDER BY %3 LIMIT ?2")
                                    .arg(selectList(fields), Database::quoteIdentifier(tableName()), db().sql().key));
@@ -160,17 +102,19 @@ QList<QStringList> Command1::fetch(qint64 position, int count, const QStringList
     // One row more than asked tells where the next page starts.
     st.bind(1, *first).bind(2, qint64(count) + 1);
     const int width = st.columnCount() - 1;
+    std::vector<std::int64_t> keys; // the rows' keys, and the next page's first
+    keys.reserve(std::size_t(count) + 1);
     while (st.step()) {
-        if (rows.size() == count) {
-            remember(position + count, st.int64(0));
+        keys.push_back(st.int64(0));
+        if (rows.size() == count)
             break;
-        }
         QStringList row;
         row.reserve(width);
         for (int c = 1; c <= width; ++c)
             row << BookSchema::text(st.value(c));
         rows.append(std::move(row));
     }
+    m_positions->learn(position, keys);
     return rows;
 }
 

@@ -1,11 +1,13 @@
 #pragma once
+#include "data/BookKeys.h"
 #include "data/Database.h"
+#include "data/Keyset.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
-#include <map>
+#include <memory>
 #include <optional>
 
 namespace vantrel {
@@ -60,18 +62,16 @@ public:
 private:
     Database &db() const;
     QString selectList(const QStringList &fields) const;
-    std::optional<qint64> rowidAt(qint64 position);
-    void remember(qint64 position, qint64 rowid);
 
     vantrel::Connection1 &m_connection;
     bool m_executed = false;
     QStringList m_fields;
     qint64 m_count = 0;
-    std::map<qint64, qint64> m_anchors; // position -> rowid, learnt while fetching
+    // Positions to keys, as the navigator maps them, learnt while fetching.
+    std::unique_ptr<BookKeys> m_keys;
+    std::unique_ptr<Keyset> m_positions;
     std::optional<Statement> m_fetch;
     QStringList m_fetchFields;
-    std::optional<Statement> m_seekForward;
-    std::optional<Statement> m_seekBackward;
 };
 
 } // namespace vantrel

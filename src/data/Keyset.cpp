@@ -1,5 +1,5 @@
 #include "data/Keyset.h"
-#include "data/BookTable.h"
+#include "data/BookKeys.h"
 
 #include <algorithm>
 #include <limits>
@@ -31,7 +31,7 @@ std::size_t Keyset::Run::chunk() const
     return std::clamp(keys.size(), firstChunk, maxChunk);
 }
 
-Keyset::Keyset(BookTable &table) : m_table(table) {}
+Keyset::Keyset(BookKeys &keys) : m_source(keys) {}
 
 Keyset::Runs::iterator Keyset::firstRunAfter(std::int64_t key)
 {
@@ -85,7 +85,7 @@ bool Keyset::extendForward(Runs::iterator r)
     const std::size_t limit = r->chunk();
     std::vector<std::int64_t> read;
     read.reserve(limit);
-    m_table.keysAfter(r->keys.back(), limit, read);
+    m_source.after(r->keys.back(), limit, read);
     const auto next = std::next(r);
     if (next == m_runs.end()) {
         r->keys.insert(r->keys.end(), read.begin(), read.end());
@@ -107,7 +107,7 @@ bool Keyset::extendBackward(Runs::iterator r)
     const std::size_t limit = r->chunk();
     std::vector<std::int64_t> read; // descending
     read.reserve(limit);
-    m_table.keysBefore(r->keys.front(), limit, read);
+    m_source.before(r->keys.front(), limit, read);
     if (r != m_runs.begin()) {
         const auto prev = std::prev(r);
         const std::int64_t prevLast = prev->keys.back();
@@ -137,7 +137,7 @@ bool Keyset::readFront()
 {
     std::vector<std::int64_t> read;
     read.reserve(firstChunk);
-    m_table.keysAfter(noKey, firstChunk, read);
+    m_source.after(noKey, firstChunk, read);
     m_atStart = true;
     if (m_runs.empty()) {
         if (read.size() < firstChunk)
@@ -163,7 +163,7 @@ void Keyset::readEnd()
 {
     std::vector<std::int64_t> read; // descending
     read.reserve(firstChunk);
-    const std::int64_t count = m_table.lastKeys(firstChunk, read);
+    const std::int64_t count = m_source.last(firstChunk, read);
     m_atEnd = true;
     const bool whole = read.size() < firstChunk;
     if (m_runs.empty()) {
@@ -226,7 +226,7 @@ std::optional<std::int64_t> Keyset::after(std::int64_t key)
         if (r == m_runs.end()) {
             // Never read around it: the table says what follows, and where it stands.
             std::vector<std::int64_t> next;
-            m_table.keysAfter(key, 1, next);
+            m_source.after(key, 1, next);
             if (next.empty() || !locate(next.front()))
                 return std::nullopt;
             return next.front();
@@ -246,7 +246,7 @@ std::optional<std::int64_t> Keyset::before(std::int64_t key)
         const auto r = runCovering(key);
         if (r == m_runs.end()) {
             std::vector<std::int64_t> prev;
-            m_table.keysBefore(key, 1, prev);
+            m_source.before(key, 1, prev);
             if (prev.empty() || !locate(prev.front()))
                 return std::nullopt;
             return prev.front();
@@ -282,7 +282,7 @@ bool Keyset::locate(std::int64_t key)
 {
     if (runCovering(key) != m_runs.end())
         return contains(key);
-    if (!m_table.exists(key))
+    if (!m_source.exists(key))
         return false;
     // Both ends are cheap to read, and a key near one of them is then counted from it; a key
     // a few rows past the last stretch read is counted from there, with no need of the end.
@@ -290,7 +290,7 @@ bool Keyset::locate(std::int64_t key)
         && double(key) - double(m_runs.back().keys.back()) <= double(nearEnough);
     if (justPastLast) {
         const auto last = std::prev(m_runs.end());
-        const std::int64_t between = m_table.countBetween(last->keys.back(), key);
+        const std::int64_t between = m_source.countBetween(last->keys.back(), key);
         if (between == 0)
             last->keys.push_back(key);
         else
@@ -315,9 +315,9 @@ bool Keyset::locate(std::int64_t key)
     const double toNext = double(next->keys.front()) - double(key);
     const double total = double(m_runs.back().end());
     if (std::min(fromPrev, toNext) * 12 > total) {
-        placeAlone(key, m_table.countBelow(key));
+        placeAlone(key, m_source.countBelow(key));
     } else if (fromPrev <= toNext) {
-        const std::int64_t between = m_table.countBetween(prev->keys.back(), key);
+        const std::int64_t between = m_source.countBetween(prev->keys.back(), key);
         if (between == 0) {
             prev->keys.push_back(key);
             keepOrder(prev);
@@ -325,7 +325,7 @@ bool Keyset::locate(std::int64_t key)
             placeAlone(key, prev->end() + between);
         }
     } else {
-        const std::int64_t between = m_table.countBetween(key, next->keys.front());
+        const std::int64_t between = m_source.countBetween(key, next->keys.front());
         if (between == 0) {
             next->keys.push_front(key);
             next->start -= 1;
@@ -335,6 +335,110 @@ bool Keyset::locate(std::int64_t key)
         }
     }
     return contains(key);
+}
+
+std::optional<std::int64_t> Keyset::keyAt(std::int64_t position, std::int64_t count)
+{
+    if (position < 0 || position >= count)
+        return std::nullopt;
+    for (;;) {
+        // The stretches on either side of the position; one holding it answers at once.
+        auto below = m_runs.end(), above = m_runs.end();
+        for (auto r = m_runs.begin(); r != m_runs.end(); ++r) {
+            if (r->live() == 0)
+                continue;
+            if (r->start <= position && position < r->end()) {
+                std::size_t index = std::size_t(position - r->start);
+                for (const std::int64_t g : r->gone) {
+                    if (std::size_t(std::lower_bound(r->keys.begin(), r->keys.end(), g) - r->keys.begin()) > index)
+                        break;
+                    ++index; // a removed key takes no position
+                }
+                return r->keys[index];
+            }
+            if (r->end() <= position)
+                below = r;
+            else if (above == m_runs.end())
+                above = r;
+        }
+        // Close to what is read, reading on costs less than skipping rows.
+        if (below != m_runs.end() && position - below->end() < std::int64_t(below->chunk())) {
+            if (!extendForward(below))
+                return std::nullopt;
+            continue;
+        }
+        if (below == m_runs.end() && !m_atStart && position < std::int64_t(firstChunk)) {
+            if (!readFront())
+                return std::nullopt;
+            continue;
+        }
+        if (above != m_runs.end() && above->start - position <= std::int64_t(above->chunk())) {
+            if (!extendBackward(above))
+                return std::nullopt;
+            continue;
+        }
+        // Far from both: rows skipped from the nearer known key, or from the table's end.
+        const std::int64_t fromBelow = below == m_runs.end() ? position + 1 : position - below->end() + 1;
+        const std::int64_t fromAbove = above == m_runs.end() ? count - position : above->start - position;
+        std::optional<std::int64_t> key;
+        if (fromBelow <= fromAbove) {
+            std::int64_t from = noKey; // the last live key below
+            if (below != m_runs.end())
+                from = *std::find_if(below->keys.rbegin(), below->keys.rend(), [&](std::int64_t k) { return !below->isGone(k); });
+            key = m_source.skipAfter(from, fromBelow - 1);
+        } else {
+            std::int64_t from = std::numeric_limits<std::int64_t>::max(); // the first live key above
+            if (above != m_runs.end())
+                from = *std::find_if(above->keys.begin(), above->keys.end(), [&](std::int64_t k) { return !above->isGone(k); });
+            key = m_source.skipBefore(from, fromAbove - 1);
+        }
+        if (!key)
+            return std::nullopt; // the table holds fewer rows than counted
+        placeAlone(*key, position);
+        return key;
+    }
+}
+
+void Keyset::learn(std::int64_t position, const std::vector<std::int64_t> &keys)
+{
+    if (keys.empty())
+        return;
+    auto r = runCovering(keys.front());
+    if (r == m_runs.end()) {
+        placeAlone(keys.front(), position);
+        r = runCovering(keys.front());
+    }
+    // What follows the stretch's last key among the keys read are its neighbours.
+    auto from = std::upper_bound(keys.begin(), keys.end(), r->keys.back());
+    const auto next = std::next(r);
+    const auto to = next == m_runs.end() ? keys.end() : std::lower_bound(from, keys.end(), next->keys.front());
+    r->keys.insert(r->keys.end(), from, to);
+    if (to != keys.end())
+        join(r); // the keys read reach the next stretch
+    else
+        keepOrder(r);
+    keepWithin(r);
+}
+
+void Keyset::keepWithin(Runs::iterator kept)
+{
+    if (m_keepLimit == 0 || loaded() <= m_keepLimit)
+        return;
+    const bool first = kept == m_runs.begin(), last = std::next(kept) == m_runs.end();
+    Run run = std::move(*kept);
+    // The newest half of the stretch stays; positions of what stays do not move.
+    while (run.keys.size() > m_keepLimit / 2) {
+        const std::int64_t front = run.keys.front();
+        if (run.isGone(front))
+            run.gone.erase(std::lower_bound(run.gone.begin(), run.gone.end(), front));
+        else
+            ++run.start;
+        run.keys.pop_front();
+    }
+    m_atStart = m_atStart && first && run.start == 0 && run.gone.empty();
+    m_atEnd = m_atEnd && last;
+    m_runs.clear();
+    m_runs.push_back(std::move(run));
 }
 
 bool Keyset::insert(std::int64_t key)

@@ -7,7 +7,7 @@
 
 namespace vantrel {
 
-class BookTable;
+class BookKeys;
 
 // The record set's row keys in ascending order, read on demand: stretches ("runs") of
 // neighbouring keys, each read a chunk at a time from either of its ends, so the memory kept
@@ -17,7 +17,7 @@ class BookTable;
 // every key: moves at either end cost the same on a thousand books as on a million.
 class Keyset {
 public:
-    explicit Keyset(BookTable &table);
+    explicit Keyset(BookKeys &keys);
 
     std::optional<std::int64_t> first();
     std::optional<std::int64_t> last(); // also picks up keys added at the end since
@@ -33,6 +33,16 @@ public:
     // is read. False when the table has no such row, or when it lies inside a stretch already
     // read without being a member of it.
     bool locate(std::int64_t key);
+
+    // The key at a zero-based position of a table of `count` rows (the caller's snapshot of
+    // it): read around what is known when near it, else reached by skipping rows from the
+    // nearest known key or end. None when the table holds fewer rows than counted.
+    std::optional<std::int64_t> keyAt(std::int64_t position, std::int64_t count);
+    // Keys read in one statement, neighbours in the table, the first at `position`.
+    void learn(std::int64_t position, const std::vector<std::int64_t> &keys);
+    // At most about this many keys held (0: no bound): beyond it the stretches away from the
+    // one last learnt go, so a walk through every row (an export) keeps memory flat.
+    void setKeepLimit(std::size_t keys) { m_keepLimit = keys; }
 
     // A row stored through this set; false when the table no longer has it.
     bool insert(std::int64_t key);
@@ -69,11 +79,13 @@ private:
     bool extendForward(Runs::iterator r); // false when nothing follows in the table
     bool extendBackward(Runs::iterator r);
     void placeAlone(std::int64_t key, std::int64_t position);
+    void keepWithin(Runs::iterator kept);
 
-    BookTable &m_table;
+    BookKeys &m_source;
     Runs m_runs;
     bool m_atStart = false; // m_runs.front() begins at the table's first key
     bool m_atEnd = false;   // m_runs.back() ends at its last key, as last read
+    std::size_t m_keepLimit = 0;
 };
 
 } // namespace vantrel

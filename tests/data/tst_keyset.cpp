@@ -6,6 +6,8 @@
 #include "data/BookSchema.h"
 #include "data/SqliteDatabase.h"
 #include "data/BookCursor.h"
+#include "data/BookKeys.h"
+#include "data/Keyset.h"
 
 #include <QTest>
 #include <QtEndian>
@@ -233,6 +235,56 @@ private slots:
         QCOMPARE(rs.fieldText(0), QStringLiteral("新书"));
         rs.moveLast();
         QCOMPARE(rs.position(), 2000);
+    }
+
+    // The report's way in: a position to its key, in any order, over keys with gaps, whether
+    // near what is read (read on), far from it (rows skipped from the nearer key or end) or
+    // past the rows counted; what a page's read learnt answers the next page at once.
+    void keyAtAnyPosition()
+    {
+        TempData temp;
+        const QString path = temp.makeBookDatabase(6000);
+        exec(path, QStringLiteral(R"sql(DELETE FROM "图书记录表" WHERE rowid % 7 = 3 OR rowid BETWEEN 2000 AND 2600)sql"));
+        const QList<qint64> keys = keysOf(path);
+        const qint64 n = keys.size();
+        SqliteDatabase db(path, Database::OpenMode::ReadOnly);
+        BookKeys source(db, BookSchema::table());
+        Keyset set(source);
+        for (const qint64 p : {qint64(0), n - 1, qint64(3000), qint64(40), qint64(2999), qint64(3100), n / 2, qint64(1),
+                               n - 70, qint64(63), qint64(64), qint64(1700), qint64(1800), n - 2}) {
+            const auto key = set.keyAt(p, n);
+            QVERIFY2(key, qPrintable(QString::number(p)));
+            QCOMPARE(*key, keys.at(p));
+            QCOMPARE(set.positionOf(*key), p);
+        }
+        QVERIFY(!set.keyAt(n, n));
+        QVERIFY(!set.keyAt(-1, n));
+        QVERIFY(!set.keyAt(n, n + 5)); // counted more rows than there are
+
+        // Learnt pages: the next page's first key is known without a read of its own.
+        set.learn(4000, std::vector<std::int64_t>(keys.begin() + 4000, keys.begin() + 4041));
+        QCOMPARE(*set.keyAt(4040, n), keys.at(4040));
+    }
+
+    // A walk through every page (an export) holds a bounded number of keys.
+    void pagesWalkedKeepMemoryFlat()
+    {
+        TempData temp;
+        const QString path = temp.makeBookDatabase(20000);
+        const QList<qint64> keys = keysOf(path);
+        SqliteDatabase db(path, Database::OpenMode::ReadOnly);
+        BookKeys source(db, BookSchema::table());
+        Keyset set(source);
+        set.setKeepLimit(1000);
+        for (qint64 p = 0; p < keys.size(); p += 40) {
+            const auto key = set.keyAt(p, keys.size());
+            QVERIFY(key);
+            QCOMPARE(*key, keys.at(p));
+            const qint64 end = std::min<qint64>(p + 41, keys.size());
+            set.learn(p, std::vector<std::int64_t>(keys.begin() + p, keys.begin() + end));
+            QVERIFY2(set.loaded() <= 1000 + 64, qPrintable(QString::number(set.loaded())));
+        }
+        QCOMPARE(*set.keyAt(0, keys.size()), keys.first()); // the start read again after it went
     }
 };
 

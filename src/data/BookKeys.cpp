@@ -1,0 +1,106 @@
+#include "data/BookKeys.h"
+#include "data/BookSchema.h"
+#include "data/Database.h"
+
+#include <limits>
+
+namespace vantrel {
+
+namespace {
+
+std::size_t readKeys(Statement &st, std::int64_t from, std::size_t limit, std::vector<std::int64_t> &out)
+{
+    const Statement::Reset run(st);
+    st.bind(1, qint64(from)).bind(2, qint64(limit));
+    std::size_t n = 0;
+    while (st.step()) {
+        out.push_back(st.int64(0));
+        ++n;
+    }
+    return n;
+}
+
+std::optional<std::int64_t> readKey(Statement &st, std::int64_t from, std::int64_t skip)
+{
+    const Statement::Reset run(st);
+    st.bind(1, qint64(from)).bind(2, qint64(skip));
+    if (!st.step())
+        return std::nullopt;
+    return st.int64(0);
+}
+
+std::int64_t readCount(Statement &st, std::int64_t a, std::int64_t b)
+{
+    const Statement::Reset run(st);
+    st.bind(1, qint64(a)).bind(2, qint64(b));
+    st.step();
+    return st.int64(0);
+}
+
+} // namespace
+
+BookKeys::BookKeys(Database &db, const QString &table) : m_db(db), m_table(table) {}
+
+Statement &BookKeys::prepared(std::optional<Statement> &st, const char *sql, bool toCount)
+{
+    // Statement texts are built from the schema's own names, never from anything typed.
+    if (!st)
+        st = m_db.prepare(QString::fromUtf8(sql).arg(Database::quoteIdentifier(m_table),
+                                                     toCount ? m_db.sql().keyToCount : m_db.sql().key));
+    return *st;
+}
+
+std::size_t BookKeys::after(std::int64_t key, std::size_t limit, std::vector<std::int64_t> &out)
+{
+    return readKeys(prepared(m_after, "SELECT %2 FROM %1 WHERE %2 > ?1 ORDER BY %2 LIMIT ?2"), key, limit, out);
+}
+
+std::size_t BookKeys::before(std::int64_t key, std::size_t limit, std::vector<std::int64_t> &out)
+{
+    return readKeys(prepared(m_before, "SELECT %2 FROM %1 WHERE %2 < ?1 ORDER BY %2 DESC LIMIT ?2"), key, limit, out);
+}
+
+std::int64_t BookKeys::last(std::size_t limit, std::vector<std::int64_t> &out)
+{
+    // One read transaction: the count and the keys agree even while others write.
+    Database::Transaction snapshot(m_db, Database::Transaction::Kind::Read);
+    const std::int64_t count = BookSchema::rowCount(m_db);
+    before(std::numeric_limits<std::int64_t>::max(), limit, out);
+    snapshot.commit();
+    return count;
+}
+
+std::int64_t BookKeys::countBetween(std::int64_t low, std::int64_t high)
+{
+    return readCount(prepared(m_countBetween, "SELECT count(*) FROM %1 WHERE %2 > ?1 AND %2 < ?2"), low, high);
+}
+
+std::int64_t BookKeys::countBelow(std::int64_t key)
+{
+    Statement &st = prepared(m_countBelow, "SELECT count(*) FROM %1 WHERE %2 < ?1", true);
+    const Statement::Reset run(st);
+    st.bind(1, qint64(key));
+    st.step();
+    return st.int64(0);
+}
+
+std::optional<std::int64_t> BookKeys::skipAfter(std::int64_t key, std::int64_t skip)
+{
+    return readKey(prepared(m_skipAfter, "SELECT %2 FROM %1 WHERE %2 > ?1 ORDER BY %2 LIMIT 1 OFFSET ?2"), key, skip);
+}
+
+std::optional<std::int64_t> BookKeys::skipBefore(std::int64_t key, std::int64_t skip)
+{
+    return readKey(prepared(m_skipBefore, "SELECT %2 FROM %1 WHERE %2 < ?1 ORDER BY %2 DESC LIMIT 1 OFFSET ?2"), key,
+                   skip);
+}
+
+bool BookKeys::exists(std::int64_t key)
+{
+    Statement &st = prepared(m_exists, "SELECT 1 FROM %1 WHERE %2 = ?1");
+    const Statement::Reset run(st);
+    st.bind(1, qint64(key));
+    return st.step();
+}
+
+} // namespace vantrel

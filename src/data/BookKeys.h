@@ -1,0 +1,43 @@
+#pragma once
+#include "data/Statement.h"
+
+#include <QString>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace vantrel {
+
+class Database;
+
+// The book table's row keys as one connection reads them, for Keyset: neighbours of a key,
+// counts between keys, a key some rows on. Each statement is prepared when first used (on a
+// server every preparation is a round trip) and kept.
+class BookKeys {
+public:
+    BookKeys(Database &db, const QString &table);
+
+    // Keys in order from a key on, each way, at most `limit`; appended to `out`.
+    std::size_t after(std::int64_t key, std::size_t limit, std::vector<std::int64_t> &out);
+    std::size_t before(std::int64_t key, std::size_t limit, std::vector<std::int64_t> &out); // descending
+    // The row count and the last `limit` keys (descending) as one snapshot holds them.
+    std::int64_t last(std::size_t limit, std::vector<std::int64_t> &out);
+    // Rows with a key strictly between two keys: walks that stretch only.
+    std::int64_t countBetween(std::int64_t low, std::int64_t high);
+    // Rows with a key below `key`: one walk of the smallest index, for a key far from both ends.
+    std::int64_t countBelow(std::int64_t key);
+    // The key `skip` rows past the first key after (before) `key`; none past the table's end.
+    std::optional<std::int64_t> skipAfter(std::int64_t key, std::int64_t skip);
+    std::optional<std::int64_t> skipBefore(std::int64_t key, std::int64_t skip);
+    bool exists(std::int64_t key);
+
+private:
+    Statement &prepared(std::optional<Statement> &st, const char *sql, bool toCount = false);
+
+    Database &m_db;
+    QString m_table;
+    std::optional<Statement> m_after, m_before, m_countBetween, m_countBelow, m_skipAfter, m_skipBefore, m_exists;
+};
+
+} // namespace vantrel
