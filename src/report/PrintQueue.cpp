@@ -149,8 +149,16 @@ PrintQueue::Sent PrintQueue::submit(const QString &queue, const QString &pdf, co
             sent.waiting = true;
             return sent;
         }
-        if (state == IPP_JSTATE_COMPLETED || deadline.hasExpired())
+        // Gone from the list: done, and the server keeps no history of it.
+        if (!state || state == IPP_JSTATE_COMPLETED)
             return sent;
+        if (deadline.hasExpired()) {
+            // Still queued: a printer that stopped itself on a fault keeps the job waiting.
+            for (const Queue &each : queues(queue))
+                if (each.name == queue)
+                    sent.waiting = each.paused;
+            return sent;
+        }
         QThread::msleep(50);
     }
 }

@@ -88,14 +88,17 @@ void CupsTestServer::resume(const QString &queue)
     run(QStringLiteral("cupsenable"), {QStringLiteral("-h"), socket(), queue});
 }
 
-void CupsTestServer::add(const QString &queue)
+void CupsTestServer::add(const QString &queue, bool jamming)
 {
-    const QString out = m_folder + QStringLiteral("/out/") + queue;
+    // The capture device fails every job sent to a folder named Broken.
+    const QString out = m_folder + QStringLiteral("/out/") + (jamming ? QStringLiteral("Broken") : queue);
     QDir().mkpath(out);
     QFile::setPermissions(out, QFile::permissions(out) | QFile::WriteOther | QFile::ExeOther);
     run(QStringLiteral("lpadmin"), {QStringLiteral("-h"), socket(), QStringLiteral("-p"), queue, QStringLiteral("-E"),
                                     QStringLiteral("-v"), QStringLiteral("capture:") + out, QStringLiteral("-P"),
-                                    m_folder + QStringLiteral("/A4.ppd")});
+                                    m_folder + QStringLiteral("/A4.ppd"), QStringLiteral("-o"),
+                                    QStringLiteral("printer-error-policy=") +
+                                        (jamming ? QStringLiteral("stop-printer") : QStringLiteral("abort-job"))});
 }
 
 void CupsTestServer::remove(const QString &queue)

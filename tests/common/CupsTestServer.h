@@ -27,7 +27,9 @@ public:
     void accept(const QString &queue);  // cupsaccept
     void pause(const QString &queue);   // cupsdisable
     void resume(const QString &queue);  // cupsenable
-    void add(const QString &queue);     // lpadmin -p: another capture queue on A4
+    // lpadmin -p: another capture queue on A4; a jamming one fails every job and, as real
+    // printers do by default, stops itself with the job kept.
+    void add(const QString &queue, bool jamming = false);
     void remove(const QString &queue);  // lpadmin -x
     void halt();                        // cupsd stopped, queues kept
     void start();                       // a halted server started again

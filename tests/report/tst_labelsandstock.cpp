@@ -90,6 +90,8 @@ private slots:
                            .arg(conn->sql().key));
             conn->exec(QStringLiteral("UPDATE \"图书记录表\" SET \"图书名称\" = '一本书名很长很长很长很长很长很长很长很长的图书' "
                                       "WHERE \"图书号\" = '01'"));
+            // A number Code 128 cannot carry: its label has the digits alone, and no barcode.
+            conn->exec(QStringLiteral("UPDATE \"图书记录表\" SET \"图书号\" = '甲-7' WHERE \"图书号\" = '05'"));
             Statement all = conn->prepare(QStringLiteral("SELECT \"图书号\" FROM \"图书记录表\" ORDER BY %1").arg(conn->sql().key));
             while (all.step())
                 numbers.append(all.text(0));
@@ -102,11 +104,13 @@ private slots:
         const QList<QStringList> pages = decoded(pdf, 3);
         for (int page = 0; page < 3; ++page) {
             QStringList expected = numbers.mid(page * 24, 24);
+            expected.removeAll(QStringLiteral("甲-7"));
             expected.sort();
             QCOMPARE(pages.at(page), expected);
         }
         const QString first = text(pdf, 1);
         QVERIFY(first.contains(QStringLiteral("定价 ¥")));
+        QVERIFY(first.contains(QStringLiteral("甲-7")));
         QVERIFY2(first.contains(QStringLiteral("一本书名很长")) && !first.contains(QStringLiteral("很长的图书")), qPrintable(first));
 
         setLabelSize(QStringLiteral("100x50")); // 2 × 5 on a sheet

@@ -353,6 +353,13 @@ private slots:
         QCOMPARE(cups->jobs(QStringLiteral("A4")).size(), before);
         cups->resume(QStringLiteral("A4"));
         QCOMPARE(cups->waitForJobs(QStringLiteral("A4"), before + 1).size(), before + 1);
+
+        // A printer that stops itself on a fault keeps the job: it waits, and says so.
+        cups->add(QStringLiteral("Jammed"), true);
+        QVERIFY(printThroughDialog(QStringLiteral("Jammed")));
+        QVERIFY(watcher->boxes().isEmpty());
+        QVERIFY2(status().startsWith(QStringLiteral("已发送到打印机“Jammed”")) && status().contains(QStringLiteral("等待")),
+                 qPrintable(status()));
     }
 };
 
