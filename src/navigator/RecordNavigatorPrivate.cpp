@@ -167,10 +167,7 @@ void RecordNavigatorPrivate::errorNotice(const Error &error)
 
 void RecordNavigatorPrivate::currentNotice()
 {
-    if (deletedShown) {
-        deletedShown = false;
-        q.setCaption(captionBeforeDeleted);
-    }
+    forgetDeleted();
     if (repositionHandler)
         ErrorReporter::guard([&] { repositionHandler(); });
 }
@@ -252,6 +249,14 @@ void RecordNavigatorPrivate::noteDeleted()
     q.setCaption(RecordNavigator::deletedCaption());
 }
 
+void RecordNavigatorPrivate::forgetDeleted()
+{
+    if (!deletedShown)
+        return;
+    deletedShown = false;
+    q.setCaption(captionBeforeDeleted);
+}
+
 void RecordNavigatorPrivate::leave(BookCursor &e, RecordNavigator::Action action, SaveSettler::When when)
 {
     if (!e.hasCurrent() && !e.isNew())
@@ -289,10 +294,7 @@ void RecordNavigatorPrivate::openOnFirstRecord(const RecordNavigator::Settings &
     q.setToolTip(DatabaseLocation::describe(location));
     cursor = std::make_unique<BookCursor>(location, settings.recordSource, RecordNavigator::busyTimeoutMs);
     othersPending = false;
-    if (deletedShown) {
-        deletedShown = false;
-        q.setCaption(captionBeforeDeleted);
-    }
+    forgetDeleted();
     follower->start();
     const bool became = cursor->moveFirst();
     fillBoxes();

@@ -93,8 +93,10 @@ public:
     SaveSettler::Outcome save(BookCursor &e, const Edits &changes, SaveSettler::When when = SaveSettler::When::Working);
     // Raises the before-change notice; saves first when the flag is still set on return.
     void leave(BookCursor &e, RecordNavigator::Action action, SaveSettler::When when = SaveSettler::When::Working);
-    // Says at once that the book on screen is gone (another clerk deleted it).
+    // Says at once that the book on screen is gone (another clerk deleted it); the caption
+    // comes back when a record becomes current or the set is opened again.
     void noteDeleted();
+    void forgetDeleted();
     // Leaves the current record, then takes the step; the boxes follow what became current.
     void move(RecordNavigator::Action action, const std::function<bool(BookCursor &)> &step);
     void openOnFirstRecord(const RecordNavigator::Settings &settings); // throws

@@ -90,6 +90,26 @@ private slots:
         QVERIFY(app->hasEnded());
     }
 
+    // 退出 in the browse window, and the hidden entry window's edit is refused: 返回修改
+    // brings that window back with the edit, and the program goes on.
+    void amendingTheHiddenWindowsEditBringsItBack()
+    {
+        startProgram(3);
+        app->DataWin();
+        typeInto(5, QStringLiteral("四十五"));
+        app->DataCtrl();
+        watcher->answer({QStringLiteral("返回修改")});
+        chooseExit(app->form1());
+        QCOMPARE(watcher->boxes().size(), 1);
+        QVERIFY(!app->hasEnded());
+        QVERIFY(app->form2().isVisible());
+        QCOMPARE(qobject_cast<QLineEdit *>(app->form2().txtFields(5))->text(), QStringLiteral("四十五"));
+        watcher->answer({QStringLiteral("放弃更改")});
+        chooseExit(app->form2());
+        QVERIFY(app->hasEnded());
+        QCOMPARE(stored(data->databasePath(), QStringLiteral("图书定价"), QStringLiteral("01")).toString(), QStringLiteral("11"));
+    }
+
     // The file gone at close, then back: retry reconnects and the edit lands in it.
     void fileGoneAtCloseRetryAfterItIsBack()
     {

@@ -9,6 +9,7 @@
 #include "data/DatabaseLocation.h"
 #include "forms/FormWindow.h"
 #include "navigator/RecordNavigator.h"
+#include "windows/Form1.h"
 #include "windows/Form2.h"
 
 #include <QAction>
@@ -171,6 +172,24 @@ private slots:
         QCOMPARE(watcher->boxes().size(), 0);
         QCOMPARE(stored("作者"), alsoAuthor ? QStringLiteral("我的作者") : QStringLiteral("作者1"));
         QCOMPARE(stored("图书定价"), QStringLiteral("88"));
+    }
+
+    // The browse window has no handlers of its own: its bar's move meets the same box.
+    void browseWindowAsksToo()
+    {
+        startProgram(3);
+        QVERIFY(QTest::qWaitForWindowExposed(app->form1().window()));
+        auto *shownPrice = app->form1().window()->findChild<QLineEdit *>(QStringLiteral("Text6"));
+        QVERIFY(shownPrice);
+        shownPrice->selectAll();
+        shownPrice->insert(QStringLiteral("46"));
+        otherSetsPrice(88);
+        watcher->answer({"保留我的更改"});
+        WindowProbe::clickBar(app->form1().Data1(), "moveNext");
+        QCOMPARE(watcher->boxes().size(), 1);
+        QCOMPARE(watcher->boxes()[0].buttons, conflictButtons);
+        QCOMPARE(stored("图书定价"), QStringLiteral("46"));
+        QCOMPARE(app->form1().Data1()->caption(), QStringLiteral("数据控件 Data1"));
     }
 
     // A third clerk saves while the box is up: 保留我的更改 is guarded against what the box
