@@ -7,8 +7,14 @@
 #include "windows/Form1.h"
 #include "windows/Form2.h"
 #include "forms/FormWindow.h"
-#include "core/Error.h"
 #include "forms/MessageBox.h"
+#include "forms/WaitCursor.h"
+#include "app/DailyBackup.h"
+#include "core/DatabasePath.h"
+#include "core/Error.h"
+#include "data/BackupFolder.h"
+#include "data/BookBackup.h"
+#include "data/DatabaseLocation.h"
 #include "navigator/RecordNavigator.h"
 #include "navigator/Recordset.h"
 #include "report/DocumentOutput.h"
@@ -16,13 +22,22 @@
 #include "report/OutputDialog.h"
 
 #include <QCoreApplication>
+#include <QInputDialog>
+#include <QLocale>
+#include <QStatusBar>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
 
 namespace vantrel {
 
-Application::Application() = default;
+Application::Application() : m_dailyBackup(std::make_unique<DailyBackup>())
+{
+    connect(m_dailyBackup.get(), &DailyBackup::finished, this, [this](const QString &warning) {
+        if (!warning.isEmpty())
+            showStatus(warning); // a plain line, never a box: the clerk is at work
+    });
+}
 
 Application::~Application() = default;
 
@@ -82,8 +97,21 @@ void Application::addMenuBar(FormObject &form)
             Exit(*owner);
     }));
     bar->addAction(entry(bar, QStringLiteral("BookRep"), QStringLiteral("图书报表"), [this] { BookRep(); }));
+    // Beyond the design's two menus: the safety net (on the window it was chosen in) and sheets.
     QMenu *tools = bar->addMenu(QStringLiteral("工具"));
     tools->setObjectName(QStringLiteral("Tools"));
+    auto onNavigator = [owner](void (RecordNavigator::*command)()) {
+        return [owner, command] {
+            if (RecordNavigator *navigator = navigatorOf(owner))
+                (navigator->*command)();
+        };
+    };
+    tools->addAction(entry(tools, QStringLiteral("Backup"), QStringLiteral("备份…"), [this, owner] { Backup(owner); }));
+    tools->addAction(entry(tools, QStringLiteral("Restore"), QStringLiteral("恢复…"), [this, owner] { Restore(owner); }));
+    tools->addAction(entry(tools, QStringLiteral("DeletedBooks"), QStringLiteral("已删除的图书…"),
+                           onNavigator(&RecordNavigator::showDeletedBooks)));
+    tools->addAction(entry(tools, QStringLiteral("History"), QStringLiteral("修改记录…"),
+                           onNavigator(&RecordNavigator::showHistory)));
     tools->addAction(entry(tools, QStringLiteral("ExportSheet"), QStringLiteral("导出…"), [owner] {
         SheetExport::run(owner ? owner->window() : nullptr);
     }));
@@ -91,6 +119,15 @@ void Application::addMenuBar(FormObject &form)
         ImportDialog::run(owner ? owner->window() : nullptr);
     }));
     form.window()->setMenuBar(bar);
+}
+
+RecordNavigator *Application::navigatorOf(FormObject *form)
+{
+    if (auto *browse = qobject_cast<Form1 *>(form))
+        return browse->Data1();
+    if (auto *entry = qobject_cast<Form2 *>(form))
+        return entry->Data1();
+    return nullptr;
 }
 
 void Application::addLabelCommand(Form2 &form)
@@ -135,6 +172,8 @@ void Application::currentBookLabels()
 void Application::start()
 {
     form1().show();
+    if (RecordNavigator *navigator = form1().Data1(); navigator && navigator->isOpen())
+        m_dailyBackup->startFor(navigator->location());
     // A start whose window could not be shown leaves nothing loaded; then there is nothing to run.
     if (!form1().isLoaded())
         formUnloaded();
@@ -165,6 +204,95 @@ void Application::BookRep()
 {
     dataReport1();
     dataReport1().show();
+}
+
+namespace {
+
+QString bookLocation(RecordNavigator *navigator)
+{
+    if (navigator && navigator->isOpen())
+        return navigator->location();
+    return DatabaseLocation::resolve(QString::fromLatin1(DatabasePath::designPath));
+}
+
+QString sizeText(qint64 bytes)
+{
+    return QLocale(QLocale::Chinese, QLocale::China).formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
+}
+
+} // namespace
+
+void Application::Backup(FormObject *chosenIn)
+{
+    const QString location = bookLocation(navigatorOf(chosenIn));
+    BackupFolder folder;
+    BackupFolder::Entry made;
+    {
+        const WaitCursor waiting;
+        made = folder.add(location);
+        folder.prune(folder.budget());
+    }
+    MessageBox::show(QStringLiteral("已备份 %1 本图书到“%2”（%3）。").arg(made.books).arg(made.path, sizeText(made.bytes)));
+}
+
+void Application::Restore(FormObject *chosenIn)
+{
+    const auto entries = BackupFolder().list();
+    if (entries.empty()) {
+        MessageBox::show(QStringLiteral("备份文件夹“%1”中还没有备份。").arg(BackupFolder::defaultDir()));
+        return;
+    }
+    QStringList items;
+    for (const auto &e : entries)
+        items << QStringLiteral("%1（%2 本图书，%3）").arg(e.time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))).arg(e.books).arg(sizeText(e.bytes));
+    bool chosen = false;
+    const QString item = QInputDialog::getItem(chosenIn ? chosenIn->window() : nullptr, QStringLiteral("恢复"),
+                                               QStringLiteral("用哪一份备份中的图书替换现在的全部图书？"), items, 0, false, &chosen);
+    if (!chosen)
+        return;
+    restoreFrom(entries[std::size_t(items.indexOf(item))].path, chosenIn);
+}
+
+void Application::restoreFrom(const QString &backup, FormObject *chosenIn)
+{
+    RecordNavigator *navigator = navigatorOf(chosenIn);
+    const QString location = bookLocation(navigator);
+    const BookBackup::Checked checked = BookBackup::check(backup);
+    if (MessageBox::choose(QStringLiteral("用备份中的 %1 本图书替换现在的全部图书吗？替换前会先把现在的图书另做一份备份。")
+                               .arg(checked.books),
+                           {QStringLiteral("恢复"), QStringLiteral("取消")}, 1, 1) != 0)
+        return;
+    // Typing on screen is saved first: the restore never drops it unasked.
+    for (FormObject *f : {static_cast<FormObject *>(m_form1.get()), static_cast<FormObject *>(m_form2.get())}) {
+        RecordNavigator *n = navigatorOf(f);
+        if (n && n->isOpen() && (n->recordset().hasCurrent() || n->recordset().isNew()))
+            n->updateRecord();
+    }
+    BookBackup::Restored restored;
+    try {
+        const WaitCursor waiting;
+        restored = BookBackup::restore(backup, location, BackupFolder::defaultDir(), false);
+    } catch (const Error &e) {
+        if (e.number() != ErrorCatalog::BackupNewerBooks
+            || MessageBox::choose(e.text().section(QStringLiteral("确实要恢复"), 0, 0) + QStringLiteral("仍要恢复吗？"),
+                                  {QStringLiteral("仍要恢复"), QStringLiteral("取消")}, 1, 1) != 0)
+            throw;
+        const WaitCursor waiting;
+        restored = BookBackup::restore(backup, location, BackupFolder::defaultDir(), true);
+    }
+    for (FormObject *f : {static_cast<FormObject *>(m_form1.get()), static_cast<FormObject *>(m_form2.get())}) {
+        if (RecordNavigator *n = navigatorOf(f); n && n->isOpen())
+            n->refresh();
+    }
+    showStatus(QStringLiteral("已从备份恢复：恢复前 %1 本图书，恢复后 %2 本。").arg(restored.before).arg(restored.after));
+}
+
+void Application::showStatus(const QString &text)
+{
+    for (FormObject *f : {static_cast<FormObject *>(m_form1.get()), static_cast<FormObject *>(m_form2.get())}) {
+        if (f && f->window())
+            f->window()->statusBar()->showMessage(text);
+    }
 }
 
 void Application::formUnloaded()

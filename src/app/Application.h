@@ -10,6 +10,8 @@ class FormObject;
 class Form1;
 class Form2;
 class DataReport1;
+class DailyBackup;
+class RecordNavigator;
 
 // The application: the instance references, the shared menu bar and its four commands,
 // and when the application ends.
@@ -35,8 +37,15 @@ public:
     void DataWin();
     void Exit(FormObject &chosenIn);
     void BookRep();
+    // The menu 工具 after the design's two: a backup now, and bringing one back.
+    void Backup(FormObject *chosenIn);
+    void Restore(FormObject *chosenIn);
 
     bool hasEnded() const { return m_ended; }
+    DailyBackup &dailyBackup() { return *m_dailyBackup; }
+    // 恢复… once a backup is chosen: asks before replacing, and again when the books there are
+    // newer; both windows then read the list afresh.
+    void restoreFrom(const QString &backup, FormObject *chosenIn);
 
 signals:
     void ended();
@@ -48,10 +57,13 @@ private:
     void addLabelCommand(Form2 &form);
     void currentBookLabels();
     void formUnloaded();
+    static RecordNavigator *navigatorOf(FormObject *form);
 
     std::unique_ptr<Form1> m_form1;
     std::unique_ptr<Form2> m_form2;
     std::unique_ptr<DataReport1> m_report;
+    std::unique_ptr<DailyBackup> m_dailyBackup;
+    void showStatus(const QString &text);
     bool m_ending = false;
     bool m_ended = false;
 };

@@ -170,6 +170,16 @@ const std::vector<Entry> &entries()
         {SheetCancelled, QStringLiteral("已取消，什么也没有改动。")},
         {SheetUnknownEncoding,
          QStringLiteral("不认识的编码“%1”。可以使用 utf-8、gb18030（也读 GBK 和 GB2312 文件）。")},
+        {NothingToUndo, QStringLiteral("没有可以撤销的操作。")},
+        {NoHistory,
+         QStringLiteral("“%1”还没有图书修改记录。请用命令 vantrel-sampledb --upgrade 为它加上修改记录，"
+                        "然后再查看。")},
+        {NotABackup, QStringLiteral("“%1”不是可用的图书备份：%2。没有改动任何图书。")},
+        {BackupNewerBooks,
+         QStringLiteral("目标中有 %1 本图书在备份（%2）之后新增或修改过，恢复会丢失这些更改，所以没有恢复。"
+                        "确实要恢复，请加上 --force。")},
+        {BackupFailed, QStringLiteral("备份没有完成：%1。图书数据没有改动。")},
+        {DeletedBookGone, QStringLiteral("修改记录中找不到这本已删除的图书，无法恢复。")},
     };
     return all;
 }

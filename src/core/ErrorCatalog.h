@@ -102,6 +102,14 @@ public:
         SheetUnreadable = 3938,       // %1 file, %2 why
         SheetCancelled = 3939,
         SheetUnknownEncoding = 3940,  // %1 the name given
+
+        // history, undo and backups: 4200-4229
+        NothingToUndo = 4200,
+        NoHistory = 4201,             // %1 database
+        NotABackup = 4202,            // %1 path, %2 what is wrong
+        BackupNewerBooks = 4203,      // %1 books changed since the backup, %2 the backup's time
+        BackupFailed = 4204,          // %1 why
+        DeletedBookGone = 4205,
     };
 
     // The message template for a number; unknown numbers get a generic text naming the number.

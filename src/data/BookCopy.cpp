@@ -1,4 +1,5 @@
 #include "data/BookCopy.h"
+#include "data/BookHistory.h"
 #include "data/BookPages.h"
 #include "data/BookSchema.h"
 #include "data/BookWriter.h"
@@ -10,15 +11,17 @@ namespace vantrel {
 
 namespace {
 
-// All or nothing: the rows go in only when as many came over as the source counts.
-void checkedCopy(Database &source, BookWriter &writer, qint64 expected)
+// All or nothing: the rows go in only when as many came over as the source counts. The books
+// keep their keys, so the history that comes along still names them.
+void checkedCopy(Database &source, Database &target, BookWriter &writer, qint64 expected)
 {
-    const qint64 copied = BookPages::forEach(source, [&](const QVariantList &values) {
-        writer.insert(values);
+    const qint64 copied = BookPages::forEachKeyed(source, [&](qint64 key, const QVariantList &values) {
+        writer.insert(key, values);
         return true;
     });
     if (copied != expected)
         throw Error(ErrorCatalog::SourceCountMismatch, {QString::number(copied), QString::number(expected)});
+    writer.reserveKeysThrough(BookHistory::copyAll(source, target));
     writer.commit();
 }
 
@@ -43,12 +46,12 @@ qint64 BookCopy::copy(const QString &from, const QString &to)
         if (target->hasTable(BookSchema::table()))
             throw Error(ErrorCatalog::BooksAlreadyThere, {to});
         BookWriter writer(*target, BookWriter::Table::Create);
-        checkedCopy(*source, writer, expected);
+        checkedCopy(*source, *target, writer, expected);
     } else {
         NewBookFile target(to);
         {
             BookWriter writer(target.database(), BookWriter::Table::Exists);
-            checkedCopy(*source, writer, expected);
+            checkedCopy(*source, target.database(), writer, expected);
         }
         target.commit();
     }

@@ -245,7 +245,9 @@ void BookCursor::deleteRecord()
         throw Error(ErrorCatalog::NoCurrentRecord);
     TransactionRetry::run([this] {
         Database::Transaction tx(m_table.database());
+        const qint64 mark = m_table.history().mark();
         m_table.remove(m_key); // already gone through another connection: the same outcome
+        m_table.history().sign(mark, m_key);
         tx.commit();
     });
     m_keys.remove(m_key);
@@ -333,8 +335,10 @@ void BookCursor::saveAsNew(const std::vector<std::pair<int, QString>> &values)
 void BookCursor::saveByStatements(const std::vector<std::pair<int, QString>> &edits)
 {
     std::int64_t key = m_key;
+    const QVariantList before = m_state == State::New ? QVariantList() : m_values;
     TransactionRetry::run([&] {
         Database::Transaction tx(m_table.database());
+        const qint64 mark = m_table.history().mark();
         if (m_state == State::New) {
             key = m_table.insertEmpty();
         } else if (!m_table.keysNeverReused()) {
@@ -361,6 +365,7 @@ void BookCursor::saveByStatements(const std::vector<std::pair<int, QString>> &ed
             if (column == 0)
                 bookNumber = value; // the later fields of this save find the row by its new number
         }
+        m_table.history().sign(mark, key);
         tx.commit();
     });
     m_lastModified = key;
@@ -378,8 +383,14 @@ void BookCursor::saveByStatements(const std::vector<std::pair<int, QString>> &ed
         m_key = key;
         m_afterKey = false;
     }
-    if (stillThere)
+    if (stillThere) {
         m_values = values;
+        std::vector<std::pair<int, QVariant>> written;
+        for (const auto &edit : edits)
+            written.emplace_back(edit.first, QVariant());
+        if (m_state == State::Current && !before.isEmpty() && key == m_key && m_lastModified == key)
+            rememberSave(written, before);
+    }
 }
 
 bool BookCursor::saveAtOnce(const std::vector<std::pair<int, QVariant>> &values)
@@ -396,8 +407,69 @@ bool BookCursor::saveAtOnce(const std::vector<std::pair<int, QVariant>> &values)
     if (!stored)
         return false; // the other way finds out what stood in the way, and says it
     m_lastModified = m_key;
+    const QVariantList before = m_values;
     m_values = row;
+    rememberSave(values, before);
     return true;
+}
+
+void BookCursor::rememberSave(const std::vector<std::pair<int, QVariant>> &values, const QVariantList &before)
+{
+    LastSave last{m_key, {}, before, m_values};
+    for (const auto &edit : values) {
+        if (!sameValue(edit.first, before.value(edit.first), m_values.value(edit.first)))
+            last.columns.push_back(edit.first);
+    }
+    if (last.columns.empty())
+        return; // nothing changed: the save before it stays the one to take back
+    m_lastSave = std::move(last);
+}
+
+std::vector<std::pair<int, QString>> BookCursor::beginUndo()
+{
+    if (!m_lastSave)
+        throw Error(ErrorCatalog::NothingToUndo);
+    const LastSave last = *m_lastSave;
+    if (m_state == State::New)
+        dropPending();
+    m_keys.locate(last.key);
+    makeCurrent(last.key);
+    // Guarded by what that save stored: a change someone made since is a conflict, not overwritten.
+    std::vector<std::pair<int, QString>> edits;
+    for (const int column : last.columns) {
+        m_values[column] = last.after.value(column);
+        edits.emplace_back(column, BookSchema::text(last.before.value(column)));
+    }
+    return edits;
+}
+
+void BookCursor::undoLastSave()
+{
+    save(beginUndo());
+}
+
+bool BookCursor::restoreDeleted(std::int64_t deletedKey)
+{
+    std::int64_t key = 0;
+    bool found = false;
+    TransactionRetry::run([&] {
+        Database::Transaction tx(m_table.database());
+        const QVariantList values = m_table.history().deletedValues(deletedKey);
+        found = !values.isEmpty();
+        if (!found)
+            return;
+        const qint64 mark = m_table.history().mark();
+        key = m_table.insert(values);
+        m_table.history().sign(mark, key, deletedKey);
+        tx.commit();
+    });
+    if (!found)
+        return false;
+    m_lastModified = key;
+    if (m_state == State::New)
+        dropPending();
+    m_keys.insert(key);
+    return makeCurrent(key);
 }
 
 void BookCursor::settleInDoubt()

@@ -50,6 +50,19 @@ public:
     // another clerk, say); when that fails the set stands as it stood.
     void saveAsNew(const std::vector<std::pair<int, QString>> &values);
 
+    // Undo: whether a save of a stored record can be taken back, and taking it back as a new
+    // save guarded by what that save stored (someone's change since gives 3197, the book gone
+    // 3167). The record it was made on becomes current.
+    bool canUndoSave() const { return m_lastSave.has_value(); }
+    std::int64_t lastSaveKey() const { return m_lastSave ? m_lastSave->key : 0; }
+    void undoLastSave();
+    // The first half of it, for a save settled with the user: the record made current with the
+    // saved columns as that save left them, and the edits that put the old values back.
+    std::vector<std::pair<int, QString>> beginUndo();
+    // A deleted book stored again from its history as a new record, which becomes current;
+    // false when the history holds no such deletion.
+    bool restoreDeleted(std::int64_t deletedKey);
+
     // True when another connection may have changed the current record since the last call;
     // cheap when nothing has. A descriptor to watch for that, or -1 when only polling tells.
     bool othersChanged();
@@ -114,6 +127,15 @@ private:
         std::vector<std::pair<int, QVariant>> values;
     };
     std::optional<InDoubt> m_inDoubt;
+    // The last save of a stored record: the columns it set, with the values before and as stored.
+    struct LastSave {
+        std::int64_t key = 0;
+        std::vector<int> columns;
+        QVariantList before;
+        QVariantList after;
+    };
+    std::optional<LastSave> m_lastSave;
+    void rememberSave(const std::vector<std::pair<int, QVariant>> &values, const QVariantList &before);
     std::unique_ptr<ChangeWatch> m_watch;
     bool m_readElsewhere = false;
 };

@@ -24,6 +24,12 @@ QString pageSql(const Database &db)
 
 qint64 BookPages::forEach(Database &db, const std::function<bool(const QVariantList &)> &row, Decimals decimals)
 {
+    return forEachKeyed(db, [&](qint64, const QVariantList &values) { return row(values); }, decimals);
+}
+
+qint64 BookPages::forEachKeyed(Database &db, const std::function<bool(qint64, const QVariantList &)> &row,
+                               Decimals decimals)
+{
     std::vector<bool> exact;
     for (const QString &c : BookSchema::columns())
         exact.push_back(decimals == Decimals::AsStored && BookSchema::isNumeric(c));
@@ -49,7 +55,7 @@ qint64 BookPages::forEach(Database &db, const std::function<bool(const QVariantL
             after = page.int64(0);
             ++got;
             ++passed;
-            if (!row(values))
+            if (!row(after, values))
                 return passed;
         }
         if (got < pageRows)

@@ -19,6 +19,9 @@ public:
     // gives them (Statement::value); it returns false to stop. Returns the books passed on.
     static qint64 forEach(Database &db, const std::function<bool(const QVariantList &)> &row,
                           Decimals decimals = Decimals::AsShown);
+    // The same with each book's key (a list moved keeps its keys).
+    static qint64 forEachKeyed(Database &db, const std::function<bool(qint64 key, const QVariantList &)> &row,
+                               Decimals decimals = Decimals::AsShown);
 };
 
 } // namespace vantrel

@@ -1,4 +1,5 @@
 #include "data/BookSchema.h"
+#include "data/BookHistory.h"
 #include "data/Database.h"
 #include "core/Error.h"
 
@@ -82,6 +83,7 @@ void BookSchema::create(Database &db, Counter counter)
     if (counter == Counter::Now || !schema.counterAfterBulkLoad)
         addCounter(db);
     createSearchIndex(db);
+    BookHistory::create(db);
 }
 
 void BookSchema::addCounter(Database &db)

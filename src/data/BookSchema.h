@@ -34,7 +34,7 @@ public:
     // shortest form, NULL as empty.
     static QString text(const QVariant &value);
 
-    // Creates the table (its index and its row counter) in an empty database. Only the tools call this.
+    // Creates the table (its index, its row counter and its change history) in an empty database. Only the tools call this.
     // Counter::Later leaves out the row counter where the engine counts a bulk load better
     // afterwards (a server): addCounter makes it once the load is in, in the same transaction.
     enum class Counter { Now, Later };

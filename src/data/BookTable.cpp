@@ -39,7 +39,7 @@ QString BookTable::key() const
 }
 
 BookTable::BookTable(const QString &path, const QString &table, int busyTimeoutMs)
-    : m_db(openChecked(path, table, busyTimeoutMs)), m_table(table),
+    : m_db(openChecked(path, table, busyTimeoutMs)), m_history(*m_db), m_table(table),
       m_keys(*m_db, table),
       m_read(m_db->prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?1").arg(selectList(), Database::quoteIdentifier(table), key()))),
       m_insert(m_db->prepare(QStringLiteral("INSERT INTO %1 DEFAULT VALUES RETURNING %2").arg(Database::quoteIdentifier(table), key()))),
@@ -180,6 +180,25 @@ std::int64_t BookTable::insertEmpty()
     while (m_insert.step()) {
     }
     return key;
+}
+
+std::int64_t BookTable::insert(const QVariantList &values)
+{
+    QStringList names, parameters;
+    for (const QString &c : BookSchema::columns()) {
+        names << Database::quoteIdentifier(c);
+        parameters << QStringLiteral("?%1").arg(parameters.size() + 1);
+    }
+    Statement st = m_db->prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING %4")
+                                     .arg(Database::quoteIdentifier(m_table), names.join(QLatin1String(", ")),
+                                          parameters.join(QLatin1String(", ")), key()));
+    for (int c = 0; c < values.size(); ++c)
+        st.bind(c + 1, values[c]);
+    st.step();
+    const std::int64_t added = st.int64(0);
+    while (st.step()) {
+    }
+    return added;
 }
 
 bool BookTable::remove(std::int64_t key)

@@ -1,4 +1,5 @@
 #pragma once
+#include "data/BookHistory.h"
 #include "data/BookKeys.h"
 #include "data/ChangeWatch.h"
 #include "data/Database.h"
@@ -23,6 +24,7 @@ public:
     BookTable(const QString &path, const QString &table, int busyTimeoutMs);
 
     Database &database() { return *m_db; }
+    BookHistory &history() { return m_history; }
     // Which book table this is, as read when it was opened (SqlDialect::tableIdentity): a
     // connection made again compares it to tell whether it reached the same book list.
     const QString &identity() const { return m_identity; }
@@ -50,6 +52,8 @@ public:
     bool writeRow(std::int64_t key, const std::vector<std::pair<int, QVariant>> &values, const QVariantList &asRead,
                   QVariantList &stored);
     std::int64_t insertEmpty();
+    // A book with all nine values; returns its new key.
+    std::int64_t insert(const QVariantList &values);
     bool remove(std::int64_t key);
 
     // True when the table gives every new row a key no row ever had (the tools make it so,
@@ -70,6 +74,7 @@ private:
     QString key() const;
 
     std::unique_ptr<Database> m_db;
+    BookHistory m_history;
     QString m_table;
     BookKeys m_keys;
     Statement m_read;

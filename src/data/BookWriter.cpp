@@ -1,5 +1,6 @@
 #include "data/BookWriter.h"
 #include "data/BookSchema.h"
+#include "data/BookHistory.h"
 #include "core/Error.h"
 
 namespace vantrel {
@@ -47,16 +48,25 @@ BookWriter::BookWriter(Database &db, Table table)
     : m_db(db), m_transaction(db), m_insert(prepared(db, table)), m_before(BookSchema::rowCount(db)),
       m_counterLater(table == Table::Create && db.sql().schema.counterAfterBulkLoad)
 {
+    // A bulk load records one line, not one per book and field: the triggers come back at commit.
+    m_historyLater = BookHistory::isKept(db);
+    if (m_historyLater)
+        BookHistory::suspendTriggers(db);
+}
+
+void BookWriter::refuseUnstorable(const QVariantList &values) const
+{
+    for (int c = 0; c < values.size(); ++c) {
+        if (!BookSchema::storable(values[c]))
+            throw BookSchema::unstorable(c, whichBook(values, m_written + 1));
+    }
 }
 
 void BookWriter::insert(const QVariantList &values)
 {
     // Before anything of the row goes out: a server would store such a text cut short and the
     // move would still count every row as come over.
-    for (int c = 0; c < values.size(); ++c) {
-        if (!BookSchema::storable(values[c]))
-            throw BookSchema::unstorable(c, whichBook(values, m_written + 1));
-    }
+    refuseUnstorable(values);
     const Statement::Reset run(m_insert);
     for (int c = 0; c < values.size(); ++c)
         m_insert.bind(c + 1, values[c]);
@@ -64,10 +74,74 @@ void BookWriter::insert(const QVariantList &values)
     ++m_written;
 }
 
+void BookWriter::insert(qint64 key, const QVariantList &values)
+{
+    refuseUnstorable(values);
+    if (!m_insertKeyed) {
+        QStringList names{QStringLiteral("\"记录号\"")}, parameters{QStringLiteral("?1")};
+        for (const QString &column : BookSchema::columns()) {
+            names << Database::quoteIdentifier(column);
+            parameters << QStringLiteral("?%1").arg(parameters.size() + 1);
+        }
+        // A server's key is an identity the table gives: taking one from outside is said so.
+        m_insertKeyed = m_db.prepare(QStringLiteral("INSERT INTO %1 (%2) %3 VALUES (%4)")
+                                         .arg(Database::quoteIdentifier(BookSchema::table()), names.join(QStringLiteral(", ")),
+                                              m_db.engine() == Engine::Postgres ? QStringLiteral("OVERRIDING SYSTEM VALUE")
+                                                                                : QString(),
+                                              parameters.join(QStringLiteral(", "))));
+    }
+    const Statement::Reset run(*m_insertKeyed);
+    m_insertKeyed->bind(1, key);
+    for (int c = 0; c < values.size(); ++c)
+        m_insertKeyed->bind(c + 2, values[c]);
+    m_insertKeyed->step();
+    ++m_written;
+    reserveKeysThrough(key);
+}
+
+qint64 BookWriter::removeAll()
+{
+    const qint64 there = BookSchema::rowCount(m_db);
+    m_db.exec(QStringLiteral("DELETE FROM %1").arg(Database::quoteIdentifier(BookSchema::table())));
+    m_before = BookSchema::rowCount(m_db);
+    return there;
+}
+
+void BookWriter::reserveKeysThrough(qint64 key)
+{
+    if (key <= m_reserved)
+        return;
+    m_reserved = key;
+    m_reservePending = true;
+}
+
 void BookWriter::commit()
 {
     if (m_counterLater)
         BookSchema::addCounter(m_db);
+    if (m_reservePending) {
+        if (m_db.engine() == Engine::Sqlite) {
+            Statement seq = m_db.prepare(QStringLiteral(
+                "UPDATE sqlite_sequence SET seq = max(seq, ?1) WHERE name = ?2"));
+            seq.bind(1, m_reserved).bind(2, BookSchema::table());
+            seq.step();
+            if (seq.changes() == 0) {
+                Statement first = m_db.prepare(QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES (?2, ?1)"));
+                first.bind(1, m_reserved).bind(2, BookSchema::table());
+                first.step();
+            }
+        } else {
+            // Never lowered: a key handed out once is not handed out again.
+            Statement seq = m_db.prepare(QStringLiteral(
+                "SELECT setval(s, greatest(?1, coalesce(pg_sequence_last_value(s), 0))) "
+                "FROM (SELECT pg_get_serial_sequence(quote_ident(?2), ?3)::regclass AS s) AS q"));
+            seq.bind(1, m_reserved).bind(2, BookSchema::table()).bind(3, QStringLiteral("记录号"));
+            while (seq.step()) {
+            }
+        }
+    }
+    if (m_historyLater)
+        BookHistory::resumeTriggers(m_db, m_written, m_historyNote);
     const qint64 counted = BookSchema::rowCount(m_db);
     if (counted != m_before + m_written)
         throw Error(ErrorCatalog::RowCountMismatch, {QString::number(m_written), QString::number(counted - m_before)});

@@ -2,12 +2,13 @@
 #include "data/Database.h"
 
 #include <QVariantList>
+#include <optional>
 
 namespace vantrel {
 
 // The one way books are written by the tools that make a book database: a new file's set-up
 // (WAL journal, the table with its index and counter), then rows of the nine values in the
-// table's column order, all in one transaction.
+// table's column order, all in one transaction. History records the load as one line.
 class BookWriter {
 public:
     // Sets up a newly created, empty database file (or a server's database) as a book database.
@@ -19,6 +20,16 @@ public:
     explicit BookWriter(Database &db, Table table = Table::Exists);
     // One book: a value per column of BookSchema::columns(); a null value stores NULL. Throws Error.
     void insert(const QVariantList &values);
+    // A book under the key it had where it comes from (a list moved keeps its keys, so its
+    // history still names its books).
+    void insert(qint64 key, const QVariantList &values);
+    // Inside the transaction: every book there goes (a restore), without a history line per
+    // book; returns how many there were.
+    qint64 removeAll();
+    // The one history line the load records, instead of the count written.
+    void setHistoryNote(const QString &line) { m_historyNote = line; }
+    // No new book will get a key up to `key` (a deleted one's, named in the history).
+    void reserveKeysThrough(qint64 key);
     qint64 written() const { return m_written; }
     // Commits once the table's own count agrees with the rows written here (throws
     // RowCountMismatch, and nothing is stored, when it does not).
@@ -26,13 +37,19 @@ public:
 
 private:
     static Statement prepared(Database &db, Table table);
+    void refuseUnstorable(const QVariantList &values) const;
 
     Database &m_db;
     Database::Transaction m_transaction;
     Statement m_insert;
+    std::optional<Statement> m_insertKeyed;
     qint64 m_before = 0;
     qint64 m_written = 0;
     bool m_counterLater = false;
+    bool m_historyLater = false;
+    qint64 m_reserved = 0;
+    bool m_reservePending = false;
+    QString m_historyNote;
 };
 
 } // namespace vantrel

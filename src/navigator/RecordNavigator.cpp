@@ -6,10 +6,13 @@
 #include "data/BookCursor.h"
 #include "forms/MessageBox.h"
 #include "forms/ErrorReporter.h"
+#include "navigator/DeletedBooksView.h"
 #include "navigator/FindBox.h"
+#include "navigator/HistoryView.h"
 #include "navigator/RecordNavigatorPrivate.h"
 
 #include <QEvent>
+#include <algorithm>
 #include <QTimer>
 
 #include <QAction>
@@ -81,7 +84,17 @@ RecordNavigator::RecordNavigator(QWidget *parent, const Settings &settings)
     find->setShortcutContext(Qt::WindowShortcut);
     ErrorReporter::connect(find, &QAction::triggered, this, [this] { showFind(); });
     addAction(find);
-    // The bar's context menu: its moves and the find box.
+    auto *history = new QAction(QStringLiteral("修改记录…"), this);
+    history->setObjectName(QStringLiteral("historyKey"));
+    history->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
+    history->setShortcutContext(Qt::WindowShortcut);
+    ErrorReporter::connect(history, &QAction::triggered, this, [this] { showHistory(); });
+    addAction(history);
+    auto *deleted = new QAction(QStringLiteral("已删除的图书…"), this);
+    deleted->setObjectName(QStringLiteral("deletedBooks"));
+    ErrorReporter::connect(deleted, &QAction::triggered, this, [this] { showDeletedBooks(); });
+    addAction(deleted);
+    // The bar's context menu: its moves, the find box and the history.
     setContextMenuPolicy(Qt::ActionsContextMenu);
     // A screen reader hears the bar by its role and the caption (the record number) as its text.
     setAccessibleName(QStringLiteral("记录导航"));
@@ -250,6 +263,87 @@ void RecordNavigator::showFind()
     if (!m_find)
         m_find = new FindBox(*this);
     m_find->open();
+}
+
+void RecordNavigator::showHistory()
+{
+    auto *view = new HistoryView(*this);
+    view->show();
+}
+
+void RecordNavigator::showDeletedBooks()
+{
+    auto *view = new DeletedBooksView(*this);
+    view->show();
+}
+
+BookHistory &RecordNavigator::history()
+{
+    return d->open().table().history();
+}
+
+QString RecordNavigator::location() const
+{
+    return d->open().table().database().path();
+}
+
+std::int64_t RecordNavigator::currentKey() const
+{
+    return d->cursor ? d->cursor->currentKey().value_or(0) : 0;
+}
+
+bool RecordNavigator::showsColumn(const QString &column) const
+{
+    const int index = BookSchema::columns().indexOf(column);
+    return std::any_of(d->bindings.begin(), d->bindings.end(),
+                       [index](const RecordNavigatorPrivate::Binding &b) { return b.box && b.column == index; });
+}
+
+bool RecordNavigator::putInBox(const QString &column, const QString &text)
+{
+    const int index = BookSchema::columns().indexOf(column);
+    for (const RecordNavigatorPrivate::Binding &b : d->bindings) {
+        if (b.box && b.column == index) {
+            RecordNavigatorPrivate::setBoxText(b.box, text); // an edit like typing: marks the box
+            b.box->setFocus();
+            return true;
+        }
+    }
+    return false;
+}
+
+bool RecordNavigator::restoreDeleted(std::int64_t deletedKey)
+{
+    bool restored = false;
+    d->own([&] {
+        d->move(ActionBookmark, [&](BookCursor &e) {
+            if (!e.restoreDeleted(deletedKey))
+                throw Error(ErrorCatalog::DeletedBookGone);
+            return true;
+        });
+        restored = true;
+    });
+    return restored;
+}
+
+bool RecordNavigator::canUndoSave() const
+{
+    return d->cursor && d->cursor->canUndoSave();
+}
+
+void RecordNavigator::undoLastSave()
+{
+    BookCursor &e = d->forAction();
+    std::vector<std::pair<int, QString>> edits;
+    d->move(ActionBookmark, [&](BookCursor &cursor) {
+        edits = cursor.beginUndo();
+        return true;
+    });
+    // The old values go in as edits and are saved as any edit: a field someone changed since
+    // brings up the conflict box, never an overwrite.
+    for (const auto &[column, text] : edits)
+        putInBox(BookSchema::columns().at(column), text);
+    d->save(e, d->edits());
 }
 
 void RecordNavigator::setErrorHandler(ErrorHandler handler)

@@ -12,6 +12,7 @@
 
 namespace vantrel {
 
+class BookHistory;
 class FindBox;
 class Recordset;
 class RecordNavigatorPrivate;
@@ -91,6 +92,26 @@ public:
     // clerk since it was read, or deleted); a failure arrives as an error notice.
     bool goToBook(std::int64_t key);
 
+    // The safety net. The current book's history (Ctrl+H, or the bar's context menu) and the
+    // deleted books, each in a window over this one; both throw Error (no history kept).
+    void showHistory();
+    void showDeletedBooks();
+    BookHistory &history();        // of the open record set; throws when closed
+    QString location() const;      // where the open record set's books live
+    std::int64_t currentKey() const; // the stored record that is current, else 0
+    bool showsColumn(const QString &column) const; // a box of this window is bound to it
+    // Puts a text into the column's box as the user's edit, saved as any edit is; false when
+    // no box here shows that column.
+    bool putInBox(const QString &column, const QString &text);
+    // A deleted book stored again as a new record, which becomes current (edits on the record
+    // left are saved first, as on a move). The navigator's own work: a failure arrives as an
+    // error notice, and the result is false.
+    bool restoreDeleted(std::int64_t deletedKey);
+    // The last save of a stored record taken back as a new guarded save; throws Error
+    // (NothingToUndo, ChangedByOtherUser when someone changed those fields since, RecordDeleted).
+    bool canUndoSave() const;
+    void undoLastSave();
+
     QString caption() const;
     void setCaption(const QString &caption);
     // What the caption says in place of the number while the book on screen is one another
@@ -119,6 +140,8 @@ public:
     static constexpr int busyTimeoutMs = 5000;
 
 signals:
+    // After every save of the boxes that stored something.
+    void saved();
     // Each time the navigator has looked for other clerks' commits (on its timer, when its
     // window becomes active, on the server's notice), also when it passed over a hidden
     // window; waiting: their changes are known but not shown yet, as the boxes hold edits.

@@ -236,6 +236,8 @@ SaveSettler::Outcome RecordNavigatorPrivate::save(BookCursor &e, const Edits &ch
         return outcome;
     }
     fillBoxes();
+    if (!changes.empty())
+        emit q.saved();
     if (wasNew || e.currentKey() != before)
         currentNotice(); // the stored record is current now, with a position
     return outcome;

@@ -1,4 +1,6 @@
 #include "windows/Form1.h"
+
+#include <QStatusBar>
 #include "navigator/RecordNavigator.h"
 #include "forms/FormBuilder.h"
 #include "forms/FormWindow.h"
@@ -95,6 +97,9 @@ std::unique_ptr<FormWindow> Form1::createWindow()
     builder.build(design());
     m_data1 = data1Design().create(*window, builder, design());
     m_text1 = builder.control("Text1");
+    // Where warnings that need no answer show (a backup that could not be made).
+    window->statusBar()->setObjectName(QStringLiteral("statusLine"));
+    window->statusBar()->setAccessibleName(QStringLiteral("状态"));
     return window;
 }
 

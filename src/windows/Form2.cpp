@@ -7,8 +7,17 @@
 #include "forms/MessageBox.h"
 #include "forms/MousePointer.h"
 
+#include "core/Error.h"
+#include "navigator/Recordset.h"
+
+#include <QAction>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStatusBar>
+#include <QTextDocument>
 #include <limits>
 #include <vector>
 
@@ -138,6 +147,19 @@ std::unique_ptr<FormWindow> Form2::createWindow()
     m_data1->setErrorHandler([this](std::int16_t &dataErr, std::int16_t &response) { Data1_Error(dataErr, response); });
     m_data1->setRepositionHandler([this] { Data1_Reposition(); });
     m_data1->setValidateHandler([this](std::int16_t &action, std::int16_t &save) { Data1_Validate(action, save); });
+
+    // The status line says what was just done and how to take it back.
+    window->statusBar()->setObjectName(QStringLiteral("statusLine"));
+    window->statusBar()->setAccessibleName(QStringLiteral("状态"));
+    auto *undoKey = new QAction(QStringLiteral("撤销"), window.get());
+    undoKey->setObjectName(QStringLiteral("undoKey"));
+    undoKey->setShortcut(QKeySequence::Undo);
+    undoKey->setShortcutContext(Qt::WindowShortcut);
+    ErrorReporter::connect(undoKey, &QAction::triggered, this, [this] { undo(); });
+    window->addAction(undoKey);
+    for (const auto &box : m_txtFields)
+        box->installEventFilter(this);
+    connect(m_data1, &RecordNavigator::saved, this, [this] { m_deleted.reset(); });
     return window;
 }
 
@@ -165,8 +187,60 @@ void Form2::cmdAdd_Click()
 
 void Form2::cmdDelete_Click()
 {
-    m_data1->recordset().deleteRecord();
+    Recordset &records = m_data1->recordset();
+    const std::int64_t key = m_data1->currentKey();
+    const QString title = key ? records.fieldText(QStringLiteral("图书名称")) : QString();
+    records.deleteRecord();
+    if (key) {
+        m_deleted = Deleted{key, title};
+        setStatus(QStringLiteral("已删除《%1》。按 Ctrl+Z 撤销。").arg(title));
+    }
     m_data1->recordset().moveNext();
+}
+
+void Form2::undo()
+{
+    if (m_deleted) {
+        const Deleted deleted = *m_deleted;
+        if (m_data1->restoreDeleted(deleted.key)) {
+            m_deleted.reset();
+            setStatus(QStringLiteral("已恢复《%1》。").arg(deleted.title));
+        }
+        return;
+    }
+    if (!m_data1->canUndoSave()) {
+        setStatus(ErrorCatalog::text(ErrorCatalog::NothingToUndo));
+        return;
+    }
+    m_data1->undoLastSave();
+    setStatus(QStringLiteral("已撤销上一次保存。"));
+}
+
+void Form2::setStatus(const QString &text)
+{
+    if (FormWindow *w = window())
+        w->statusBar()->showMessage(text);
+}
+
+QString Form2::statusText() const
+{
+    FormWindow *w = window();
+    return w ? w->statusBar()->currentMessage() : QString();
+}
+
+bool Form2::eventFilter(QObject *watched, QEvent *event)
+{
+    // A box takes Ctrl+Z for itself; only while it has typing of its own to take back.
+    if (event->type() == QEvent::ShortcutOverride && static_cast<QKeyEvent *>(event)->matches(QKeySequence::Undo)) {
+        bool own = false;
+        if (auto *line = qobject_cast<QLineEdit *>(watched))
+            own = line->isUndoAvailable();
+        else if (auto *plain = qobject_cast<QPlainTextEdit *>(watched))
+            own = plain->document()->isUndoAvailable();
+        if (!own)
+            return true; // not accepted: the window's undo key runs
+    }
+    return FormObject::eventFilter(watched, event);
 }
 
 void Form2::cmdRefresh_Click()

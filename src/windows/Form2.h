@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 class QLabel;
@@ -42,8 +43,13 @@ public:
     void Data1_Error(std::int16_t &dataErr, std::int16_t &response);
     void Data1_Reposition();
     void Data1_Validate(std::int16_t &action, std::int16_t &save);
+    // Ctrl+Z: brings back the book just deleted, else takes back the last save. A box's own
+    // undo of its typing comes first while it has one.
+    void undo();
+    QString statusText() const;
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     std::unique_ptr<FormWindow> createWindow() override;
     void windowLoaded() override;
     void windowShown() override;
@@ -56,6 +62,13 @@ private:
     std::array<QPointer<QWidget>, 9> m_txtFields;
     QPointer<QPushButton> m_cmdAdd, m_cmdDelete, m_cmdRefresh, m_cmdUpdate;
     QPointer<RecordNavigator> m_data1;
+    // The book the delete command removed, until Ctrl+Z brings it back or a save follows.
+    struct Deleted {
+        std::int64_t key = 0;
+        QString title;
+    };
+    std::optional<Deleted> m_deleted;
+    void setStatus(const QString &text);
 };
 
 } // namespace vantrel

@@ -107,6 +107,13 @@ QString TempData::makeBookDatabase(int rows, const QString &path)
     return target;
 }
 
+void TempData::dropHistory(const QString &path)
+{
+    const auto db = vantrel::Database::open(path, vantrel::Database::OpenMode::ReadWrite);
+    db->exec(QStringLiteral(R"sql(DROP TRIGGER "图书修改记录_新增"; DROP TRIGGER "图书修改记录_修改";
+                                 DROP TRIGGER "图书修改记录_删除"; DROP TABLE "图书修改记录")sql"));
+}
+
 void TempData::dropSearchIndex(const QString &path)
 {
     const auto db = vantrel::Database::open(path, vantrel::Database::OpenMode::ReadWrite);

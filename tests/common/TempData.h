@@ -21,6 +21,8 @@ public:
 
     // Takes the find index and its triggers out of a book file, as in a file made before it.
     static void dropSearchIndex(const QString &path);
+    // Takes the change history and its triggers out of a book file, as in a file made before it.
+    static void dropHistory(const QString &path);
 
     // What another connection finds in a column of the book with that number, as the windows
     // show it ("<no row>" when there is none).

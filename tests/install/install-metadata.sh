@@ -20,13 +20,13 @@ grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" \
 
 export LC_ALL=C.UTF-8 MANWIDTH=200
 for lang in "" zh_CN/; do
-  for page in Vantrel vantrel-import vantrel-report vantrel-sampledb vantrel-export; do
+  for page in Vantrel vantrel-import vantrel-report vantrel-sampledb vantrel-export vantrel-backup; do
     file="$prefix/share/man/${lang}man1/$page.1.gz"
     warnings=$(man --warnings -l "$file" 2>&1 >/dev/null)
     [ -z "$warnings" ] || fail "$file: $warnings"
   done
 done
-for tool in vantrel-import vantrel-report vantrel-sampledb vantrel-export; do
+for tool in vantrel-import vantrel-report vantrel-sampledb vantrel-export vantrel-backup; do
   options=$("$prefix/bin/$tool" --help 2>&1 | grep -o -- '--[a-z][a-z-]*' | sort -u)
   [ -n "$options" ] || fail "$tool --help names no options"
   for lang in "" zh_CN/; do

@@ -27,7 +27,7 @@ grep -qE '(^|, )hicolor-icon-theme( |,|$)' <<<"$depends" || fail "Depends does n
 grep -qE "(^|, )qt6-translations-l10n( |,|$)" <<<"$depends, $recommends" || fail "Qt's translations are neither depended on nor recommended"
 
 contents=$(dpkg-deb --contents "$deb" | awk '{print $6}')
-for file in ./usr/bin/Vantrel ./usr/bin/vantrel-sampledb ./usr/bin/vantrel-import ./usr/bin/vantrel-report ./usr/bin/vantrel-export \
+for file in ./usr/bin/Vantrel ./usr/bin/vantrel-sampledb ./usr/bin/vantrel-import ./usr/bin/vantrel-report ./usr/bin/vantrel-export ./usr/bin/vantrel-backup \
             "./usr/share/applications/$id.desktop" "./usr/share/metainfo/$id.metainfo.xml" \
             ./usr/share/doc/vantrel/copyright; do
   grep -qxF "$file" <<<"$contents" || fail "the package does not hold $file"

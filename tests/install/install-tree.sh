@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# cmake --install puts exactly these files under the prefix: the four programs, the menu entry,
+# cmake --install puts exactly these files under the prefix: the programs, the menu entry,
 # the AppStream file, the icon in every size, and a Chinese and an English manual page for each.
 set -euo pipefail
 build=$1 prefix=$2 id=$3
@@ -8,7 +8,7 @@ rm -rf "$prefix"
 env -u DESTDIR cmake --install "$build" --prefix "$prefix" >/dev/null
 
 expected=(
-  bin/Vantrel bin/vantrel-import bin/vantrel-report bin/vantrel-sampledb bin/vantrel-export
+  bin/Vantrel bin/vantrel-import bin/vantrel-report bin/vantrel-sampledb bin/vantrel-export bin/vantrel-backup
   "share/applications/$id.desktop"
   "share/metainfo/$id.metainfo.xml"
   share/doc/vantrel/copyright
@@ -17,7 +17,7 @@ expected=(
 for size in 16 22 24 32 48 64 128 256 512; do
   expected+=("share/icons/hicolor/${size}x${size}/apps/$id.png")
 done
-for page in Vantrel vantrel-import vantrel-report vantrel-sampledb vantrel-export; do
+for page in Vantrel vantrel-import vantrel-report vantrel-sampledb vantrel-export vantrel-backup; do
   expected+=("share/man/man1/$page.1.gz" "share/man/zh_CN/man1/$page.1.gz")
 done
 
@@ -29,7 +29,7 @@ if [ "$actual" != "$wanted" ]; then
   exit 1
 fi
 
-for program in Vantrel vantrel-import vantrel-report vantrel-sampledb vantrel-export; do
+for program in Vantrel vantrel-import vantrel-report vantrel-sampledb vantrel-export vantrel-backup; do
   [ -x "$prefix/bin/$program" ] || { echo "bin/$program is not executable" >&2; exit 1; }
 done
 

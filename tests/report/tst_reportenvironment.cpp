@@ -112,7 +112,8 @@ private slots:
     {
         TempData data;
         const QString path = data.makeBookDatabase(2);
-        TempData::dropSearchIndex(path); // its triggers name the column
+        TempData::dropSearchIndex(path); // its triggers name the column, as the history's do
+        TempData::dropHistory(path);
         {
             SqliteDatabase db(path, Database::OpenMode::ReadWrite);
             db.exec(QStringLiteral("ALTER TABLE \"图书记录表\" DROP COLUMN \"作者\""));

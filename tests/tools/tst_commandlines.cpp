@@ -20,7 +20,7 @@ private slots:
         QTest::addColumn<QString>("err"); // expected in standard error
         const QString help = QStringLiteral("退出码：");
         const QString version = QStringLiteral(" %1\n").arg(QCoreApplication::applicationVersion());
-        for (const char *name : {VANTREL_SAMPLEDB, VANTREL_IMPORT, VANTREL_REPORT, VANTREL_EXPORT}) {
+        for (const char *name : {VANTREL_SAMPLEDB, VANTREL_IMPORT, VANTREL_REPORT, VANTREL_EXPORT, VANTREL_BACKUP}) {
             const QString tool = QString::fromLocal8Bit(name);
             const QString base = QFileInfo(tool).fileName();
             auto row = [&](const char *what) -> QTestData & { return QTest::newRow(qPrintable(base + QLatin1Char(' ') + QLatin1String(what))); };
@@ -40,6 +40,11 @@ private slots:
         QTest::newRow("vantrel-import --to without a path")
             << QString::fromLocal8Bit(VANTREL_IMPORT) << QStringList{"a.mdb", "--to"} << 2 << QString()
             << QStringLiteral("“--to”后面要给出路径。");
+        const QString backup = QString::fromLocal8Bit(VANTREL_BACKUP);
+        QTest::newRow("vantrel-backup --list with another option")
+            << backup << QStringList{"--list", "--to", "x.db"} << 2 << QString() << QStringLiteral("--list 不能与别的选项一起使用。");
+        QTest::newRow("vantrel-backup --force without --restore")
+            << backup << QStringList{"--force"} << 2 << QString() << QStringLiteral("--force 只用于 --restore。");
         QTest::newRow("vantrel-report without --pdf")
             << QString::fromLocal8Bit(VANTREL_REPORT) << QStringList{"--database", "x.db"} << 2 << QString()
             << QStringLiteral("请用 --pdf 给出要写入的 PDF 文件，或用 --print 打印（二者选一）。");

@@ -164,8 +164,9 @@ private slots:
             before.insert(w->objectName(), w->geometry());
         // 4005 + 300 + 345 twips: the buttons stand whole, clear above the navigator.
         const QSize tall = Twips::toPixels(6000, 4005 + 300 + 345);
+        const QSize around = window()->size() - window()->clientArea()->size(); // menu bar and status line
         for (QSize size : {tall, QSize(200, 120)}) {
-            window()->resize(size.width(), size.height() + window()->menuBar()->height());
+            window()->resize(size + around);
             QTRY_COMPARE(window()->clientArea()->size(), size);
             const int h = Twips::toPixels(345);
             QCOMPARE(data1()->geometry(), QRect(0, size.height() - h, size.width(), h));

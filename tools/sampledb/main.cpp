@@ -5,6 +5,9 @@
 #include "core/CoreRuntime.h"
 #include "core/DatabasePath.h"
 #include "core/Error.h"
+#include "data/BookHistory.h"
+#include "data/BookSchema.h"
+#include "data/Database.h"
 #include "data/DatabaseLocation.h"
 #include "data/SampleBooks.h"
 
@@ -17,7 +20,7 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     vantrel::CoreRuntime::install();
-    CommandLine line(QStringLiteral("vantrel-sampledb"), QStringLiteral("[--rows N] [--path 文件或 postgresql://…]"),
+    CommandLine line(QStringLiteral("vantrel-sampledb"), QStringLiteral("[--rows N] [--path 文件或 postgresql://…] | --upgrade 数据库"),
                      QStringLiteral("写出一个新的图书数据库：一组样例图书，给出 --rows 时再加 N 本生成的图书。"));
     line.addOption({QStringLiteral("rows"), QStringLiteral("在样例之后再加 N 本生成的图书（非负整数）。"), QStringLiteral("N")});
     line.addOption({QStringLiteral("path"),
@@ -26,6 +29,10 @@ int main(int argc, char *argv[])
                                    "（环境变量 VANTREL_DATABASE、设置文件，否则固定位置：\n%1）")
                         .arg(vantrel::DatabasePath::mappedDesignPath()),
                     QStringLiteral("文件")});
+    line.addOption({QStringLiteral("upgrade"),
+                    QStringLiteral("不写新数据库，而是为已有的图书数据库（文件或服务器）加上图书修改记录表和记录修改的触发器；"
+                                   "已经有的不会改动。"),
+                    QStringLiteral("数据库")});
     line.setNotes(QStringLiteral("已经存在的文件、服务器上已有的图书记录表不会被改动；失败时不会留下文件，服务器上什么也不留下。"));
     line.setExitCodes({{CommandLine::Success, QStringLiteral("数据库已写好")},
                        {CommandLine::Failed, QStringLiteral("无法写出数据库（原因会打印出来）")},
@@ -34,6 +41,25 @@ int main(int argc, char *argv[])
         return *code;
     if (!line.positionalArguments().isEmpty())
         return line.usageError(QStringLiteral("无法识别的参数“%1”。").arg(line.positionalArguments().constFirst()));
+
+    if (line.isSet(QStringLiteral("upgrade"))) {
+        if (line.isSet(QStringLiteral("rows")) || line.isSet(QStringLiteral("path")))
+            return line.usageError(QStringLiteral("--upgrade 不能与 --rows 或 --path 一起使用。"));
+        QString target = line.value(QStringLiteral("upgrade"));
+        try {
+            target = vantrel::DatabaseLocation::fromArgument(target, QStringLiteral("--upgrade"));
+            auto db = vantrel::Database::open(target, vantrel::Database::OpenMode::ReadWrite);
+            if (!db->hasTable(vantrel::BookSchema::table()))
+                throw vantrel::Error(vantrel::ErrorCatalog::TableMissing, {vantrel::BookSchema::table(), target});
+            const bool added = vantrel::BookHistory::upgrade(*db);
+            CommandLine::print(stdout, added ? QStringLiteral("已为“%1”加上图书修改记录。\n").arg(target)
+                                             : QStringLiteral("“%1”已经有图书修改记录，没有改动。\n").arg(target));
+        } catch (const vantrel::Error &e) {
+            CommandLine::print(stderr, QStringLiteral("vantrel-sampledb：%1\n").arg(e.text()));
+            return CommandLine::Failed;
+        }
+        return CommandLine::Success;
+    }
 
     qint64 rows = 0;
     if (line.isSet(QStringLiteral("rows"))) {
