@@ -3,6 +3,7 @@
 #include "data/NumberText.h"
 #include "data/TransactionRetry.h"
 #include "core/Error.h"
+#include "core/OnFailure.h"
 
 #include <QLocale>
 #include <cmath>
@@ -319,17 +320,15 @@ void BookCursor::saveAsNew(const std::vector<std::pair<int, QString>> &values)
     if (m_state == State::Current && !m_table.exists(m_key))
         m_keys.remove(m_key); // gone: the new book's position counts without it
     addNew();
-    try {
-        save(values);
-    } catch (...) {
+    const OnFailure restored([&] {
         m_state = state;
         m_key = key;
         m_afterKey = afterKey;
         m_before = before;
-        m_values = read;
+        m_values = read; // shared, not copied: nothing here can throw while unwinding
         m_readElsewhere = elsewhere;
-        throw;
-    }
+    });
+    save(values);
 }
 
 void BookCursor::saveByStatements(const std::vector<std::pair<int, QString>> &edits)
