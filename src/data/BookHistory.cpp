@@ -112,6 +112,9 @@ void createServerTrigger(Database &db)
     db.exec(QStringLiteral(R"sql(
         CREATE OR REPLACE FUNCTION "图书修改记录_记下"() RETURNS trigger LANGUAGE plpgsql AS $$
         BEGIN
+            IF current_setting('vantrel.bulk_load', true) = 'on' THEN
+                RETURN NULL; -- a bulk load of Vantrel's own, which records one line for itself
+            END IF;
             IF TG_OP = 'INSERT' THEN
                 %1 SELECT '新增', new."记录号", new."图书号", c.n, NULL, c.v FROM (VALUES %2) AS c(n, v) WHERE c.v IS NOT NULL;
                 IF %3 THEN
@@ -199,14 +202,23 @@ bool BookHistory::isKept(Database &db)
     return db.hasTable(table()) && triggersPresent(db) == triggersWanted(db);
 }
 
+// A file drops its triggers for the load (its writer holds the only write lock anyway); a
+// server keeps its trigger and tells it, for this transaction only, to pass the rows over:
+// dropping it would lock every other clerk out of the table until the commit.
 void BookHistory::suspendTriggers(Database &db)
 {
-    dropTriggers(db);
+    if (db.engine() == Engine::Sqlite)
+        dropTriggers(db);
+    else
+        db.exec(QStringLiteral("SET LOCAL vantrel.bulk_load = 'on'"));
 }
 
 void BookHistory::resumeTriggers(Database &db, qint64 rowsLoaded, const QString &text)
 {
-    createTriggers(db);
+    if (db.engine() == Engine::Sqlite)
+        createTriggers(db);
+    else
+        db.exec(QStringLiteral("SET LOCAL vantrel.bulk_load = 'off'"));
     if (rowsLoaded <= 0 && text.isEmpty())
         return;
     Statement note = db.prepare(db.engine() == Engine::Sqlite
