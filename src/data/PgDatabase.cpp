@@ -161,7 +161,6 @@ void PgDatabase::exec(const QString &sql)
         prologue(queries);
         pipeline(queries, 0, false);
     }
-    ++m_roundTrips;
     check(awaitResult(PQsendQuery(handle(), sql.toUtf8().constData())), false);
 }
 
@@ -208,7 +207,6 @@ PgResult PgDatabase::run(const QByteArray &sql, const std::vector<const char *> 
 
 PgResult PgDatabase::describe(const QByteArray &sql)
 {
-    m_roundTrips += 2;
     check(awaitResult(PQsendPrepare(handle(), "", sql.constData(), 0, nullptr)), false);
     PgResult described = awaitResult(PQsendDescribePrepared(handle(), ""));
     check(described, true);
@@ -271,7 +269,6 @@ void PgDatabase::commit(Transaction::Kind kind)
         m_beginPending.clear(); // nothing ran in it: nothing to commit
         return;
     }
-    ++m_roundTrips;
     const PgResult result = awaitResult(PQsendQuery(handle(), "COMMIT"));
     if (kind != Transaction::Kind::Read && PQstatus(handle()) != CONNECTION_OK) {
         // The COMMIT went out; whether the server stored it before the line broke, nobody here knows.
@@ -308,11 +305,13 @@ std::unique_ptr<ChangeWatch> PgDatabase::watchChanges(const QString &table)
 {
     // A standby cannot listen, and behind a pooler the listening would stay with a server
     // session another client gets next.
-    if (isStandby() || behindPooler())
-        return std::make_unique<PgRowVersionWatch>(*this, table);
-    Statement notifies = prepare(PgChangeWatch::hasTriggerSql());
-    notifies.bind(1, table);
-    if (notifies.step())
+    // One question answers all three.
+    Statement asked = prepare(QStringLiteral("SELECT pg_is_in_recovery(), pg_backend_pid(), EXISTS (%1)")
+                                  .arg(PgChangeWatch::hasTriggerSql()));
+    asked.bind(1, table);
+    asked.step();
+    noteServer(asked.int64(0) != 0, asked.int64(1));
+    if (!m_standby && !m_pooled && asked.int64(2) != 0)
         return std::make_unique<PgChangeWatch>(*this);
     return std::make_unique<PgRowVersionWatch>(*this, table);
 }
@@ -336,8 +335,13 @@ void PgDatabase::askServer()
     // differs from the one libpq was given.
     Statement st = prepare(QStringLiteral("SELECT pg_is_in_recovery(), pg_backend_pid()"));
     st.step();
-    m_standby = st.int64(0) != 0 ? 1 : 0;
-    m_pooled = st.int64(1) != PQbackendPID(handle()) ? 1 : 0;
+    noteServer(st.int64(0) != 0, st.int64(1));
+}
+
+void PgDatabase::noteServer(bool inRecovery, qint64 serverProcess)
+{
+    m_standby = inRecovery ? 1 : 0;
+    m_pooled = serverProcess != PQbackendPID(handle()) ? 1 : 0;
 }
 
 bool PgDatabase::isStandby()
@@ -432,6 +436,7 @@ PgResult PgDatabase::awaitResult(int sent) const
 {
     if (!sent)
         return nullptr; // check() finds the broken connection
+    ++m_roundTrips;
     waitForAnswer();
     PgResult kept;
     while (PgResult r{PQgetResult(handle())}) {

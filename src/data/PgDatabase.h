@@ -63,7 +63,8 @@ public:
     // on a standby and behind a pooler.
     std::unique_ptr<ChangeWatch> watchChanges(const QString &table) override;
 
-    // A hot standby in recovery: it reads, and refuses every write. Asked once.
+    // A hot standby in recovery: it reads, and refuses every write. Asked once (with the
+    // change watch, when that is made first).
     bool isStandby();
     // True when the connection ends at a pooler, not at a server process of its own (the
     // pooler hands out its own cancel key): a LISTEN would not stay with this connection.
@@ -109,6 +110,7 @@ private:
     void prologue(std::vector<Query> &queries) const;
     void updateLimits();
     void askServer();
+    void noteServer(bool inRecovery, qint64 serverProcess);
 
     QByteArray m_info;
     int m_silenceForTestsMs = 0;
@@ -122,7 +124,7 @@ private:
     int m_pooled = -1;
     QByteArray m_limitsSql;
     std::vector<QByteArray> m_limitValues;
-    quint64 m_roundTrips = 0;
+    mutable quint64 m_roundTrips = 0; // every send that waits for its answer
 };
 
 } // namespace vantrel
