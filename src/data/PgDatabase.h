@@ -47,8 +47,11 @@ public:
     // transaction as it stands, outside one in a transaction of its own that carries the
     // connection's limits. A transaction begun but not yet sent goes out in the same trip.
     // The result is the statement's, checked.
+    // On a connection known to end at a server process of its own, a statement run a second
+    // time is prepared under a name (`name` gets it) and runs by that name from then on: that
+    // session is this connection's alone, and a pooled one never gets a name.
     PgResult run(const QByteArray &sql, const std::vector<const char *> &values, const std::vector<int> &lengths,
-                 const std::vector<int> &formats, bool rowsExpected);
+                 const std::vector<int> &formats, bool rowsExpected, QByteArray *name = nullptr, int runs = 1);
     // Fields and parameter count of a statement without running it.
     PgResult describe(const QByteArray &sql);
 
@@ -101,6 +104,8 @@ private:
         std::vector<const char *> values;
         std::vector<int> lengths;
         std::vector<int> formats;
+        enum class Kind { Text, Prepare, Named } kind = Kind::Text;
+        const char *name = nullptr;
     };
     // Sends the queries in one pipeline and one sync; throws the first failure, else returns
     // the result of query `keep` (the others are dropped).
@@ -125,6 +130,8 @@ private:
     QByteArray m_limitsSql;
     std::vector<QByteArray> m_limitValues;
     mutable quint64 m_roundTrips = 0; // every send that waits for its answer
+    qint64 m_named = 0;
+    bool m_sessionLimits = false; // the limits stand for the session (a server process of its own)
 };
 
 } // namespace vantrel
