@@ -114,8 +114,7 @@ void BookWriter::insert(qint64 key, const QVariantList &values)
         // A server's key is an identity the table gives: taking one from outside is said so.
         m_insertKeyed = m_db.prepare(QStringLiteral("INSERT INTO %1 (%2) %3 VALUES (%4)")
                                          .arg(Database::quoteIdentifier(BookSchema::table()), names.join(QStringLiteral(", ")),
-                                              m_db.engine() == Engine::Postgres ? QStringLiteral("OVERRIDING SYSTEM VALUE")
-                                                                                : QString(),
+                                              m_db.sql().insertWithKey,
                                               parameters.join(QStringLiteral(", "))));
     }
     const Statement::Reset run(*m_insertKeyed);
@@ -154,24 +153,15 @@ void BookWriter::commit()
     if (m_counterLater)
         BookSchema::addCounter(m_db);
     if (m_reservePending) {
-        if (m_db.engine() == Engine::Sqlite) {
-            Statement seq = m_db.prepare(QStringLiteral(
-                "UPDATE sqlite_sequence SET seq = max(seq, ?1) WHERE name = ?2"));
-            seq.bind(1, m_reserved).bind(2, BookSchema::table());
-            seq.step();
-            if (seq.changes() == 0) {
-                Statement first = m_db.prepare(QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES (?2, ?1)"));
-                first.bind(1, m_reserved).bind(2, BookSchema::table());
-                first.step();
-            }
-        } else {
-            // Never lowered: a key handed out once is not handed out again.
-            Statement seq = m_db.prepare(QStringLiteral(
-                "SELECT setval(s, greatest(?1, coalesce(pg_sequence_last_value(s), 0))) "
-                "FROM (SELECT pg_get_serial_sequence(quote_ident(?2), ?3)::regclass AS s) AS q"));
-            seq.bind(1, m_reserved).bind(2, BookSchema::table()).bind(3, QStringLiteral("记录号"));
-            while (seq.step()) {
-            }
+        Statement seq = m_db.prepare(m_db.sql().reserveKeys);
+        seq.bind(1, m_reserved).bind(2, BookSchema::table()).bind(3, QStringLiteral("记录号"));
+        bool raised = false;
+        while (seq.step())
+            raised = true;
+        if (!raised && seq.changes() == 0 && !m_db.sql().reserveKeysFirst.isEmpty()) {
+            Statement first = m_db.prepare(m_db.sql().reserveKeysFirst);
+            first.bind(1, m_reserved).bind(2, BookSchema::table()).bind(3, QStringLiteral("记录号"));
+            first.step();
         }
     }
     if (m_historyLater)

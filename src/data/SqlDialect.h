@@ -41,6 +41,29 @@ struct SqlDialect {
         bool counterAfterBulkLoad = false; // a bulk load adds its rows first and the counter after
     };
     Schema schema;
+
+    // The change history 图书修改记录 as this engine keeps it (BookHistory runs these).
+    struct History {
+        QString table;        // the table and its indexes
+        QString triggers;     // what fills it, in each change's own transaction
+        QString dropTriggers;
+        QString triggersKept; // ?1 the book table; yields how many of the triggers exist
+        int triggerCount = 0; // that many when whole
+        QString passOver;     // inside a bulk load's transaction: its rows go unrecorded
+        QString recordAgain;  // and from here on they are recorded again
+        QString bulkLine;     // ?1 the line, ?2 the user (used when signsUser)
+        bool signsUser = false;    // the trigger names no user: Vantrel signs its own rows
+        bool valuesAsText = false; // 原值 and 新值 hold text, else each value as stored
+    };
+    History history;
+    // A row given its key from outside (a list moved keeps its keys): what stands between the
+    // column list and VALUES; and what keeps a key up to ?1 from being handed out again (?2 the
+    // table, ?3 the key column), never lowering it; reserveKeysFirst when reserveKeys found
+    // nothing to raise.
+    QString insertWithKey;
+    QString reserveKeys;
+    QString reserveKeysFirst;
+
     static const SqlDialect &of(Engine engine);
 };
 
