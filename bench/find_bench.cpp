@@ -62,13 +62,13 @@ void search(benchmark::State &state, bool indexed, const QString &field, const Q
 
 // Through the index: a title part most books share, one only the first book has (found after
 // wrapping round), one no book has; an author; a book number.
-void BM_FindTitleCommon(benchmark::State &s) { search(s, true, QStringLiteral("图书名称"), QStringLiteral("数据库")); }
-void BM_FindTitleOnlyOne(benchmark::State &s) { search(s, true, QStringLiteral("图书名称"), QStringLiteral("Visual Basic")); }
+void BM_FindTitleCommon(benchmark::State &s) { search(s, true, QStringLiteral("图书名称"), QStringLiteral("的小院")); }
+void BM_FindTitleOnlyOne(benchmark::State &s) { search(s, true, QStringLiteral("图书名称"), QStringLiteral("最后一班渡轮")); }
 void BM_FindTitleAbsent(benchmark::State &s) { search(s, true, QStringLiteral("图书名称"), QStringLiteral("不存在的书名")); }
 void BM_FindAuthor(benchmark::State &s) { search(s, true, QStringLiteral("作者"), QStringLiteral("欧阳秀英")); }
 void BM_FindBookNumber(benchmark::State &s) { search(s, true, QStringLiteral("图书号"), QStringLiteral("500000")); }
 // Without the index (and for texts of one or two characters): the scan, common and absent.
-void BM_ScanTitleCommon(benchmark::State &s) { search(s, false, QStringLiteral("图书名称"), QStringLiteral("数据库")); }
+void BM_ScanTitleCommon(benchmark::State &s) { search(s, false, QStringLiteral("图书名称"), QStringLiteral("的小院")); }
 void BM_ScanTitleAbsent(benchmark::State &s) { search(s, false, QStringLiteral("图书名称"), QStringLiteral("不存在的书名")); }
 // One or two characters have no trigram: scanned even with the index. No book has these.
 void BM_ScanShortAbsent(benchmark::State &s) { search(s, false, QStringLiteral("图书名称"), QStringLiteral("龘")); }

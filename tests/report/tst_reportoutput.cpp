@@ -195,13 +195,13 @@ private slots:
         QTest::addColumn<QString>("value");
         QTest::addColumn<int>("width");
         QTest::newRow("ideographs") << QStringLiteral("数据库原理及应用") << 1134;
-        QTest::newRow("latin") << QStringLiteral("Inkstone Script 6.0 Programming") << 1134;
-        QTest::newRow("mixed") << QStringLiteral("Inkstone Script 6.0程序设计") << 1134;
+        QTest::newRow("latin") << QStringLiteral("Harbour Lights at Dusk: A Novel") << 1134;
+        QTest::newRow("mixed") << QStringLiteral("Harbour Lights 6雾港的最后一班渡轮") << 1134;
         QTest::newRow("outside the BMP") << QStringLiteral("𠀀𠀁𠀂𠀃𠀄𠀅𠀆𠀇𠀈") << 567;
         QTest::newRow("combining accents") << QStringLiteral("e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301") << 300;
         QTest::newRow("second line") << QStringLiteral("短\n第二行很长很长很长很长很长") << 1134;
         QTest::newRow("narrower than one character") << QStringLiteral("数据") << 100;
-        QTest::newRow("fits whole") << QStringLiteral("C程序设计") << 1134;
+        QTest::newRow("fits whole") << QStringLiteral("雾港渡轮") << 1134;
     }
     void cutsKeepTheLongestRunOfWholeCharacters()
     {

@@ -250,7 +250,7 @@ private slots:
         form().cmdAdd()->click();
         for (int i = 0; i < 9; ++i)
             QCOMPARE(text(i), QString());
-        const QStringList values{"04", "新书", "x.jpg", "王五", "人民出版社", "45", "7", "大专教材"};
+        const QStringList values{"04", "新书", "x.jpg", "王五", "北岭书局", "45", "7", "大专教材"};
         for (int i = 0; i < 8; ++i)
             replace(i, values[i]);
         QWidget *summary = form().txtFields(8);
