@@ -11,63 +11,9 @@ namespace vantrel {
 
 namespace {
 
-const char *const sqliteTriggers[] = {"图书修改记录_新增", "图书修改记录_修改", "图书修改记录_删除"};
-const char *const serverTrigger = "图书修改记录_记下";
-
-QString q(const QString &name)
-{
-    return Database::quoteIdentifier(name);
-}
-
-// The nine columns as rows of (name, value…): `row` makes one row's select list from a column.
-QString columnRows(const std::function<QString(const QString &)> &row, const QString &glue)
-{
-    QStringList rows;
-    for (const QString &c : BookSchema::columns())
-        rows << row(c);
-    return rows.join(glue);
-}
-
-QString allNull(const QString &prefix, const QString &cast = QString())
-{
-    QStringList values;
-    for (const QString &c : BookSchema::columns())
-        values << prefix + q(c) + cast;
-    return QStringLiteral("coalesce(%1) IS NULL").arg(values.join(QLatin1String(", ")));
-}
-
 void createTable(Database &db)
 {
-    // 原值 and 新值 keep each value as stored (a file keeps its type, a server its text).
-    if (db.engine() == Engine::Sqlite) {
-        db.exec(R"sql(
-            CREATE TABLE "图书修改记录" (
-                "序号"   INTEGER PRIMARY KEY AUTOINCREMENT,
-                "时间"   TEXT NOT NULL DEFAULT (strftime('%Y-%m-%dT%H:%M:%fZ', 'now')),
-                "用户"   TEXT NOT NULL DEFAULT '',
-                "操作"   TEXT NOT NULL,
-                "记录号" INTEGER NOT NULL,
-                "图书号" TEXT,
-                "列名"   TEXT,
-                "原值",
-                "新值",
-                "恢复自" INTEGER
-            ))sql");
-    } else {
-        db.exec(R"sql(
-            CREATE TABLE "图书修改记录" (
-                "序号"   bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
-                "时间"   text NOT NULL DEFAULT to_char(now() AT TIME ZONE 'UTC', 'YYYY-MM-DD"T"HH24:MI:SS.MS"Z"'),
-                "用户"   text NOT NULL DEFAULT session_user,
-                "操作"   text NOT NULL,
-                "记录号" bigint NOT NULL,
-                "图书号" text,
-                "列名"   text,
-                "原值"   text,
-                "新值"   text,
-                "恢复自" bigint
-            ))sql");
-    }
+    db.exec(db.sql().history.table);
     db.exec(R"sql(
         CREATE INDEX "图书修改记录_记录号" ON "图书修改记录" ("记录号", "序号");
         CREATE INDEX "图书修改记录_删除" ON "图书修改记录" ("序号") WHERE "操作" = '删除' AND "列名" = '图书名称';
@@ -75,115 +21,27 @@ void createTable(Database &db)
         )sql");
 }
 
-void createSqliteTriggers(Database &db)
-{
-    const QString book = q(BookSchema::table());
-    const QString into = QStringLiteral(R"(INSERT INTO "图书修改记录" ("操作", "记录号", "图书号", "列名", "原值", "新值"))");
-    // A rowid, not 记录号: a file made elsewhere may have no such column.
-    db.exec(QStringLiteral(R"sql(
-        CREATE TRIGGER "图书修改记录_新增" AFTER INSERT ON %1
-        BEGIN
-            %2 SELECT '新增', new.rowid, new."图书号", c, NULL, v FROM (%3) WHERE v IS NOT NULL;
-            %2 SELECT '新增', new.rowid, NULL, NULL, NULL, NULL WHERE %4;
-        END;
-        CREATE TRIGGER "图书修改记录_修改" AFTER UPDATE ON %1
-        BEGIN
-            %2 SELECT '修改', new.rowid, new."图书号", c, o, v FROM (%5) WHERE o IS NOT v;
-        END;
-        CREATE TRIGGER "图书修改记录_删除" AFTER DELETE ON %1
-        BEGIN
-            %2 SELECT '删除', old.rowid, old."图书号", c, o, NULL FROM (%6);
-        END;
-        )sql")
-                .arg(book, into,
-                     columnRows([](const QString &c) { return QStringLiteral("SELECT '%1' AS c, new.%2 AS v").arg(c, q(c)); },
-                                QStringLiteral(" UNION ALL ")),
-                     allNull(QStringLiteral("new.")),
-                     columnRows([](const QString &c) {
-                         return QStringLiteral("SELECT '%1' AS c, old.%2 AS o, new.%2 AS v").arg(c, q(c));
-                     }, QStringLiteral(" UNION ALL ")),
-                     columnRows([](const QString &c) { return QStringLiteral("SELECT '%1' AS c, old.%2 AS o").arg(c, q(c)); },
-                                QStringLiteral(" UNION ALL "))));
-}
-
-void createServerTrigger(Database &db)
-{
-    const QString into = QStringLiteral(R"(INSERT INTO "图书修改记录" ("操作", "记录号", "图书号", "列名", "原值", "新值"))");
-    db.exec(QStringLiteral(R"sql(
-        CREATE OR REPLACE FUNCTION "图书修改记录_记下"() RETURNS trigger LANGUAGE plpgsql AS $$
-        BEGIN
-            IF TG_OP = 'INSERT' THEN
-                %1 SELECT '新增', new."记录号", new."图书号", c.n, NULL, c.v FROM (VALUES %2) AS c(n, v) WHERE c.v IS NOT NULL;
-                IF %3 THEN
-                    %1 VALUES ('新增', new."记录号", NULL, NULL, NULL, NULL);
-                END IF;
-            ELSIF TG_OP = 'UPDATE' THEN
-                %1 SELECT '修改', new."记录号", new."图书号", c.n, c.o, c.v FROM (VALUES %4) AS c(n, o, v)
-                    WHERE c.o IS DISTINCT FROM c.v;
-            ELSE
-                %1 SELECT '删除', old."记录号", old."图书号", c.n, c.o, NULL FROM (VALUES %5) AS c(n, o);
-            END IF;
-            RETURN NULL;
-        END $$;
-        CREATE TRIGGER "图书修改记录_记下" AFTER INSERT OR UPDATE OR DELETE ON "图书记录表"
-            FOR EACH ROW EXECUTE FUNCTION "图书修改记录_记下"();
-        )sql")
-                .arg(into,
-                     columnRows([](const QString &c) { return QStringLiteral("('%1', new.%2::text)").arg(c, q(c)); },
-                                QStringLiteral(", ")),
-                     allNull(QStringLiteral("new."), QStringLiteral("::text")),
-                     columnRows([](const QString &c) {
-                         return QStringLiteral("('%1', old.%2::text, new.%2::text)").arg(c, q(c));
-                     }, QStringLiteral(", ")),
-                     columnRows([](const QString &c) { return QStringLiteral("('%1', old.%2::text)").arg(c, q(c)); },
-                                QStringLiteral(", "))));
-}
-
 void createTriggers(Database &db)
 {
-    if (db.engine() == Engine::Sqlite)
-        createSqliteTriggers(db);
-    else
-        createServerTrigger(db);
-}
-
-int triggersPresent(Database &db)
-{
-    if (db.engine() == Engine::Sqlite) {
-        Statement st = db.prepare(QStringLiteral(
-            "SELECT count(*) FROM sqlite_schema WHERE type = 'trigger' AND tbl_name = ?1 AND name IN (?2, ?3, ?4)"));
-        st.bind(1, BookSchema::table());
-        for (int i = 0; i < 3; ++i)
-            st.bind(i + 2, QString::fromUtf8(sqliteTriggers[i]));
-        st.step();
-        return int(st.int64(0));
-    }
-    Statement st = db.prepare(QStringLiteral(
-        "SELECT count(*) FROM pg_trigger WHERE tgrelid = to_regclass(quote_ident(?1)) AND tgname = ?2"));
-    st.bind(1, BookSchema::table()).bind(2, QString::fromUtf8(serverTrigger));
-    st.step();
-    return int(st.int64(0));
-}
-
-int triggersWanted(Database &db)
-{
-    return db.engine() == Engine::Sqlite ? 3 : 1;
+    db.exec(db.sql().history.triggers);
 }
 
 void dropTriggers(Database &db)
 {
-    if (db.engine() == Engine::Sqlite) {
-        for (const char *name : sqliteTriggers)
-            db.exec(QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(q(QString::fromUtf8(name))));
-    } else {
-        db.exec(QStringLiteral("DROP TRIGGER IF EXISTS %1 ON %2").arg(q(QString::fromUtf8(serverTrigger)), q(BookSchema::table())));
-    }
+    db.exec(db.sql().history.dropTriggers);
 }
 
-// On a server the trigger's default (session_user) stands.
+bool triggersKept(Database &db)
+{
+    Statement st = db.prepare(db.sql().history.triggersKept);
+    st.bind(1, BookSchema::table());
+    return st.step() && st.int64(0) == 1;
+}
+
+// Where the engine does not sign a line itself (a server's default is session_user).
 QVariant signature(Database &db)
 {
-    return db.engine() == Engine::Sqlite ? QVariant(BookHistory::userName()) : QVariant();
+    return db.sql().history.signedByProgram ? QVariant(BookHistory::userName()) : QVariant();
 }
 
 } // namespace
@@ -196,7 +54,7 @@ void BookHistory::create(Database &db)
 
 bool BookHistory::isKept(Database &db)
 {
-    return db.hasTable(table()) && triggersPresent(db) == triggersWanted(db);
+    return db.hasTable(table()) && triggersKept(db);
 }
 
 void BookHistory::suspendTriggers(Database &db)
@@ -209,14 +67,12 @@ void BookHistory::resumeTriggers(Database &db, qint64 rowsLoaded, const QString 
     createTriggers(db);
     if (rowsLoaded <= 0 && text.isEmpty())
         return;
-    Statement note = db.prepare(db.engine() == Engine::Sqlite
-        ? QStringLiteral(R"sql(INSERT INTO "图书修改记录" ("用户", "操作", "记录号", "新值") VALUES (?1, '新增', 0, ?2))sql")
-        : QStringLiteral(R"sql(INSERT INTO "图书修改记录" ("操作", "记录号", "新值") VALUES ('新增', 0, ?1))sql"));
+    // Unsigned, it is signed as the table's default signs a line.
+    Statement note = db.prepare(
+        QStringLiteral(R"sql(INSERT INTO "图书修改记录" ("用户", "操作", "记录号", "新值") VALUES (coalesce(?1, %1), '新增', 0, ?2))sql")
+            .arg(db.sql().history.defaultUser));
     const QString line = text.isEmpty() ? QStringLiteral("一次写入 %1 本图书，未逐本记录。").arg(rowsLoaded) : text;
-    if (db.engine() == Engine::Sqlite)
-        note.bind(1, userName()).bind(2, line);
-    else
-        note.bind(1, line);
+    note.bind(1, signature(db)).bind(2, line);
     note.step();
 }
 
@@ -242,7 +98,7 @@ qint64 BookHistory::copyAll(Database &from, Database &to)
                                       .arg(names));
     Statement insert = to.prepare(QStringLiteral(R"sql(INSERT INTO "图书修改记录" (%1) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9))sql")
                                       .arg(names));
-    const bool asText = to.engine() == Engine::Postgres; // a server keeps values as their text
+    const bool asText = to.sql().history.keepsText;
     qint64 after = 0, highest = 0;
     for (bool more = true; more;) {
         page.reset();

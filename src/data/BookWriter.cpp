@@ -83,11 +83,9 @@ void BookWriter::insert(qint64 key, const QVariantList &values)
             names << Database::quoteIdentifier(column);
             parameters << QStringLiteral("?%1").arg(parameters.size() + 1);
         }
-        // A server's key is an identity the table gives: taking one from outside is said so.
         m_insertKeyed = m_db.prepare(QStringLiteral("INSERT INTO %1 (%2) %3 VALUES (%4)")
                                          .arg(Database::quoteIdentifier(BookSchema::table()), names.join(QStringLiteral(", ")),
-                                              m_db.engine() == Engine::Postgres ? QStringLiteral("OVERRIDING SYSTEM VALUE")
-                                                                                : QString(),
+                                              m_db.sql().overridingKey,
                                               parameters.join(QStringLiteral(", "))));
     }
     const Statement::Reset run(*m_insertKeyed);
@@ -120,22 +118,9 @@ void BookWriter::commit()
     if (m_counterLater)
         BookSchema::addCounter(m_db);
     if (m_reservePending) {
-        if (m_db.engine() == Engine::Sqlite) {
-            Statement seq = m_db.prepare(QStringLiteral(
-                "UPDATE sqlite_sequence SET seq = max(seq, ?1) WHERE name = ?2"));
+        for (const QString &sql : m_db.sql().reserveKeys) {
+            Statement seq = m_db.prepare(sql);
             seq.bind(1, m_reserved).bind(2, BookSchema::table());
-            seq.step();
-            if (seq.changes() == 0) {
-                Statement first = m_db.prepare(QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES (?2, ?1)"));
-                first.bind(1, m_reserved).bind(2, BookSchema::table());
-                first.step();
-            }
-        } else {
-            // Never lowered: a key handed out once is not handed out again.
-            Statement seq = m_db.prepare(QStringLiteral(
-                "SELECT setval(s, greatest(?1, coalesce(pg_sequence_last_value(s), 0))) "
-                "FROM (SELECT pg_get_serial_sequence(quote_ident(?2), ?3)::regclass AS s) AS q"));
-            seq.bind(1, m_reserved).bind(2, BookSchema::table()).bind(3, QStringLiteral("记录号"));
             while (seq.step()) {
             }
         }

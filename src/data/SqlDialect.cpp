@@ -1,13 +1,103 @@
 #include "data/SqlDialect.h"
 #include "data/BookSchema.h"
+#include "data/Database.h"
 #include "data/PgChangeWatch.h"
 
 #include <QList>
+#include <QStringList>
+#include <functional>
 #include <algorithm>
 
 namespace vantrel {
 
 namespace {
+
+// The history's triggers list every column of the book table: made from the schema's names.
+QString q(const QString &name)
+{
+    return Database::quoteIdentifier(name);
+}
+
+// The nine columns as rows of (name, value…): `row` makes one row's select list from a column.
+QString columnRows(const std::function<QString(const QString &)> &row, const QString &glue)
+{
+    QStringList rows;
+    for (const QString &c : BookSchema::columns())
+        rows << row(c);
+    return rows.join(glue);
+}
+
+QString allNull(const QString &prefix, const QString &cast = QString())
+{
+    QStringList values;
+    for (const QString &c : BookSchema::columns())
+        values << prefix + q(c) + cast;
+    return QStringLiteral("coalesce(%1) IS NULL").arg(values.join(QLatin1String(", ")));
+}
+
+QString sqliteHistoryTriggers()
+{
+    const QString book = q(BookSchema::table());
+    const QString into = QStringLiteral(R"(INSERT INTO "图书修改记录" ("操作", "记录号", "图书号", "列名", "原值", "新值"))");
+    // A rowid, not 记录号: a file made elsewhere may have no such column.
+    return QStringLiteral(R"sql(
+        CREATE TRIGGER "图书修改记录_新增" AFTER INSERT ON %1
+        BEGIN
+            %2 SELECT '新增', new.rowid, new."图书号", c, NULL, v FROM (%3) WHERE v IS NOT NULL;
+            %2 SELECT '新增', new.rowid, NULL, NULL, NULL, NULL WHERE %4;
+        END;
+        CREATE TRIGGER "图书修改记录_修改" AFTER UPDATE ON %1
+        BEGIN
+            %2 SELECT '修改', new.rowid, new."图书号", c, o, v FROM (%5) WHERE o IS NOT v;
+        END;
+        CREATE TRIGGER "图书修改记录_删除" AFTER DELETE ON %1
+        BEGIN
+            %2 SELECT '删除', old.rowid, old."图书号", c, o, NULL FROM (%6);
+        END;
+        )sql")
+                .arg(book, into,
+                     columnRows([](const QString &c) { return QStringLiteral("SELECT '%1' AS c, new.%2 AS v").arg(c, q(c)); },
+                                QStringLiteral(" UNION ALL ")),
+                     allNull(QStringLiteral("new.")),
+                     columnRows([](const QString &c) {
+                         return QStringLiteral("SELECT '%1' AS c, old.%2 AS o, new.%2 AS v").arg(c, q(c));
+                     }, QStringLiteral(" UNION ALL ")),
+                     columnRows([](const QString &c) { return QStringLiteral("SELECT '%1' AS c, old.%2 AS o").arg(c, q(c)); },
+                                QStringLiteral(" UNION ALL ")));
+}
+
+QString serverHistoryTrigger()
+{
+    const QString into = QStringLiteral(R"(INSERT INTO "图书修改记录" ("操作", "记录号", "图书号", "列名", "原值", "新值"))");
+    return QStringLiteral(R"sql(
+        CREATE OR REPLACE FUNCTION "图书修改记录_记下"() RETURNS trigger LANGUAGE plpgsql AS $$
+        BEGIN
+            IF TG_OP = 'INSERT' THEN
+                %1 SELECT '新增', new."记录号", new."图书号", c.n, NULL, c.v FROM (VALUES %2) AS c(n, v) WHERE c.v IS NOT NULL;
+                IF %3 THEN
+                    %1 VALUES ('新增', new."记录号", NULL, NULL, NULL, NULL);
+                END IF;
+            ELSIF TG_OP = 'UPDATE' THEN
+                %1 SELECT '修改', new."记录号", new."图书号", c.n, c.o, c.v FROM (VALUES %4) AS c(n, o, v)
+                    WHERE c.o IS DISTINCT FROM c.v;
+            ELSE
+                %1 SELECT '删除', old."记录号", old."图书号", c.n, c.o, NULL FROM (VALUES %5) AS c(n, o);
+            END IF;
+            RETURN NULL;
+        END $$;
+        CREATE TRIGGER "图书修改记录_记下" AFTER INSERT OR UPDATE OR DELETE ON "图书记录表"
+            FOR EACH ROW EXECUTE FUNCTION "图书修改记录_记下"();
+        )sql")
+                .arg(into,
+                     columnRows([](const QString &c) { return QStringLiteral("('%1', new.%2::text)").arg(c, q(c)); },
+                                QStringLiteral(", ")),
+                     allNull(QStringLiteral("new."), QStringLiteral("::text")),
+                     columnRows([](const QString &c) {
+                         return QStringLiteral("('%1', old.%2::text, new.%2::text)").arg(c, q(c));
+                     }, QStringLiteral(", ")),
+                     columnRows([](const QString &c) { return QStringLiteral("('%1', old.%2::text)").arg(c, q(c)); },
+                                QStringLiteral(", ")));
+}
 
 SqlDialect sqlite()
 {
@@ -93,6 +183,34 @@ SqlDialect sqlite()
         )sql");
     d.schema.searchIndexKept = QStringLiteral(
         "SELECT count(*) FROM sqlite_schema WHERE type = 'trigger' AND tbl_name = ?1 AND name IN (?2, ?3, ?4)");
+
+    // 原值 and 新值 keep each value as stored, with its type.
+    d.history.table = QStringLiteral(R"sql(
+        CREATE TABLE "图书修改记录" (
+            "序号"   INTEGER PRIMARY KEY AUTOINCREMENT,
+            "时间"   TEXT NOT NULL DEFAULT (strftime('%Y-%m-%dT%H:%M:%fZ', 'now')),
+            "用户"   TEXT NOT NULL DEFAULT '',
+            "操作"   TEXT NOT NULL,
+            "记录号" INTEGER NOT NULL,
+            "图书号" TEXT,
+            "列名"   TEXT,
+            "原值",
+            "新值",
+            "恢复自" INTEGER
+        ))sql");
+    d.history.triggers = sqliteHistoryTriggers();
+    d.history.dropTriggers = QStringLiteral(R"sql(DROP TRIGGER IF EXISTS "图书修改记录_新增";
+        DROP TRIGGER IF EXISTS "图书修改记录_修改"; DROP TRIGGER IF EXISTS "图书修改记录_删除")sql");
+    d.history.triggersKept = QStringLiteral(
+        "SELECT count(*) = 3 FROM sqlite_schema WHERE type = 'trigger' AND tbl_name = ?1 "
+        "AND name IN ('图书修改记录_新增', '图书修改记录_修改', '图书修改记录_删除')");
+    d.history.signedByProgram = true;
+    d.history.defaultUser = QStringLiteral("''");
+    d.overridingKey = QString();
+    // sqlite_sequence holds the next key of an AUTOINCREMENT table; never lowered.
+    d.reserveKeys = {QStringLiteral("UPDATE sqlite_sequence SET seq = max(seq, ?1) WHERE name = ?2"),
+                     QStringLiteral("INSERT INTO sqlite_sequence (name, seq) SELECT ?2, ?1 "
+                                    "WHERE NOT EXISTS (SELECT 1 FROM sqlite_sequence WHERE name = ?2)")};
     return d;
 }
 
@@ -162,6 +280,32 @@ SqlDialect postgres()
     d.schema.counterAfterBulkLoad = true;
     d.tableIdentity = QStringLiteral("SELECT system_identifier::text || ' ' || current_database() || ' ' || "
                                      "coalesce(to_regclass(quote_ident(?1))::oid::text, '') FROM pg_catalog.pg_control_system()");
+
+    // 原值 and 新值 keep each value as its text; the user is the session's.
+    d.history.table = QStringLiteral(R"sql(
+        CREATE TABLE "图书修改记录" (
+            "序号"   bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
+            "时间"   text NOT NULL DEFAULT to_char(now() AT TIME ZONE 'UTC', 'YYYY-MM-DD"T"HH24:MI:SS.MS"Z"'),
+            "用户"   text NOT NULL DEFAULT session_user,
+            "操作"   text NOT NULL,
+            "记录号" bigint NOT NULL,
+            "图书号" text,
+            "列名"   text,
+            "原值"   text,
+            "新值"   text,
+            "恢复自" bigint
+        ))sql");
+    d.history.triggers = serverHistoryTrigger();
+    d.history.dropTriggers = QStringLiteral(R"sql(DROP TRIGGER IF EXISTS "图书修改记录_记下" ON "图书记录表")sql");
+    d.history.triggersKept = QStringLiteral(
+        "SELECT count(*) = 1 FROM pg_trigger WHERE tgrelid = to_regclass(quote_ident(?1)) AND tgname = '图书修改记录_记下'");
+    d.history.keepsText = true;
+    d.history.defaultUser = QStringLiteral("session_user");
+    // The key is an identity the table gives: taking one from outside is said so.
+    d.overridingKey = QStringLiteral("OVERRIDING SYSTEM VALUE");
+    // Never lowered: a key handed out once is not handed out again.
+    d.reserveKeys = {QStringLiteral("SELECT setval(s, greatest(?1, coalesce(pg_sequence_last_value(s), 0))) "
+                                    "FROM (SELECT pg_get_serial_sequence(quote_ident(?2), '记录号')::regclass AS s) AS q")};
     return d;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 
 namespace vantrel {
 
@@ -41,6 +42,20 @@ struct SqlDialect {
         bool counterAfterBulkLoad = false; // a bulk load adds its rows first and the counter after
     };
     Schema schema;
+
+    // The history of changes (图书修改记录) as this engine keeps it; its indexes are the same on both.
+    struct History {
+        QString table;
+        QString triggers;      // what writes a line for every insert, change and delete
+        QString dropTriggers;
+        QString triggersKept;  // ?1 the book table; yields true when every trigger is there
+        bool signedByProgram = false; // each line signed with the user's name by the program
+        QString defaultUser;          // the 用户 of a line nobody signed
+        bool keepsText = false;       // values kept as their text, not with their type
+    };
+    History history;
+    QString overridingKey;   // after the column list of an INSERT that gives the key itself
+    QStringList reserveKeys; // ?1 a key, ?2 the table: no key up to ?1 is handed out again, run in order
     static const SqlDialect &of(Engine engine);
 };
 
