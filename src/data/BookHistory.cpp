@@ -134,33 +134,43 @@ qint64 BookHistory::mark()
 {
     if (!m_kept)
         return 0;
-    Statement st = m_db.prepare(QStringLiteral(R"sql(SELECT coalesce(max("序号"), 0) FROM "图书修改记录")sql"));
-    st.step();
-    return st.int64(0);
+    if (!m_mark)
+        m_mark = m_db.prepare(QStringLiteral(R"sql(SELECT coalesce(max("序号"), 0) FROM "图书修改记录")sql"));
+    const Statement::Reset run(*m_mark);
+    m_mark->step();
+    return m_mark->int64(0);
 }
 
 void BookHistory::sign(qint64 mark, qint64 key, std::optional<qint64> restoredFrom)
 {
     if (!m_kept)
         return;
-    Statement st = m_db.prepare(QStringLiteral(R"sql(
+    // Prepared once: every save of a record runs these.
+    if (!m_sign)
+        m_sign = m_db.prepare(QStringLiteral(R"sql(
         UPDATE "图书修改记录" SET "用户" = coalesce(?3, "用户"), "恢复自" = ?4,
             "操作" = CASE WHEN EXISTS (SELECT 1 FROM "图书修改记录" AS n WHERE n."序号" > ?1 AND n."记录号" = ?2 AND n."操作" = '新增')
                          THEN '新增' ELSE "操作" END
         WHERE "序号" > ?1 AND "记录号" = ?2)sql"));
-    st.bind(1, mark).bind(2, key).bind(3, signature(m_db));
-    if (restoredFrom)
-        st.bind(4, *restoredFrom);
-    else
-        st.bindNull(4);
-    st.step();
+    {
+        Statement &st = *m_sign;
+        const Statement::Reset run(st);
+        st.bind(1, mark).bind(2, key).bind(3, signature(m_db));
+        if (restoredFrom)
+            st.bind(4, *restoredFrom);
+        else
+            st.bindNull(4);
+        st.step();
+    }
     // A new record is stored as an insert and an update per field: those fields' lines
     // are its 新增, and the insert's empty line goes.
-    Statement drop = m_db.prepare(QStringLiteral(R"sql(
+    if (!m_dropEmpty)
+        m_dropEmpty = m_db.prepare(QStringLiteral(R"sql(
         DELETE FROM "图书修改记录" WHERE "序号" > ?1 AND "记录号" = ?2 AND "操作" = '新增' AND "列名" IS NULL
             AND EXISTS (SELECT 1 FROM "图书修改记录" AS o WHERE o."序号" > ?1 AND o."记录号" = ?2 AND o."列名" IS NOT NULL))sql"));
-    drop.bind(1, mark).bind(2, key);
-    drop.step();
+    const Statement::Reset run(*m_dropEmpty);
+    m_dropEmpty->bind(1, mark).bind(2, key);
+    m_dropEmpty->step();
 }
 
 std::vector<BookHistory::Entry> BookHistory::of(qint64 key, int limit)

@@ -79,6 +79,7 @@ public:
 private:
     Database &m_db;
     bool m_kept = false;
+    std::optional<Statement> m_mark, m_sign, m_dropEmpty;
 };
 
 } // namespace vantrel
