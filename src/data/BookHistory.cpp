@@ -57,14 +57,17 @@ bool BookHistory::isKept(Database &db)
     return db.hasTable(table()) && triggersKept(db);
 }
 
+// A file drops its triggers for the load (its writer holds the only write lock anyway); a
+// server keeps its trigger and tells it, for this transaction only, to pass the rows over:
+// dropping it would lock every other clerk out of the table until the commit.
 void BookHistory::suspendTriggers(Database &db)
 {
-    dropTriggers(db);
+    db.exec(db.sql().history.suspend);
 }
 
 void BookHistory::resumeTriggers(Database &db, qint64 rowsLoaded, const QString &text)
 {
-    createTriggers(db);
+    db.exec(db.sql().history.resume);
     if (rowsLoaded <= 0 && text.isEmpty())
         return;
     // Unsigned, it is signed as the table's default signs a line.

@@ -72,6 +72,9 @@ QString serverHistoryTrigger()
     return QStringLiteral(R"sql(
         CREATE OR REPLACE FUNCTION "图书修改记录_记下"() RETURNS trigger LANGUAGE plpgsql AS $$
         BEGIN
+            IF current_setting('vantrel.bulk_load', true) = 'on' THEN
+                RETURN NULL; -- a bulk load of Vantrel's own, which records one line for itself
+            END IF;
             IF TG_OP = 'INSERT' THEN
                 %1 SELECT '新增', new."记录号", new."图书号", c.n, NULL, c.v FROM (VALUES %2) AS c(n, v) WHERE c.v IS NOT NULL;
                 IF %3 THEN
@@ -201,6 +204,8 @@ SqlDialect sqlite()
     d.history.triggers = sqliteHistoryTriggers();
     d.history.dropTriggers = QStringLiteral(R"sql(DROP TRIGGER IF EXISTS "图书修改记录_新增";
         DROP TRIGGER IF EXISTS "图书修改记录_修改"; DROP TRIGGER IF EXISTS "图书修改记录_删除")sql");
+    d.history.suspend = d.history.dropTriggers;
+    d.history.resume = d.history.triggers;
     d.history.triggersKept = QStringLiteral(
         "SELECT count(*) = 3 FROM sqlite_schema WHERE type = 'trigger' AND tbl_name = ?1 "
         "AND name IN ('图书修改记录_新增', '图书修改记录_修改', '图书修改记录_删除')");
@@ -297,6 +302,8 @@ SqlDialect postgres()
         ))sql");
     d.history.triggers = serverHistoryTrigger();
     d.history.dropTriggers = QStringLiteral(R"sql(DROP TRIGGER IF EXISTS "图书修改记录_记下" ON "图书记录表")sql");
+    d.history.suspend = QStringLiteral("SET LOCAL vantrel.bulk_load = 'on'");
+    d.history.resume = QStringLiteral("SET LOCAL vantrel.bulk_load = 'off'");
     d.history.triggersKept = QStringLiteral(
         "SELECT count(*) = 1 FROM pg_trigger WHERE tgrelid = to_regclass(quote_ident(?1)) AND tgname = '图书修改记录_记下'");
     d.history.keepsText = true;

@@ -48,6 +48,12 @@ struct SqlDialect {
         QString table;
         QString triggers;      // what writes a line for every insert, change and delete
         QString dropTriggers;
+        // Around a bulk load of the program's own, which records one line for itself. A file drops
+        // its triggers (its writer holds the only write lock anyway); a server keeps its trigger
+        // and tells it, for this transaction only, to pass the rows over: dropping it would lock
+        // every other clerk out of the table until the commit.
+        QString suspend;
+        QString resume;
         QString triggersKept;  // ?1 the book table; yields true when every trigger is there
         bool signedByProgram = false; // each line signed with the user's name by the program
         QString defaultUser;          // the 用户 of a line nobody signed

@@ -8,6 +8,7 @@
 #include "data/BookCursor.h"
 #include "data/BookHistory.h"
 #include "data/BookSchema.h"
+#include "data/BookWriter.h"
 #include "data/Database.h"
 
 #include <QProcess>
@@ -225,6 +226,39 @@ private slots:
         QVERIFY(cursor.restoreDeleted(3));
         QVERIFY(*cursor.currentKey() > 3);
         QCOMPARE(cursor.fieldText(1), QStringLiteral("测试图书3"));
+    }
+
+    // A load that replaces every book (a restore) leaves other connections reading the list as
+    // it was until it commits: the history's trigger is told to pass the rows over, not dropped
+    // (which would lock every reader out of a server's table).
+    void aBulkLoadInProgressLetsOthersRead()
+    {
+        TempData temp;
+        const QString location = temp.makeBookDatabase(5);
+        auto count = [](Database &db) {
+            Statement st = db.prepare(QStringLiteral(R"sql(SELECT count(*) FROM "图书记录表")sql"));
+            st.step();
+            return st.int64(0);
+        };
+        auto loading = Database::open(location, Database::OpenMode::ReadWrite);
+        auto reader = Database::open(location, Database::OpenMode::ReadOnly, 1000);
+        reader->limitStatementTime(3000);
+        const qint64 before = lastLine(location);
+        {
+            BookWriter writer(*loading);
+            QCOMPARE(writer.removeAll(), qint64(5));
+            writer.insert(qint64(100), {QStringLiteral("R1"), QStringLiteral("恢复的书"), QVariant(), QVariant(), QVariant(),
+                                        QVariant(qint64(9)), QVariant(), QVariant(), QVariant()});
+            QCOMPARE(count(*reader), qint64(5)); // neither blocked nor torn
+            writer.setHistoryNote(QStringLiteral("测试用的一次写入"));
+            writer.commit();
+        }
+        QCOMPARE(count(*reader), qint64(1));
+        const auto added = lines(location, before);
+        QCOMPARE(added.size(), size_t(1)); // the load's one line, no line per book
+        QCOMPARE(added[0].now, QStringLiteral("测试用的一次写入"));
+        outside(location, QStringLiteral(R"sql(UPDATE "图书记录表" SET "图书定价" = 10 WHERE "图书号" = 'R1')sql"));
+        QCOMPARE(lines(location, before).size(), size_t(2)); // and the trigger records again after it
     }
 
     // A list made before history existed gets it from the tool, once; the program makes nothing.
