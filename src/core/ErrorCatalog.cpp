@@ -28,7 +28,7 @@ const std::vector<Entry> &entries()
         {NoCurrentRecord, QStringLiteral("现在没有选中任何记录，这一步无法进行。请先用导航条移到一条记录，或按“添加”新建一条。")},
         {FileNotFound,
          QStringLiteral("找不到数据库文件“%1”。要先试用程序，请运行 vantrel-sampledb 建立示例图书数据库；"
-                        "要使用原来的 .mdb 文件，请运行 vantrel-import 把它导入到这个位置。然后重新打开本窗口。")},
+                        "要使用原来的 .mdb 文件，请运行 vantrel-import 把它导入到这个位置。然后再试一次。")},
         {DiskFull, QStringLiteral("磁盘空间不足，无法写入数据库文件“%1”。没有保存任何更改。请腾出磁盘空间后再保存。")},
         {DiskError, QStringLiteral("读写数据库文件“%1”时磁盘出错，这一步没有完成。请检查磁盘或存储设备后再试。")},
         {ReadOnly,
@@ -81,7 +81,7 @@ const std::vector<Entry> &entries()
          QStringLiteral("%1 中的数据库连接写有密码。Vantrel 不保存密码：请把密码写入 ~/.pgpass"
                         "（或 PGPASSFILE 指定的文件）、服务文件 pg_service.conf，或在服务器上使用对等认证（peer），"
                         "然后从连接字符串中去掉密码。")},
-        {ServerUnreachable, QStringLiteral("无法连接数据库服务器“%1”。请检查服务器是否已经启动、网络是否畅通，然后重新打开本窗口。")},
+        {ServerUnreachable, QStringLiteral("无法连接数据库服务器“%1”。请检查服务器是否已经启动、网络是否畅通，然后再试一次。")},
         {ServerConnectionLost,
          QStringLiteral("与数据库服务器“%1”的连接已中断，这一步没有完成，更改没有保存。"
                         "窗口中输入的内容仍在；请检查网络和服务器，恢复后再试一次。")},
@@ -103,6 +103,29 @@ const std::vector<Entry> &entries()
         {SaveOutcomeUnknown,
          QStringLiteral("与数据库服务器“%1”的连接在提交更改时中断，无法确定本次更改是否已保存。"
                         "请在连接恢复后刷新并查看这本书。")},
+        {StandbyReadOnly,
+         QStringLiteral("数据库服务器“%1”是只读的备用服务器，不能保存更改。请连接主服务器后再保存。")},
+        {ServerReadOnly,
+         QStringLiteral("数据库服务器“%1”只允许读取，不能保存更改。请让数据库管理员允许本用户写入，"
+                        "或连接可写的服务器后再保存。")},
+        {ServerPermission,
+         QStringLiteral("数据库服务器“%1”不允许本用户修改图书记录表，更改没有保存。"
+                        "请让数据库管理员给本用户授予这张表的修改权限。")},
+        {ServerEngineError,
+         QStringLiteral("数据库服务器“%2”没有完成这一步（服务器的错误代码 %1）。请再试一次；"
+                        "如果总是出现，请把这个代码告诉数据库管理员。")},
+        {ServerTableMissing,
+         QStringLiteral("数据库服务器“%2”上的这个数据库中没有表“%1”。请用 vantrel-sampledb --path 或 "
+                        "vantrel-import --to 在那里建立图书表，或在设置中改连存有图书表的数据库。")},
+        {ServerColumnMissing,
+         QStringLiteral("数据库服务器“%3”上的表“%2”中没有列“%1”，它不是本程序的图书表。"
+                        "请在设置中改连存有图书表的数据库，或请数据库管理员检查这张表。")},
+        {ServerRefusedValue,
+         QStringLiteral("“%1”中的图书表不接受列“%2”的值“%3”，这一批书都没有写入，那里保持原样。%4"
+                        "请在原来的数据库中改正这个值后再试。")},
+        {ServerRefusedBook,
+         QStringLiteral("“%1”中的图书表不接受一本书的值，这一批书都没有写入，那里保持原样。%2"
+                        "请在原来的数据库中检查这本书后再试。")},
         {InternalError, QStringLiteral("程序内部出错，操作没有完成（%1）。程序可以继续使用。")},
         {PositionOutOfRange, QStringLiteral("第 %1 条记录的位置超出了 32 位整数的范围。")},
         {MalformedConnectionString, QStringLiteral("连接字符串“%1”的格式不正确。请按“名称=值;”的形式改正它。")},

@@ -52,6 +52,14 @@ public:
         TransactionAborted = 3682,    // the server ended the transaction (serialization, deadlock)
         ServerNoAnswer = 3683,        // %1 the server, %2 seconds waited
         SaveOutcomeUnknown = 3684,    // %1 the server
+        StandbyReadOnly = 3685,       // %1 the server
+        ServerReadOnly = 3686,        // %1 the server
+        ServerPermission = 3687,      // %1 the server
+        ServerEngineError = 3688,     // %1 the server's SQLSTATE, %2 the server
+        ServerTableMissing = 3689,    // %1 table, %2 the server
+        ServerColumnMissing = 3690,   // %1 column, %2 table, %3 the server
+        ServerRefusedValue = 3691,    // %1 where the books go, %2 column, %3 value, %4 which book
+        ServerRefusedBook = 3692,     // %1 where the books go, %2 which book
         InternalError = 3750,         // %1 what went wrong, as the program's own code words it
         PositionOutOfRange = 3751,    // %1 the record's number
         MalformedConnectionString = 3752, // %1 the connection string

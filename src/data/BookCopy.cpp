@@ -31,11 +31,11 @@ qint64 BookCopy::copy(const QString &from, const QString &to)
 {
     auto source = Database::open(from, Database::OpenMode::ReadOnly);
     if (!source->hasTable(BookSchema::table()))
-        throw Error(ErrorCatalog::TableMissing, {BookSchema::table(), from});
+        throw source->missingTable(BookSchema::table());
     const QStringList present = source->columnsOf(BookSchema::table());
     for (const QString &c : BookSchema::columns()) {
         if (!present.contains(c))
-            throw Error(ErrorCatalog::ColumnMissing, {c, BookSchema::table()});
+            throw source->missingColumn(c, BookSchema::table());
     }
     // One snapshot of the source: its count and its rows agree while clerks still work on it.
     Database::Transaction snapshot(*source, Database::Transaction::Kind::Read);

@@ -67,6 +67,7 @@ public:
     // cheap when nothing has. A descriptor to watch for that, or -1 when only polling tells.
     bool othersChanged();
     int changeSocket() const { return m_watch->socket(); }
+    bool changesPolled() const { return m_watch->polls(); }
     // Reads the current record again as the table holds it now; true when that changed what
     // it shows. A record deleted meanwhile leaves no record current, as a delete here would.
     bool rereadCurrent();

@@ -21,12 +21,15 @@ std::unique_ptr<Database> openChecked(const QString &path, const QString &table,
 {
     auto db = Database::open(path, Database::OpenMode::ReadWrite, busyTimeoutMs);
     db->limitStatementTime(BookTable::statementLimitMs);
-    if (table != BookSchema::table() || !db->hasTable(table))
-        throw Error(ErrorCatalog::TableMissing, {table, path});
+    if (table != BookSchema::table())
+        throw db->missingTable(table);
+    // No columns: no table, asked only then (every question is a round trip on a server).
     const QStringList present = db->columnsOf(table);
+    if (present.isEmpty() && !db->hasTable(table))
+        throw db->missingTable(table);
     for (const QString &c : BookSchema::columns()) {
         if (!present.contains(c))
-            throw Error(ErrorCatalog::ColumnMissing, {c, table});
+            throw db->missingColumn(c, table);
     }
     return db;
 }

@@ -3,6 +3,8 @@
 #include "data/BookHistory.h"
 #include "core/Error.h"
 
+#include <cmath>
+
 namespace vantrel {
 
 namespace {
@@ -70,8 +72,34 @@ void BookWriter::insert(const QVariantList &values)
     const Statement::Reset run(m_insert);
     for (int c = 0; c < values.size(); ++c)
         m_insert.bind(c + 1, values[c]);
-    m_insert.step();
+    try {
+        m_insert.step();
+    } catch (const Error &) {
+        if (!m_db.lastFailureRefusedValue())
+            throw;
+        throw refusedRow(values, m_written + 1);
+    }
     ++m_written;
+}
+
+Error BookWriter::refusedRow(const QVariantList &values, qint64 ordinal) const
+{
+    // The server does not say which value: the one a number column cannot hold (text that is
+    // no number, an infinite one) is it; failing that the book is named without a column.
+    int column = -1;
+    for (int c = 0; c < values.size() && column < 0; ++c) {
+        if (!BookSchema::isNumeric(BookSchema::columns().at(c)) || values[c].isNull())
+            continue;
+        bool number = false;
+        const double v = values[c].toDouble(&number);
+        if (!number || !std::isfinite(v))
+            column = c;
+    }
+    const QString book = whichBook(values, ordinal);
+    if (column < 0)
+        return Error(ErrorCatalog::ServerRefusedBook, {m_db.path(), book});
+    return Error(ErrorCatalog::ServerRefusedValue, {m_db.path(), BookSchema::columns().at(column),
+                                                     ErrorCatalog::shortened(BookSchema::text(values[column])), book});
 }
 
 void BookWriter::insert(qint64 key, const QVariantList &values)
@@ -92,7 +120,13 @@ void BookWriter::insert(qint64 key, const QVariantList &values)
     m_insertKeyed->bind(1, key);
     for (int c = 0; c < values.size(); ++c)
         m_insertKeyed->bind(c + 2, values[c]);
-    m_insertKeyed->step();
+    try {
+        m_insertKeyed->step();
+    } catch (const Error &) {
+        if (!m_db.lastFailureRefusedValue())
+            throw;
+        throw refusedRow(values, m_written + 1);
+    }
     ++m_written;
     reserveKeysThrough(key);
 }

@@ -36,6 +36,9 @@ public:
     void commit();
 
 private:
+    // What the table's refusal of a row says: the server, the book, the value.
+    Error refusedRow(const QVariantList &values, qint64 ordinal) const;
+
     static Statement prepared(Database &db, Table table);
     void refuseUnstorable(const QVariantList &values) const;
 

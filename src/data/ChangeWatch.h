@@ -17,6 +17,10 @@ public:
     // A descriptor that turns readable when a change arrives, for a socket notifier; -1 when
     // changes are found only by calling changed() (on a timer).
     virtual int socket() const { return -1; }
+
+    // True when others' saves are found only by asking the server on the timer (no notices):
+    // the window then says how often it asks.
+    virtual bool polls() const { return false; }
 };
 
 } // namespace vantrel

@@ -39,11 +39,11 @@ void Command1::execute(const QStringList &boundFields)
     Database &database = db();
     const QString table = tableName();
     if (!database.hasTable(table))
-        throw Error(ErrorCatalog::TableMissing, {table, database.path()});
+        throw database.missingTable(table);
     m_fields = database.columnsOf(table);
     for (const QString &field : boundFields) {
         if (!m_fields.contains(field))
-            throw Error(ErrorCatalog::ColumnMissing, {field, table});
+            throw database.missingColumn(field, table);
     }
     if (table == BookSchema::table()) {
         m_count = BookSchema::rowCount(database);
@@ -101,7 +101,9 @@ QList<QStringList> Command1::fetch(qint64 position, int count, const QStringList
     const Statement::Reset run(st);
     // One row more than asked tells where the next page starts.
     st.bind(1, *first).bind(2, qint64(count) + 1);
-    const int width = st.columnCount() - 1;
+    // The width from the fields asked, not the statement: a server statement knows its columns
+    // only once it has run.
+    const int width = int((fields.isEmpty() ? m_fields : fields).size());
     std::vector<std::int64_t> keys; // the rows' keys, and the next page's first
     keys.reserve(std::size_t(count) + 1);
     while (st.step()) {

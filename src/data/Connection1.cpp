@@ -23,7 +23,7 @@ QString Connection1::filePath() const
 {
     if (!m_fileOverride.isEmpty())
         return m_fileOverride;
-    return DatabaseLocation::resolve(dataSource());
+    return DatabaseLocation::resolveForReport(dataSource());
 }
 
 void Connection1::open()

@@ -35,6 +35,29 @@ QString Database::quoteIdentifier(const QString &name)
     return QLatin1Char('"') + inner + QLatin1Char('"');
 }
 
+bool Database::once(const QString &question, const std::function<bool()> &ask)
+{
+    if (auto found = m_answers.constFind(question); found != m_answers.constEnd())
+        return *found;
+    const bool answer = ask();
+    m_answers.insert(question, answer);
+    return answer;
+}
+
+Error Database::missingTable(const QString &table) const
+{
+    if (engine() == Engine::Postgres)
+        return Error(ErrorCatalog::ServerTableMissing, {table, path()});
+    return Error(ErrorCatalog::TableMissing, {table, path()});
+}
+
+Error Database::missingColumn(const QString &column, const QString &table) const
+{
+    if (engine() == Engine::Postgres)
+        return Error(ErrorCatalog::ServerColumnMissing, {column, table, path()});
+    return Error(ErrorCatalog::ColumnMissing, {column, table});
+}
+
 bool Database::hasTable(const QString &table)
 {
     Statement st = prepare(m_sql.hasTable);

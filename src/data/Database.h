@@ -1,10 +1,13 @@
 #pragma once
+#include "core/Error.h"
 #include "data/ChangeWatch.h"
 #include "data/SqlDialect.h"
 #include "data/Statement.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 namespace vantrel {
@@ -64,6 +67,17 @@ public:
     // Starts watching, on this connection, for other connections' commits to `table`.
     virtual std::unique_ptr<ChangeWatch> watchChanges(const QString &table) = 0;
 
+    // Round trips to a server so far, for the benchmarks (0 on a file).
+    virtual quint64 roundTrips() const { return 0; }
+
+    // An answer about the database's catalogue (a table, a trigger) asked once per connection:
+    // `ask` runs the first time `question` comes up, later calls repeat its answer.
+    bool once(const QString &question, const std::function<bool()> &ask);
+
+    // The failures "no such table" and "no such column" as this engine's user needs them said.
+    Error missingTable(const QString &table) const;
+    Error missingColumn(const QString &column, const QString &table) const;
+
     bool hasTable(const QString &table);
     QStringList columnsOf(const QString &table); // the table's own columns; never the engine's key
 
@@ -101,6 +115,7 @@ protected:
 private:
     QString m_path;
     const SqlDialect &m_sql;
+    QHash<QString, bool> m_answers;
 };
 
 } // namespace vantrel

@@ -29,15 +29,27 @@ QString DatabaseLocation::checked(const QString &location, const QString &source
     return location.trimmed();
 }
 
+QString DatabaseLocation::configured(const char *variable, const char *key)
+{
+    const QString fromEnvironment = qEnvironmentVariable(variable);
+    if (!fromEnvironment.trimmed().isEmpty())
+        return checked(fromEnvironment, QStringLiteral("环境变量 %1").arg(QLatin1String(variable)));
+    const QString fromSettings = settings().value(QLatin1String(key)).toString();
+    if (!fromSettings.trimmed().isEmpty())
+        return checked(fromSettings, QStringLiteral("设置文件“%1”中的 %2").arg(settingsFile(), QLatin1String(key)));
+    return QString();
+}
+
 QString DatabaseLocation::resolve(const QString &designPath)
 {
-    const QString fromEnvironment = qEnvironmentVariable(environmentVariable);
-    if (!fromEnvironment.trimmed().isEmpty())
-        return checked(fromEnvironment, QStringLiteral("环境变量 %1").arg(QLatin1String(environmentVariable)));
-    const QString fromSettings = settings().value(QLatin1String(settingsKey)).toString();
-    if (!fromSettings.trimmed().isEmpty())
-        return checked(fromSettings, QStringLiteral("设置文件“%1”").arg(settingsFile()));
-    return DatabasePath::map(designPath);
+    const QString location = configured(environmentVariable, settingsKey);
+    return location.isNull() ? DatabasePath::map(designPath) : location;
+}
+
+QString DatabaseLocation::resolveForReport(const QString &designPath)
+{
+    const QString location = configured(reportEnvironmentVariable, reportSettingsKey);
+    return location.isNull() ? resolve(designPath) : location;
 }
 
 QString DatabaseLocation::fromArgument(const QString &text, const QString &option)

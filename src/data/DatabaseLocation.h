@@ -11,9 +11,14 @@ class DatabaseLocation {
 public:
     static constexpr const char *environmentVariable = "VANTREL_DATABASE";
     static constexpr const char *settingsKey = "database";
+    // The report (its window, printing and export) may read a replica instead: these name it.
+    static constexpr const char *reportEnvironmentVariable = "VANTREL_REPORT_DATABASE";
+    static constexpr const char *reportSettingsKey = "report_database";
 
     // The location the program opens instead of `designPath` (which it maps when nothing is set).
     static QString resolve(const QString &designPath);
+    // Where the report reads: its own setting, else what resolve() gives.
+    static QString resolveForReport(const QString &designPath);
     static QString settingsFile();
 
     // A tool's argument: a server as given, a file made absolute. `option` names it in messages.
@@ -24,6 +29,8 @@ public:
 
 private:
     static QString checked(const QString &location, const QString &source);
+    // The environment variable, else the settings key; null when neither is set.
+    static QString configured(const char *variable, const char *key);
 };
 
 } // namespace vantrel

@@ -9,7 +9,9 @@ namespace vantrel {
 PgConnectFailure::Reason PgConnectFailure::of(const char *const *keywords, const char *const *values,
                                               pg_conn *failed)
 {
-    if (failed && PQconnectionNeedsPassword(failed))
+    // A refusal after a password went out is a refused login: asking again, even only whether
+    // the server answers, would send the same password once more.
+    if (failed && (PQconnectionNeedsPassword(failed) || PQconnectionUsedPassword(failed)))
         return Reason::AuthenticationRefused;
     // The questions get a shorter limit than the attempt (a later keyword wins): a server
     // that did answer answers them at once.

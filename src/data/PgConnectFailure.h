@@ -6,7 +6,8 @@ namespace vantrel {
 
 // Why a connection to a server did not come up, in the user's terms. The server's words
 // carry no code at that stage (and may be in any language), so the server is asked again:
-// whether it answers at all, and whether the same login reaches its template1 database.
+// whether it answers at all, and whether the same login reaches its template1 database. A
+// login that sent a password is never repeated: its refusal is a refused login.
 class PgConnectFailure {
 public:
     enum class Reason {

@@ -61,10 +61,22 @@ bool PgDatabase::isConnectionString(const QString &text)
     if (t.startsWith(QLatin1String("postgresql://"), Qt::CaseInsensitive)
         || t.startsWith(QLatin1String("postgres://"), Qt::CaseInsensitive))
         return true;
-    // A file name may hold "=" too; only what libpq reads as keyword=value pairs counts.
-    if (!t.contains(QLatin1Char('=')))
+    // A file name may hold "=" too; only what libpq reads as keyword=value pairs counts, and
+    // text that begins as they do with one of libpq's keywords (host=…) even when libpq cannot
+    // read the rest, such as an unbalanced quote: that is a malformed connection string, which
+    // opening refuses, never a file name.
+    const qsizetype eq = t.indexOf(QLatin1Char('='));
+    if (eq < 0)
         return false;
-    return parsed(t) != nullptr;
+    if (parsed(t))
+        return true;
+    const QByteArray keyword = t.left(eq).trimmed().toLatin1();
+    const Options known{PQconndefaults()};
+    for (const PQconninfoOption *o = known.get(); o && o->keyword; ++o) {
+        if (keyword == o->keyword)
+            return true;
+    }
+    return false;
 }
 
 void PgDatabase::refusePassword(const QString &text, const QString &source)
@@ -78,8 +90,9 @@ void PgDatabase::refusePassword(const QString &text, const QString &source)
     }
 }
 
-QByteArray PgDatabase::serverPlaceholders(const QString &sql)
+QByteArray PgDatabase::serverPlaceholders(const QString &sql, int *parameters)
 {
+    int highest = 0;
     QByteArray out;
     const QByteArray in = sql.toUtf8();
     out.reserve(in.size());
@@ -93,10 +106,16 @@ QByteArray PgDatabase::serverPlaceholders(const QString &sql)
             quote = c;
         } else if (c == '?' && i + 1 < in.size() && in.at(i + 1) >= '0' && in.at(i + 1) <= '9') {
             out += '$';
+            int n = 0;
+            for (qsizetype j = i + 1; j < in.size() && in.at(j) >= '0' && in.at(j) <= '9'; ++j)
+                n = n * 10 + (in.at(j) - '0');
+            highest = qMax(highest, n);
             continue;
         }
         out += c;
     }
+    if (parameters)
+        *parameters = highest;
     return out;
 }
 
@@ -124,11 +143,8 @@ PgDatabase::PgDatabase(const QString &connection, OpenMode mode, int busyTimeout
     }
     // The server's notices (a cascade, an existing transaction) are English chatter on stderr.
     PQsetNoticeProcessor(handle(), [](void *, const char *) {}, nullptr);
+    m_readOnly = mode == OpenMode::ReadOnly;
     setBusyTimeout(busyTimeoutMs);
-    if (mode == OpenMode::ReadOnly) {
-        Statement readOnly = prepare(QStringLiteral("SELECT set_config('default_transaction_read_only', 'on', false)"));
-        readOnly.step();
-    }
 }
 
 PgDatabase::~PgDatabase() = default;
@@ -140,18 +156,122 @@ Statement PgDatabase::prepare(const QString &sql)
 
 void PgDatabase::exec(const QString &sql)
 {
+    if (!m_beginPending.isEmpty()) {
+        std::vector<Query> queries;
+        prologue(queries);
+        pipeline(queries, 0, false);
+    }
+    ++m_roundTrips;
     check(awaitResult(PQsendQuery(handle(), sql.toUtf8().constData())), false);
+}
+
+void PgDatabase::prologue(std::vector<Query> &queries) const
+{
+    const bool opens = !m_beginPending.isEmpty() || PQtransactionStatus(handle()) == PQTRANS_IDLE;
+    if (!m_beginPending.isEmpty())
+        queries.push_back({m_beginPending.constData(), {}, {}, {}});
+    if (!opens)
+        return;
+    // Until the sync that ends the pipeline, a statement outside BEGIN runs in one implicit
+    // transaction with these: set_config(…, true) lasts only as long as that transaction.
+    Query limits{m_limitsSql.constData(), {}, {}, {}};
+    for (const QByteArray &v : m_limitValues) {
+        limits.values.push_back(v.constData());
+        limits.lengths.push_back(int(v.size()));
+        limits.formats.push_back(0);
+    }
+    queries.push_back(std::move(limits));
+}
+
+void PgDatabase::updateLimits()
+{
+    // Fixed texts, the values bound: the lock limit always, the others where set.
+    m_limitsSql = "SELECT set_config('lock_timeout', $1, true)";
+    m_limitValues = {QByteArray::number(m_lockLimitMs)};
+    if (m_statementLimitMs > 0) {
+        m_limitsSql += ", set_config('statement_timeout', $2, true)";
+        m_limitValues.push_back(QByteArray::number(m_statementLimitMs));
+    }
+    if (m_readOnly)
+        m_limitsSql += ", set_config('transaction_read_only', 'on', true)";
+}
+
+PgResult PgDatabase::run(const QByteArray &sql, const std::vector<const char *> &values, const std::vector<int> &lengths,
+                         const std::vector<int> &formats, bool rowsExpected)
+{
+    std::vector<Query> queries;
+    prologue(queries);
+    const std::size_t keep = queries.size();
+    queries.push_back({sql.constData(), values, lengths, formats});
+    return pipeline(queries, keep, rowsExpected);
+}
+
+PgResult PgDatabase::describe(const QByteArray &sql)
+{
+    m_roundTrips += 2;
+    check(awaitResult(PQsendPrepare(handle(), "", sql.constData(), 0, nullptr)), false);
+    PgResult described = awaitResult(PQsendDescribePrepared(handle(), ""));
+    check(described, true);
+    return described;
+}
+
+PgResult PgDatabase::pipeline(const std::vector<Query> &queries, std::size_t keep, bool rowsExpected)
+{
+    bool sent = PQenterPipelineMode(handle()) == 1;
+    for (const Query &q : queries) {
+        sent = sent
+            && PQsendQueryParams(handle(), q.sql, int(q.values.size()), nullptr, q.values.data(), q.lengths.data(),
+                                 q.formats.data(), 0)
+                   == 1;
+    }
+    sent = sent && PQpipelineSync(handle()) == 1;
+    m_beginPending.clear(); // sent: whatever happens now, the transaction is the server's to tell
+    ++m_roundTrips;
+    PgResult failed, kept;
+    if (sent) {
+        std::size_t index = 0;
+        // Each query's results end with a null; a broken line ends them all.
+        for (std::size_t ends = 0; ends <= queries.size() + 1;) {
+            waitForAnswer();
+            PgResult r{PQgetResult(handle())};
+            if (!r) {
+                if (PQstatus(handle()) != CONNECTION_OK)
+                    break;
+                ++index;
+                ++ends;
+                continue;
+            }
+            const ExecStatusType status = PQresultStatus(r.get());
+            if (status == PGRES_PIPELINE_SYNC)
+                break;
+            if (status == PGRES_FATAL_ERROR && !failed)
+                failed = std::move(r);
+            else if (index == keep && !kept && status != PGRES_PIPELINE_ABORTED && status != PGRES_FATAL_ERROR)
+                kept = std::move(r);
+        }
+    }
+    PQexitPipelineMode(handle());
+    if (failed || !kept) {
+        check(failed, rowsExpected); // no answer at all: a broken line
+        raise(nullptr);
+    }
+    return kept;
 }
 
 void PgDatabase::begin(Transaction::Kind kind)
 {
-    // A read sees one snapshot throughout, as SQLite's read transaction does.
-    exec(kind == Transaction::Kind::Read ? QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY")
-                                         : QStringLiteral("BEGIN"));
+    // Sent with the transaction's first statement. A read sees one snapshot throughout, as
+    // SQLite's read transaction does.
+    m_beginPending = kind == Transaction::Kind::Read ? "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY" : "BEGIN";
 }
 
 void PgDatabase::commit(Transaction::Kind kind)
 {
+    if (!m_beginPending.isEmpty()) {
+        m_beginPending.clear(); // nothing ran in it: nothing to commit
+        return;
+    }
+    ++m_roundTrips;
     const PgResult result = awaitResult(PQsendQuery(handle(), "COMMIT"));
     if (kind != Transaction::Kind::Read && PQstatus(handle()) != CONNECTION_OK) {
         // The COMMIT went out; whether the server stored it before the line broke, nobody here knows.
@@ -162,7 +282,7 @@ void PgDatabase::commit(Transaction::Kind kind)
     const bool rolledBack = qstrcmp(PQcmdStatus(result.get()), "ROLLBACK") == 0;
     if (rolledBack) {
         m_lastState = "40000";
-        throw Error(ErrorCatalog::EngineError, {QStringLiteral("40000")});
+        throw Error(ErrorCatalog::ServerEngineError, {QStringLiteral("40000"), path()});
     }
 }
 
@@ -186,6 +306,10 @@ bool PgDatabase::stepAlone(Statement &st)
 
 std::unique_ptr<ChangeWatch> PgDatabase::watchChanges(const QString &table)
 {
+    // A standby cannot listen, and behind a pooler the listening would stay with a server
+    // session another client gets next.
+    if (isStandby() || behindPooler())
+        return std::make_unique<PgRowVersionWatch>(*this, table);
     Statement notifies = prepare(PgChangeWatch::hasTriggerSql());
     notifies.bind(1, table);
     if (notifies.step())
@@ -195,14 +319,37 @@ std::unique_ptr<ChangeWatch> PgDatabase::watchChanges(const QString &table)
 
 bool PgDatabase::inTransaction() const
 {
-    return PQtransactionStatus(handle()) != PQTRANS_IDLE;
+    return !m_beginPending.isEmpty() || PQtransactionStatus(handle()) != PQTRANS_IDLE;
 }
 
 void PgDatabase::setBusyTimeout(int milliseconds)
 {
-    Statement st = prepare(QStringLiteral("SELECT set_config('lock_timeout', ?1, false)"));
-    st.bind(1, QString::number(qMax(0, milliseconds)));
+    m_lockLimitMs = qMax(0, milliseconds);
+    updateLimits();
+}
+
+void PgDatabase::askServer()
+{
+    if (m_standby >= 0)
+        return;
+    // A pooler answers the client with a cancel key of its own, so the server's process id
+    // differs from the one libpq was given.
+    Statement st = prepare(QStringLiteral("SELECT pg_is_in_recovery(), pg_backend_pid()"));
     st.step();
+    m_standby = st.int64(0) != 0 ? 1 : 0;
+    m_pooled = st.int64(1) != PQbackendPID(handle()) ? 1 : 0;
+}
+
+bool PgDatabase::isStandby()
+{
+    askServer();
+    return m_standby == 1;
+}
+
+bool PgDatabase::behindPooler()
+{
+    askServer();
+    return m_pooled == 1;
 }
 
 bool PgDatabase::lastFailureRefusedValue() const
@@ -217,10 +364,8 @@ bool PgDatabase::connectionLost() const
 
 void PgDatabase::limitStatementTime(int milliseconds)
 {
-    Statement st = prepare(QStringLiteral("SELECT set_config('statement_timeout', ?1, false)"));
-    st.bind(1, QString::number(qMax(0, milliseconds)));
-    st.step();
     m_statementLimitMs = qMax(0, milliseconds);
+    updateLimits();
 }
 
 int PgDatabase::silenceAllowedMs() const
@@ -256,10 +401,8 @@ void PgDatabase::cut() const
     }
 }
 
-PgResult PgDatabase::awaitResult(int sent) const
+void PgDatabase::waitForAnswer() const
 {
-    if (!sent)
-        return nullptr; // check() finds the broken connection
     QElapsedTimer silent;
     silent.start();
     QDeadlineTimer deadline(silenceAllowedMs());
@@ -283,6 +426,13 @@ PgResult PgDatabase::awaitResult(int sent) const
         cut();
         throw Error(ErrorCatalog::ServerNoAnswer, {path(), QString::number((silent.elapsed() + 500) / 1000)});
     }
+}
+
+PgResult PgDatabase::awaitResult(int sent) const
+{
+    if (!sent)
+        return nullptr; // check() finds the broken connection
+    waitForAnswer();
     PgResult kept;
     while (PgResult r{PQgetResult(handle())}) {
         if (kept && PQresultStatus(kept.get()) == PGRES_FATAL_ERROR)
@@ -303,7 +453,12 @@ void PgDatabase::execQuietly(const char *sql) const
 
 void PgDatabase::rollbackQuietly()
 {
-    execQuietly("ROLLBACK");
+    if (!m_beginPending.isEmpty()) {
+        m_beginPending.clear();
+        return;
+    }
+    if (PQstatus(handle()) == CONNECTION_OK && PQtransactionStatus(handle()) != PQTRANS_IDLE)
+        execQuietly("ROLLBACK");
 }
 
 void PgDatabase::check(const PgResult &result, bool rowsExpected) const
@@ -328,11 +483,18 @@ void PgDatabase::raise(const PGresult *result) const
     if (m_lastState == "55P03" || m_lastState == "57014")
         throw Error(ErrorCatalog::Busy, {path()});
     if (m_lastState == "42P01")
-        throw Error(ErrorCatalog::TableMissing, {BookSchema::table(), path()});
-    if (m_lastState == "25006" || m_lastState == "42501")
-        throw Error(ErrorCatalog::ReadOnly, {path()});
+        throw missingTable(BookSchema::table());
+    if (m_lastState == "25006") {
+        // A standby says so when the connection starts (in_hot_standby); asked otherwise at open.
+        const char *hot = PQparameterStatus(handle(), "in_hot_standby");
+        const bool standby = m_standby == 1 || (hot && qstrcmp(hot, "on") == 0);
+        throw Error(standby ? ErrorCatalog::StandbyReadOnly : ErrorCatalog::ServerReadOnly, {path()});
+    }
+    if (m_lastState == "42501")
+        throw Error(ErrorCatalog::ServerPermission, {path()});
     // The server's own message is English; the user gets its SQLSTATE.
-    throw Error(ErrorCatalog::EngineError, {m_lastState.isEmpty() ? QStringLiteral("?") : QString::fromLatin1(m_lastState)});
+    throw Error(ErrorCatalog::ServerEngineError,
+                {m_lastState.isEmpty() ? QStringLiteral("?") : QString::fromLatin1(m_lastState), path()});
 }
 
 } // namespace vantrel

@@ -4,11 +4,14 @@
 #include "data/PgResult.h"
 
 #include <QByteArray>
+#include <vector>
 
 namespace vantrel {
 
-// A book database on a PostgreSQL server through libpq: connecting, SQLSTATEs, prepared
-// statements. Credentials come from libpq's own places, never from Vantrel.
+// A book database on a PostgreSQL server through libpq: connecting, SQLSTATEs, statements.
+// Credentials come from libpq's own places, never from Vantrel. Nothing is left on the server
+// session between transactions (a pooler in transaction mode hands each transaction another
+// one): the limits and read-only travel with every transaction, statements are unnamed.
 class PgDatabase : public Database {
 public:
     PgDatabase(const QString &connection, OpenMode mode, int busyTimeoutMs = 5000);
@@ -18,6 +21,7 @@ public:
     void exec(const QString &sql) override;
     void setBusyTimeout(int milliseconds) override;
     bool lastFailureRefusedValue() const override;
+    quint64 roundTrips() const override { return m_roundTrips; }
     bool connectionLost() const override;
     void limitStatementTime(int milliseconds) override;
 
@@ -39,6 +43,15 @@ public:
     // bounded like any other, and quiet whatever happens.
     void execQuietly(const char *sql) const;
 
+    // Runs one statement (?N written $N) with its parameters in one round trip: inside a
+    // transaction as it stands, outside one in a transaction of its own that carries the
+    // connection's limits. A transaction begun but not yet sent goes out in the same trip.
+    // The result is the statement's, checked.
+    PgResult run(const QByteArray &sql, const std::vector<const char *> &values, const std::vector<int> &lengths,
+                 const std::vector<int> &formats, bool rowsExpected);
+    // Fields and parameter count of a statement without running it.
+    PgResult describe(const QByteArray &sql);
+
     // Runs one writing statement outside any transaction, so the server commits it as it
     // answers: one round trip. A line found broken before it goes out says ServerConnectionLost
     // (nothing was sent); one that breaks or is cut while it is out says SaveOutcomeUnknown,
@@ -46,8 +59,15 @@ public:
     bool stepAlone(Statement &st) override;
     bool inTransaction() const;
     bool commitsStatementsAlone() const override { return !inTransaction(); }
-    // Notices from the table's trigger; for a table made before it existed, the row's version.
+    // Notices from the table's trigger; the row's version for a table made before it existed,
+    // on a standby and behind a pooler.
     std::unique_ptr<ChangeWatch> watchChanges(const QString &table) override;
+
+    // A hot standby in recovery: it reads, and refuses every write. Asked once.
+    bool isStandby();
+    // True when the connection ends at a pooler, not at a server process of its own (the
+    // pooler hands out its own cancel key): a LISTEN would not stay with this connection.
+    bool behindPooler();
 
     // True for a postgresql:// URI or a libpq keyword=value connection string.
     static bool isConnectionString(const QString &text);
@@ -55,7 +75,8 @@ public:
     // BadConnectionString when libpq cannot read it.
     static void refusePassword(const QString &text, const QString &source);
     // ?N placeholders as the server writes them ($N), outside quoted text and names.
-    static QByteArray serverPlaceholders(const QString &sql);
+    // `parameters` gets the highest N.
+    static QByteArray serverPlaceholders(const QString &sql, int *parameters = nullptr);
 
     // Checks a finished command's result; on failure remembers its SQLSTATE and throws the
     // catalogue error.
@@ -63,9 +84,7 @@ public:
     [[noreturn]] void raise(const pg_result *result) const;
     const QByteArray &lastState() const { return m_lastState; }
 
-    QByteArray nextStatementName() { return "vantrel_" + QByteArray::number(++m_statements); }
     pg_conn *handle() const { return m_conn.get(); }
-
 protected:
     void begin(Transaction::Kind kind) override;
     void commit(Transaction::Kind kind) override;
@@ -75,13 +94,35 @@ private:
     int silenceAllowedMs() const;
     bool serverAnswers() const;
     void cut() const;
+    void waitForAnswer() const;
+    struct Query {
+        const char *sql;
+        std::vector<const char *> values;
+        std::vector<int> lengths;
+        std::vector<int> formats;
+    };
+    // Sends the queries in one pipeline and one sync; throws the first failure, else returns
+    // the result of query `keep` (the others are dropped).
+    PgResult pipeline(const std::vector<Query> &queries, std::size_t keep, bool rowsExpected);
+    // What goes ahead of a statement: the pending BEGIN, then the limits when a transaction
+    // starts here (one the statement itself opens, or the pending one).
+    void prologue(std::vector<Query> &queries) const;
+    void updateLimits();
+    void askServer();
 
     QByteArray m_info;
     int m_silenceForTestsMs = 0;
     PgConnection m_conn;
-    qint64 m_statements = 0;
     mutable QByteArray m_lastState;
     int m_statementLimitMs = 0; // 0: no limit (the tools' long bulk statements)
+    int m_lockLimitMs = 0;
+    bool m_readOnly = false;
+    QByteArray m_beginPending; // a BEGIN not yet sent: it goes out with the first statement
+    int m_standby = -1;        // -1 not asked yet
+    int m_pooled = -1;
+    QByteArray m_limitsSql;
+    std::vector<QByteArray> m_limitValues;
+    quint64 m_roundTrips = 0;
 };
 
 } // namespace vantrel

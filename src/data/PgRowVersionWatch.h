@@ -8,7 +8,8 @@ namespace vantrel {
 
 class Database;
 
-// On a server whose book table does not notify (made before its trigger existed): the current
+// On a server whose book table does not notify (made before its trigger existed), a standby,
+// or a connection through a pooler, where a LISTEN cannot be kept: the current
 // row's version (xmin) moves with every committed update, and the row is gone after a delete.
 // One small read per check.
 class PgRowVersionWatch : public ChangeWatch {
@@ -16,6 +17,7 @@ public:
     PgRowVersionWatch(Database &db, const QString &table);
 
     bool changed(std::int64_t key) override;
+    bool polls() const override { return true; }
 
 private:
     Statement m_version;

@@ -17,26 +17,23 @@ constexpr Oid boolOid = 16, byteaOid = 17, int8Oid = 20, int2Oid = 21, int4Oid =
 } // namespace
 
 PgStatement::PgStatement(PgDatabase &db, const QString &sql)
-    : m_db(db), m_name(db.nextStatementName())
+    : m_db(db)
 {
-    PGconn *conn = db.handle();
-    db.check(db.awaitResult(PQsendPrepare(conn, m_name.constData(), PgDatabase::serverPlaceholders(sql).constData(), 0,
-                                          nullptr)),
-             false);
-    PgResult described = db.awaitResult(PQsendDescribePrepared(conn, m_name.constData()));
-    db.check(described, true);
-    m_description = std::move(described);
-    m_params.resize(std::size_t(PQnparams(m_description.get())));
+    int parameters = 0;
+    m_sql = PgDatabase::serverPlaceholders(sql, &parameters);
+    m_params.resize(std::size_t(parameters));
     m_binary.assign(m_params.size(), 0);
 }
 
-PgStatement::~PgStatement()
+PgStatement::~PgStatement() = default;
+
+const PGresult *PgStatement::fields() const
 {
-    // In an aborted transaction the name stays until the connection ends: a DEALLOCATE
-    // there would fail, and the caller is about to roll back anyway.
-    const PGTransactionStatusType state = PQtransactionStatus(m_db.handle());
-    if (PQstatus(m_db.handle()) == CONNECTION_OK && (state == PQTRANS_IDLE || state == PQTRANS_INTRANS))
-        m_db.execQuietly(("DEALLOCATE " + m_name).constData());
+    if (m_result)
+        return m_result.get();
+    if (!m_description)
+        m_description = m_db.describe(m_sql);
+    return m_description.get();
 }
 
 void PgStatement::set(int index, QByteArray bytes, bool binary)
@@ -82,11 +79,7 @@ bool PgStatement::step()
             values[i] = m_params[i] ? m_params[i]->constData() : nullptr;
             lengths[i] = m_params[i] ? int(m_params[i]->size()) : 0;
         }
-        PgResult result = m_db.awaitResult(PQsendQueryPrepared(m_db.handle(), m_name.constData(),
-                                                               int(m_params.size()), values.data(), lengths.data(),
-                                                               m_binary.data(), 0));
-        m_db.check(result, true);
-        m_result = std::move(result);
+        m_result = m_db.run(m_sql, values, lengths, m_binary, true);
         m_row = -1;
         const char *tuples = PQcmdTuples(m_result.get());
         m_changes = PQresultStatus(m_result.get()) == PGRES_COMMAND_OK && *tuples ? atoi(tuples) : 0;
@@ -105,12 +98,12 @@ void PgStatement::reset()
 
 int PgStatement::columnCount() const
 {
-    return PQnfields(m_description.get());
+    return PQnfields(fields());
 }
 
 QString PgStatement::columnName(int column) const
 {
-    return QString::fromUtf8(PQfname(m_description.get(), column));
+    return QString::fromUtf8(PQfname(fields(), column));
 }
 
 const char *PgStatement::raw(int column) const

@@ -10,8 +10,9 @@ namespace vantrel {
 
 class PgDatabase;
 
-// A statement prepared on the server under its own name. Parameters go as text (bytes as
-// binary) and the server infers their types from the statement; a run's rows arrive with it.
+// A statement sent unnamed with its parameters at each run: one round trip, and nothing the
+// next transaction's server session would have to know. Parameters go as text (bytes as
+// binary) and the server infers their types; a run's rows arrive with it.
 class PgStatement : public Statement::Backend {
 public:
     PgStatement(PgDatabase &db, const QString &sql);
@@ -36,10 +37,11 @@ public:
 private:
     void set(int index, QByteArray bytes, bool binary = false);
     const char *raw(int column) const;
+    const pg_result *fields() const; // the run's result, else the statement described
 
     PgDatabase &m_db;
-    QByteArray m_name;
-    PgResult m_description;
+    QByteArray m_sql;
+    mutable PgResult m_description;
     PgResult m_result;
     int m_row = -1;
     int m_changes = 0;

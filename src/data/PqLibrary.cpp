@@ -90,3 +90,14 @@ VANTREL_PQ(int, PQsendQueryPrepared,
 VANTREL_PQ(int, PQsendDescribePrepared, (PGconn * conn, const char *stmt), (conn, stmt))
 VANTREL_PQ(int, PQisBusy, (PGconn * conn), (conn))
 VANTREL_PQ(PGresult *, PQgetResult, (PGconn * conn), (conn))
+VANTREL_PQ(int, PQsendQueryParams,
+           (PGconn * conn, const char *command, int nParams, const Oid *paramTypes, const char *const *paramValues,
+            const int *paramLengths, const int *paramFormats, int resultFormat),
+           (conn, command, nParams, paramTypes, paramValues, paramLengths, paramFormats, resultFormat))
+VANTREL_PQ(int, PQenterPipelineMode, (PGconn * conn), (conn))
+VANTREL_PQ(int, PQexitPipelineMode, (PGconn * conn), (conn))
+VANTREL_PQ(int, PQpipelineSync, (PGconn * conn), (conn))
+VANTREL_PQ(int, PQbackendPID, (const PGconn *conn), (conn))
+VANTREL_PQ(const char *, PQparameterStatus, (const PGconn *conn, const char *paramName), (conn, paramName))
+VANTREL_PQ(PQconninfoOption *, PQconndefaults, (void), ())
+VANTREL_PQ(int, PQconnectionUsedPassword, (const PGconn *conn), (conn))

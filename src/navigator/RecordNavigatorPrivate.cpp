@@ -61,9 +61,19 @@ BookCursor &RecordNavigatorPrivate::reconnect(BookCursor &e)
     // boxes hold was read from another database.
     fresh->takePlaceOf(e, stale || fresh->table().identity() != e.table().identity());
     cursor = std::move(fresh);
+    describeWatch(cursor->table().database().path());
     follower->start();
     stale = false;
     return *cursor;
+}
+
+void RecordNavigatorPrivate::describeWatch(const QString &location)
+{
+    QString where = DatabaseLocation::describe(location);
+    if (cursor && cursor->changesPolled())
+        where += QStringLiteral("\n这个服务器连接收不到其他店员保存的通知：本窗口每 %1 秒检查一次当前这本书是否被别人改过。")
+                     .arg(QString::number(ChangeFollower::intervalMs() / 1000.0, 'g', 3));
+    q.setToolTip(where);
 }
 
 void RecordNavigatorPrivate::checkFile()
@@ -295,6 +305,7 @@ void RecordNavigatorPrivate::openOnFirstRecord(const RecordNavigator::Settings &
     // The caption stays as designed; where the books live is told on hovering, even when opening fails.
     q.setToolTip(DatabaseLocation::describe(location));
     cursor = std::make_unique<BookCursor>(location, settings.recordSource, RecordNavigator::busyTimeoutMs);
+    describeWatch(location);
     othersPending = false;
     forgetDeleted();
     follower->start();

@@ -62,6 +62,8 @@ public:
     // A new record set on what the location holds now, standing where `e` stood.
     BookCursor &reconnect(BookCursor &e);
     // When the window becomes active: tells the user once when the file has left the path.
+    // The tooltip: where the books live, and how others' saves reach the window.
+    void describeWatch(const QString &location);
     void checkFile();
     bool showsRecord() const;      // a stored or a pending new record is current
 

@@ -19,10 +19,26 @@ QString PgTestServer::run(const QStringList &arguments)
     return QString::fromUtf8(script.readAllStandardOutput()).trimmed();
 }
 
-PgTestServer::PgTestServer()
-    : m_connection(run({QStringLiteral("start"), QStringLiteral("--owner"),
-                        QString::number(QCoreApplication::applicationPid())}))
+PgTestServer::PgTestServer() : PgTestServer(QStringList{QStringLiteral("start")}) {}
+
+PgTestServer::PgTestServer(const QStringList &startArguments)
+    : m_connection(run(startArguments + QStringList{QStringLiteral("--owner"), QString::number(QCoreApplication::applicationPid())}))
 {
+}
+
+std::unique_ptr<PgTestServer> PgTestServer::pool(const QString &server, const QString &mode)
+{
+    return std::unique_ptr<PgTestServer>(new PgTestServer({QStringLiteral("pool"), server, mode}));
+}
+
+std::unique_ptr<PgTestServer> PgTestServer::standby(const QString &server)
+{
+    return std::unique_ptr<PgTestServer>(new PgTestServer({QStringLiteral("standby"), server}));
+}
+
+void PgTestServer::promote()
+{
+    run({QStringLiteral("promote"), m_connection});
 }
 
 PgTestServer::~PgTestServer()

@@ -1,5 +1,7 @@
 #pragma once
 #include <QString>
+#include <QStringList>
+#include <memory>
 
 // A throwaway PostgreSQL server run by scripts/pg-test-server: its own folder, a socket there,
 // no TCP port, no password. Tests that stop or restart a server use a private one of these, so
@@ -31,7 +33,17 @@ public:
     // for this process when the tests run without that script.
     static QString shared();
 
+    // A PgBouncer in front of `server` in pool mode "session" or "transaction", and a streaming
+    // hot standby of `server` (a private one: the shared server takes no replication), each
+    // stopped with the object. The pool's string names the database vantrel; any other name
+    // reaches the server's database of that name.
+    static std::unique_ptr<PgTestServer> pool(const QString &server, const QString &mode);
+    static std::unique_ptr<PgTestServer> standby(const QString &server);
+    // Ends a standby's recovery: it takes writes from then on.
+    void promote();
+
 private:
+    explicit PgTestServer(const QStringList &startArguments);
     static QString run(const QStringList &arguments);
     QString m_connection;
 };

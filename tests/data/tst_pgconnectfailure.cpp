@@ -3,7 +3,12 @@
 
 #include "data/PgConnectFailure.h"
 
+#include "data/PgDatabase.h"
+#include "core/Error.h"
+
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 #include <libpq-fe.h>
 
@@ -49,6 +54,48 @@ private slots:
         QFETCH(Reason, reason);
         QVERIFY(!failureOf(PgTestServer::shared()));
         QCOMPARE(failureOf(PgTestServer::shared() + change), std::optional<Reason>(reason));
+    }
+
+    // A login refused after the password went out: said so, and that password (here a wrong
+    // one from a password file) reaches the server once, not again to ask why.
+    void aRefusedPasswordGoesOutOnce()
+    {
+        PgTestServer server;
+        const QString folder = server.connectionString().section(u' ', 0, 0).mid(5);
+        {
+            PGconn *admin = PQconnectdb((server.connectionString().replace("user=vantrel", "user=vantrel_admin")).toUtf8());
+            QCOMPARE(PQstatus(admin), CONNECTION_OK);
+            for (const char *sql : {"CREATE ROLE clerk LOGIN PASSWORD 'right'", "ALTER SYSTEM SET log_connections = on"})
+                PQclear(PQexec(admin, sql));
+            QFile hba(folder + QStringLiteral("/data/pg_hba.conf"));
+            QVERIFY(hba.open(QIODevice::ReadOnly));
+            const QByteArray rules = "local all clerk scram-sha-256\n" + hba.readAll();
+            hba.close();
+            QVERIFY(hba.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            hba.write(rules);
+            hba.close();
+            PQclear(PQexec(admin, "SELECT pg_reload_conf()"));
+            PQfinish(admin);
+        }
+        QTemporaryDir home;
+        QFile pass(home.filePath(QStringLiteral("pgpass")));
+        QVERIFY(pass.open(QIODevice::WriteOnly));
+        pass.write("*:*:*:clerk:wrong\n");
+        pass.close();
+        pass.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        qputenv("PGPASSFILE", pass.fileName().toUtf8());
+        QTest::qWait(200); // the reload reaches the server
+        try {
+            PgDatabase db(QStringLiteral("host=%1 dbname=vantrel user=clerk").arg(folder), Database::OpenMode::ReadWrite);
+            QFAIL("a wrong password was taken");
+        } catch (const Error &e) {
+            QCOMPARE(e.number(), int(ErrorCatalog::AuthenticationRefused));
+        }
+        qunsetenv("PGPASSFILE");
+        QFile log(folder + QStringLiteral("/server.log"));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QByteArray said = log.readAll();
+        QCOMPARE(said.count("password authentication failed for user \"clerk\""), 1);
     }
 
     void stoppedAndFrozenServersAreUnreachable()

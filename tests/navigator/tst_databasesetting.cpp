@@ -105,6 +105,23 @@ private slots:
         }
         setSetting(QString());
     }
+
+    // A libpq string with an unbalanced quote is a malformed connection string, never a file
+    // name under the current folder; a file whose name holds "=" stays a file.
+    void anUnbalancedQuoteIsAMalformedString()
+    {
+        TempData temp;
+        temp.makeBookDatabase(2);
+        qputenv(DatabaseLocation::environmentVariable, "host='/tmp dbname=books");
+        BookWindow w;
+        w.responseOnReturn = 0;
+        w.data->open();
+        QCOMPARE(w.log, QStringList{QStringLiteral("error %1").arg(int(ErrorCatalog::BadConnectionString))});
+        QVERIFY(w.data->errorText(ErrorCatalog::BadConnectionString).contains(QStringLiteral("VANTREL_DATABASE")));
+        qunsetenv(DatabaseLocation::environmentVariable);
+        QVERIFY(!Database::isServer(QStringLiteral("books=old.db")));
+        QVERIFY(Database::isServer(QStringLiteral("dbname=\"books")));
+    }
 };
 
 VANTREL_TEST(DatabaseSettingTest);

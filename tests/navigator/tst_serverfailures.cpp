@@ -74,7 +74,7 @@ private slots:
         QTest::newRow("server stopped") << "stopped" << int(ErrorCatalog::ServerUnreachable);
         QTest::newRow("login refused") << "login" << int(ErrorCatalog::AuthenticationRefused);
         QTest::newRow("database missing") << "database" << int(ErrorCatalog::ServerDatabaseMissing);
-        QTest::newRow("table missing") << "table" << int(ErrorCatalog::TableMissing);
+        QTest::newRow("table missing") << "table" << int(ErrorCatalog::ServerTableMissing);
     }
     void startFailures()
     {
@@ -108,9 +108,12 @@ private slots:
         QCOMPARE(watcher.boxes().first().title, QStringLiteral("Vantrel"));
         const QString text = watcher.boxes().first().text;
         QCOMPARE(text, w.data->errorText(number));
-        QVERIFY2(text.contains(number == ErrorCatalog::TableMissing ? QStringLiteral("图书记录表")
-                                                                    : QStringLiteral("数据库服务器")),
+        QVERIFY2(text.contains(number == ErrorCatalog::ServerTableMissing ? QStringLiteral("图书记录表")
+                                                                          : QStringLiteral("数据库服务器")),
                  qPrintable(text));
+        // Server words: nothing of a file, a folder or a window to open again.
+        for (const char *word : {"数据库文件", "文件夹", "写入权限", "重新打开"})
+            QVERIFY2(!text.contains(QString::fromUtf8(word)), qPrintable(text));
         QVERIFY2(!text.contains(QStringLiteral("FATAL")) && !text.contains(QStringLiteral("failed")), qPrintable(text));
     }
 

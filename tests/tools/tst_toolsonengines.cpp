@@ -126,6 +126,11 @@ private slots:
         const Run moved = run(QStringLiteral(VANTREL_IMPORT), {source, "--to", target});
         QVERIFY(moved.code != 0);
         QVERIFY(!hasBookTable(target)); // not even the table: one transaction
+        // Said as the server's refusal of that book's value, not as a damaged file.
+        for (const QString &said : {target, QStringLiteral("列“图书定价”"), QStringLiteral("“inf”"),
+                                    QStringLiteral("图书号为“03”")})
+            QVERIFY2(moved.err.contains(said), qPrintable(moved.err));
+        QVERIFY2(!moved.err.contains(QStringLiteral("文件是否完好")), qPrintable(moved.err));
     }
 
     // A server's text ends at NUL: such a value held in a file is refused, naming the book and
