@@ -3,7 +3,6 @@
 
 #include <QStringList>
 #include <algorithm>
-#include <functional>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -11,71 +10,47 @@ namespace vantrel {
 
 namespace {
 
-void createTable(Database &db)
+// On a server the trigger's default (session_user) stands.
+QVariant signature(Database &db)
 {
-    db.exec(db.sql().history.table);
-    db.exec(R"sql(
-        CREATE INDEX "图书修改记录_记录号" ON "图书修改记录" ("记录号", "序号");
-        CREATE INDEX "图书修改记录_删除" ON "图书修改记录" ("序号") WHERE "操作" = '删除' AND "列名" = '图书名称';
-        CREATE INDEX "图书修改记录_恢复自" ON "图书修改记录" ("恢复自") WHERE "恢复自" IS NOT NULL;
-        )sql");
+    return db.sql().history.signsUser ? QVariant(BookHistory::userName()) : QVariant();
 }
 
-void createTriggers(Database &db)
-{
-    db.exec(db.sql().history.triggers);
-}
-
-void dropTriggers(Database &db)
-{
-    db.exec(db.sql().history.dropTriggers);
-}
-
-bool triggersKept(Database &db)
+int triggersPresent(Database &db)
 {
     Statement st = db.prepare(db.sql().history.triggersKept);
     st.bind(1, BookSchema::table());
-    return st.step() && st.int64(0) == 1;
-}
-
-// Where the engine does not sign a line itself (a server's default is session_user).
-QVariant signature(Database &db)
-{
-    return db.sql().history.signedByProgram ? QVariant(BookHistory::userName()) : QVariant();
+    st.step();
+    return int(st.int64(0));
 }
 
 } // namespace
 
 void BookHistory::create(Database &db)
 {
-    createTable(db);
-    createTriggers(db);
+    db.exec(db.sql().history.table);
+    db.exec(db.sql().history.triggers);
 }
 
 bool BookHistory::isKept(Database &db)
 {
-    return db.hasTable(table()) && triggersKept(db);
+    return db.hasTable(table()) && triggersPresent(db) == db.sql().history.triggerCount;
 }
 
-// A file drops its triggers for the load (its writer holds the only write lock anyway); a
-// server keeps its trigger and tells it, for this transaction only, to pass the rows over:
-// dropping it would lock every other clerk out of the table until the commit.
 void BookHistory::suspendTriggers(Database &db)
 {
-    db.exec(db.sql().history.suspend);
+    db.exec(db.sql().history.passOver);
 }
 
 void BookHistory::resumeTriggers(Database &db, qint64 rowsLoaded, const QString &text)
 {
-    db.exec(db.sql().history.resume);
+    db.exec(db.sql().history.recordAgain);
     if (rowsLoaded <= 0 && text.isEmpty())
         return;
-    // Unsigned, it is signed as the table's default signs a line.
-    Statement note = db.prepare(
-        QStringLiteral(R"sql(INSERT INTO "图书修改记录" ("用户", "操作", "记录号", "新值") VALUES (coalesce(?1, %1), '新增', 0, ?2))sql")
-            .arg(db.sql().history.defaultUser));
-    const QString line = text.isEmpty() ? QStringLiteral("一次写入 %1 本图书，未逐本记录。").arg(rowsLoaded) : text;
-    note.bind(1, signature(db)).bind(2, line);
+    Statement note = db.prepare(db.sql().history.bulkLine);
+    note.bind(1, text.isEmpty() ? QStringLiteral("一次写入 %1 本图书，未逐本记录。").arg(rowsLoaded) : text);
+    if (db.sql().history.signsUser)
+        note.bind(2, userName());
     note.step();
 }
 
@@ -85,9 +60,9 @@ bool BookHistory::upgrade(Database &db)
     if (isKept(db))
         return false;
     if (!db.hasTable(table()))
-        createTable(db);
-    dropTriggers(db);
-    createTriggers(db);
+        db.exec(db.sql().history.table);
+    db.exec(db.sql().history.dropTriggers);
+    db.exec(db.sql().history.triggers);
     tx.commit();
     return true;
 }
@@ -101,7 +76,7 @@ qint64 BookHistory::copyAll(Database &from, Database &to)
                                       .arg(names));
     Statement insert = to.prepare(QStringLiteral(R"sql(INSERT INTO "图书修改记录" (%1) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9))sql")
                                       .arg(names));
-    const bool asText = to.sql().history.keepsText;
+    const bool asText = to.sql().history.valuesAsText;
     qint64 after = 0, highest = 0;
     for (bool more = true; more;) {
         page.reset();

@@ -111,9 +111,10 @@ void BookWriter::insert(qint64 key, const QVariantList &values)
             names << Database::quoteIdentifier(column);
             parameters << QStringLiteral("?%1").arg(parameters.size() + 1);
         }
+        // A server's key is an identity the table gives: taking one from outside is said so.
         m_insertKeyed = m_db.prepare(QStringLiteral("INSERT INTO %1 (%2) %3 VALUES (%4)")
                                          .arg(Database::quoteIdentifier(BookSchema::table()), names.join(QStringLiteral(", ")),
-                                              m_db.sql().overridingKey,
+                                              m_db.sql().insertWithKey,
                                               parameters.join(QStringLiteral(", "))));
     }
     const Statement::Reset run(*m_insertKeyed);
@@ -152,11 +153,15 @@ void BookWriter::commit()
     if (m_counterLater)
         BookSchema::addCounter(m_db);
     if (m_reservePending) {
-        for (const QString &sql : m_db.sql().reserveKeys) {
-            Statement seq = m_db.prepare(sql);
-            seq.bind(1, m_reserved).bind(2, BookSchema::table());
-            while (seq.step()) {
-            }
+        Statement seq = m_db.prepare(m_db.sql().reserveKeys);
+        seq.bind(1, m_reserved).bind(2, BookSchema::table()).bind(3, QStringLiteral("记录号"));
+        bool raised = false;
+        while (seq.step())
+            raised = true;
+        if (!raised && seq.changes() == 0 && !m_db.sql().reserveKeysFirst.isEmpty()) {
+            Statement first = m_db.prepare(m_db.sql().reserveKeysFirst);
+            first.bind(1, m_reserved).bind(2, BookSchema::table()).bind(3, QStringLiteral("记录号"));
+            first.step();
         }
     }
     if (m_historyLater)

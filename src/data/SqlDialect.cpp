@@ -12,13 +12,13 @@ namespace vantrel {
 
 namespace {
 
-// The history's triggers list every column of the book table: made from the schema's names.
+// The history's SQL is made from the nine column names, so a column added to the table is
+// recorded without a second list to keep.
 QString q(const QString &name)
 {
     return Database::quoteIdentifier(name);
 }
 
-// The nine columns as rows of (name, value…): `row` makes one row's select list from a column.
 QString columnRows(const std::function<QString(const QString &)> &row, const QString &glue)
 {
     QStringList rows;
@@ -35,41 +35,87 @@ QString allNull(const QString &prefix, const QString &cast = QString())
     return QStringLiteral("coalesce(%1) IS NULL").arg(values.join(QLatin1String(", ")));
 }
 
-QString sqliteHistoryTriggers()
+const QString historyIndexes = QStringLiteral(R"sql(
+        CREATE INDEX "图书修改记录_记录号" ON "图书修改记录" ("记录号", "序号");
+        CREATE INDEX "图书修改记录_删除" ON "图书修改记录" ("序号") WHERE "操作" = '删除' AND "列名" = '图书名称';
+        CREATE INDEX "图书修改记录_恢复自" ON "图书修改记录" ("恢复自") WHERE "恢复自" IS NOT NULL;
+        )sql");
+const QString historyInsert =
+    QStringLiteral(R"(INSERT INTO "图书修改记录" ("操作", "记录号", "图书号", "列名", "原值", "新值"))");
+
+SqlDialect::History sqliteHistory()
 {
-    const QString book = q(BookSchema::table());
-    const QString into = QStringLiteral(R"(INSERT INTO "图书修改记录" ("操作", "记录号", "图书号", "列名", "原值", "新值"))");
+    SqlDialect::History h;
+    // 原值 and 新值 without a type: each value as stored. The user is left empty by the trigger
+    // (an outside writer's sqlite3 has no function that names one); Vantrel signs its own rows.
+    h.table = QStringLiteral(R"sql(
+        CREATE TABLE "图书修改记录" (
+            "序号"   INTEGER PRIMARY KEY AUTOINCREMENT,
+            "时间"   TEXT NOT NULL DEFAULT (strftime('%Y-%m-%dT%H:%M:%fZ', 'now')),
+            "用户"   TEXT NOT NULL DEFAULT '',
+            "操作"   TEXT NOT NULL,
+            "记录号" INTEGER NOT NULL,
+            "图书号" TEXT,
+            "列名"   TEXT,
+            "原值",
+            "新值",
+            "恢复自" INTEGER
+        );)sql") + historyIndexes;
     // A rowid, not 记录号: a file made elsewhere may have no such column.
-    return QStringLiteral(R"sql(
-        CREATE TRIGGER "图书修改记录_新增" AFTER INSERT ON %1
+    h.triggers = QStringLiteral(R"sql(
+        CREATE TRIGGER "图书修改记录_新增" AFTER INSERT ON "图书记录表"
         BEGIN
-            %2 SELECT '新增', new.rowid, new."图书号", c, NULL, v FROM (%3) WHERE v IS NOT NULL;
-            %2 SELECT '新增', new.rowid, NULL, NULL, NULL, NULL WHERE %4;
+            %1 SELECT '新增', new.rowid, new."图书号", c, NULL, v FROM (%2) WHERE v IS NOT NULL;
+            %1 SELECT '新增', new.rowid, NULL, NULL, NULL, NULL WHERE %3;
         END;
-        CREATE TRIGGER "图书修改记录_修改" AFTER UPDATE ON %1
+        CREATE TRIGGER "图书修改记录_修改" AFTER UPDATE ON "图书记录表"
         BEGIN
-            %2 SELECT '修改', new.rowid, new."图书号", c, o, v FROM (%5) WHERE o IS NOT v;
+            %1 SELECT '修改', new.rowid, new."图书号", c, o, v FROM (%4) WHERE o IS NOT v;
         END;
-        CREATE TRIGGER "图书修改记录_删除" AFTER DELETE ON %1
+        CREATE TRIGGER "图书修改记录_删除" AFTER DELETE ON "图书记录表"
         BEGIN
-            %2 SELECT '删除', old.rowid, old."图书号", c, o, NULL FROM (%6);
+            %1 SELECT '删除', old.rowid, old."图书号", c, o, NULL FROM (%5);
         END;
         )sql")
-                .arg(book, into,
-                     columnRows([](const QString &c) { return QStringLiteral("SELECT '%1' AS c, new.%2 AS v").arg(c, q(c)); },
-                                QStringLiteral(" UNION ALL ")),
-                     allNull(QStringLiteral("new.")),
-                     columnRows([](const QString &c) {
-                         return QStringLiteral("SELECT '%1' AS c, old.%2 AS o, new.%2 AS v").arg(c, q(c));
-                     }, QStringLiteral(" UNION ALL ")),
-                     columnRows([](const QString &c) { return QStringLiteral("SELECT '%1' AS c, old.%2 AS o").arg(c, q(c)); },
-                                QStringLiteral(" UNION ALL ")));
+                     .arg(historyInsert,
+                          columnRows([](const QString &c) { return QStringLiteral("SELECT '%1' AS c, new.%2 AS v").arg(c, q(c)); },
+                                     QStringLiteral(" UNION ALL ")),
+                          allNull(QStringLiteral("new.")),
+                          columnRows([](const QString &c) {
+                              return QStringLiteral("SELECT '%1' AS c, old.%2 AS o, new.%2 AS v").arg(c, q(c));
+                          }, QStringLiteral(" UNION ALL ")),
+                          columnRows([](const QString &c) { return QStringLiteral("SELECT '%1' AS c, old.%2 AS o").arg(c, q(c)); },
+                                     QStringLiteral(" UNION ALL ")));
+    h.dropTriggers = QStringLiteral(R"sql(DROP TRIGGER IF EXISTS "图书修改记录_新增"; DROP TRIGGER IF EXISTS "图书修改记录_修改";
+                                          DROP TRIGGER IF EXISTS "图书修改记录_删除")sql");
+    h.triggersKept = QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE type = 'trigger' AND tbl_name = ?1 "
+                                    "AND name IN ('图书修改记录_新增', '图书修改记录_修改', '图书修改记录_删除')");
+    h.triggerCount = 3;
+    // The load's writer holds the file's only write lock: the triggers can go and come back.
+    h.passOver = h.dropTriggers;
+    h.recordAgain = h.triggers;
+    h.bulkLine = QStringLiteral(R"sql(INSERT INTO "图书修改记录" ("新值", "用户", "操作", "记录号") VALUES (?1, ?2, '新增', 0))sql");
+    h.signsUser = true;
+    return h;
 }
 
-QString serverHistoryTrigger()
+SqlDialect::History serverHistory()
 {
-    const QString into = QStringLiteral(R"(INSERT INTO "图书修改记录" ("操作", "记录号", "图书号", "列名", "原值", "新值"))");
-    return QStringLiteral(R"sql(
+    SqlDialect::History h;
+    h.table = QStringLiteral(R"sql(
+        CREATE TABLE "图书修改记录" (
+            "序号"   bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
+            "时间"   text NOT NULL DEFAULT to_char(now() AT TIME ZONE 'UTC', 'YYYY-MM-DD"T"HH24:MI:SS.MS"Z"'),
+            "用户"   text NOT NULL DEFAULT session_user,
+            "操作"   text NOT NULL,
+            "记录号" bigint NOT NULL,
+            "图书号" text,
+            "列名"   text,
+            "原值"   text,
+            "新值"   text,
+            "恢复自" bigint
+        );)sql") + historyIndexes;
+    h.triggers = QStringLiteral(R"sql(
         CREATE OR REPLACE FUNCTION "图书修改记录_记下"() RETURNS trigger LANGUAGE plpgsql AS $$
         BEGIN
             IF current_setting('vantrel.bulk_load', true) = 'on' THEN
@@ -91,15 +137,26 @@ QString serverHistoryTrigger()
         CREATE TRIGGER "图书修改记录_记下" AFTER INSERT OR UPDATE OR DELETE ON "图书记录表"
             FOR EACH ROW EXECUTE FUNCTION "图书修改记录_记下"();
         )sql")
-                .arg(into,
-                     columnRows([](const QString &c) { return QStringLiteral("('%1', new.%2::text)").arg(c, q(c)); },
-                                QStringLiteral(", ")),
-                     allNull(QStringLiteral("new."), QStringLiteral("::text")),
-                     columnRows([](const QString &c) {
-                         return QStringLiteral("('%1', old.%2::text, new.%2::text)").arg(c, q(c));
-                     }, QStringLiteral(", ")),
-                     columnRows([](const QString &c) { return QStringLiteral("('%1', old.%2::text)").arg(c, q(c)); },
-                                QStringLiteral(", ")));
+                     .arg(historyInsert,
+                          columnRows([](const QString &c) { return QStringLiteral("('%1', new.%2::text)").arg(c, q(c)); },
+                                     QStringLiteral(", ")),
+                          allNull(QStringLiteral("new."), QStringLiteral("::text")),
+                          columnRows([](const QString &c) {
+                              return QStringLiteral("('%1', old.%2::text, new.%2::text)").arg(c, q(c));
+                          }, QStringLiteral(", ")),
+                          columnRows([](const QString &c) { return QStringLiteral("('%1', old.%2::text)").arg(c, q(c)); },
+                                     QStringLiteral(", ")));
+    h.dropTriggers = QStringLiteral(R"sql(DROP TRIGGER IF EXISTS "图书修改记录_记下" ON "图书记录表")sql");
+    h.triggersKept = QStringLiteral("SELECT count(*) FROM pg_trigger WHERE tgrelid = to_regclass(quote_ident(?1)) "
+                                    "AND tgname = '图书修改记录_记下'");
+    h.triggerCount = 1;
+    // Dropping the trigger would lock every other clerk out of the table until the commit:
+    // it is told instead, for this transaction only, to pass the rows over.
+    h.passOver = QStringLiteral("SET LOCAL vantrel.bulk_load = 'on'");
+    h.recordAgain = QStringLiteral("SET LOCAL vantrel.bulk_load = 'off'");
+    h.bulkLine = QStringLiteral(R"sql(INSERT INTO "图书修改记录" ("新值", "操作", "记录号") VALUES (?1, '新增', 0))sql");
+    h.valuesAsText = true;
+    return h;
 }
 
 SqlDialect sqlite()
@@ -123,6 +180,11 @@ SqlDialect sqlite()
     // Without AUTOINCREMENT SQLite gives a deleted last row's key to the next new row.
     d.keysNeverReused = QStringLiteral("SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = ?1 "
                                        "AND upper(sql) LIKE '%AUTOINCREMENT%'");
+
+    d.history = sqliteHistory();
+    // ?3, the key column, only matters to a server: named here so one binding fits both.
+    d.reserveKeys = QStringLiteral("UPDATE sqlite_sequence SET seq = max(seq, ?1) WHERE name = ?2 AND ?3 IS NOT NULL");
+    d.reserveKeysFirst = QStringLiteral("INSERT INTO sqlite_sequence (name, seq) SELECT ?2, ?1 WHERE ?3 IS NOT NULL");
 
     d.schema.newDatabase = QStringLiteral("PRAGMA journal_mode = WAL");
     // Prices and counts are numbers: numeric affinity turns "45" into 45, and the CHECK
@@ -186,36 +248,6 @@ SqlDialect sqlite()
         )sql");
     d.schema.searchIndexKept = QStringLiteral(
         "SELECT count(*) FROM sqlite_schema WHERE type = 'trigger' AND tbl_name = ?1 AND name IN (?2, ?3, ?4)");
-
-    // 原值 and 新值 keep each value as stored, with its type.
-    d.history.table = QStringLiteral(R"sql(
-        CREATE TABLE "图书修改记录" (
-            "序号"   INTEGER PRIMARY KEY AUTOINCREMENT,
-            "时间"   TEXT NOT NULL DEFAULT (strftime('%Y-%m-%dT%H:%M:%fZ', 'now')),
-            "用户"   TEXT NOT NULL DEFAULT '',
-            "操作"   TEXT NOT NULL,
-            "记录号" INTEGER NOT NULL,
-            "图书号" TEXT,
-            "列名"   TEXT,
-            "原值",
-            "新值",
-            "恢复自" INTEGER
-        ))sql");
-    d.history.triggers = sqliteHistoryTriggers();
-    d.history.dropTriggers = QStringLiteral(R"sql(DROP TRIGGER IF EXISTS "图书修改记录_新增";
-        DROP TRIGGER IF EXISTS "图书修改记录_修改"; DROP TRIGGER IF EXISTS "图书修改记录_删除")sql");
-    d.history.suspend = d.history.dropTriggers;
-    d.history.resume = d.history.triggers;
-    d.history.triggersKept = QStringLiteral(
-        "SELECT count(*) = 3 FROM sqlite_schema WHERE type = 'trigger' AND tbl_name = ?1 "
-        "AND name IN ('图书修改记录_新增', '图书修改记录_修改', '图书修改记录_删除')");
-    d.history.signedByProgram = true;
-    d.history.defaultUser = QStringLiteral("''");
-    d.overridingKey = QString();
-    // sqlite_sequence holds the next key of an AUTOINCREMENT table; never lowered.
-    d.reserveKeys = {QStringLiteral("UPDATE sqlite_sequence SET seq = max(seq, ?1) WHERE name = ?2"),
-                     QStringLiteral("INSERT INTO sqlite_sequence (name, seq) SELECT ?2, ?1 "
-                                    "WHERE NOT EXISTS (SELECT 1 FROM sqlite_sequence WHERE name = ?2)")};
     return d;
 }
 
@@ -283,36 +315,12 @@ SqlDialect postgres()
         )sql");
     d.schema.changeNotice = PgChangeWatch::createTriggerSql(BookSchema::table());
     d.schema.counterAfterBulkLoad = true;
+    d.history = serverHistory();
+    d.insertWithKey = QStringLiteral("OVERRIDING SYSTEM VALUE");
+    d.reserveKeys = QStringLiteral("SELECT setval(s, greatest(?1, coalesce(pg_sequence_last_value(s), 0))) "
+                                   "FROM (SELECT pg_get_serial_sequence(quote_ident(?2), ?3)::regclass AS s) AS q");
     d.tableIdentity = QStringLiteral("SELECT system_identifier::text || ' ' || current_database() || ' ' || "
                                      "coalesce(to_regclass(quote_ident(?1))::oid::text, '') FROM pg_catalog.pg_control_system()");
-
-    // 原值 and 新值 keep each value as its text; the user is the session's.
-    d.history.table = QStringLiteral(R"sql(
-        CREATE TABLE "图书修改记录" (
-            "序号"   bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
-            "时间"   text NOT NULL DEFAULT to_char(now() AT TIME ZONE 'UTC', 'YYYY-MM-DD"T"HH24:MI:SS.MS"Z"'),
-            "用户"   text NOT NULL DEFAULT session_user,
-            "操作"   text NOT NULL,
-            "记录号" bigint NOT NULL,
-            "图书号" text,
-            "列名"   text,
-            "原值"   text,
-            "新值"   text,
-            "恢复自" bigint
-        ))sql");
-    d.history.triggers = serverHistoryTrigger();
-    d.history.dropTriggers = QStringLiteral(R"sql(DROP TRIGGER IF EXISTS "图书修改记录_记下" ON "图书记录表")sql");
-    d.history.suspend = QStringLiteral("SET LOCAL vantrel.bulk_load = 'on'");
-    d.history.resume = QStringLiteral("SET LOCAL vantrel.bulk_load = 'off'");
-    d.history.triggersKept = QStringLiteral(
-        "SELECT count(*) = 1 FROM pg_trigger WHERE tgrelid = to_regclass(quote_ident(?1)) AND tgname = '图书修改记录_记下'");
-    d.history.keepsText = true;
-    d.history.defaultUser = QStringLiteral("session_user");
-    // The key is an identity the table gives: taking one from outside is said so.
-    d.overridingKey = QStringLiteral("OVERRIDING SYSTEM VALUE");
-    // Never lowered: a key handed out once is not handed out again.
-    d.reserveKeys = {QStringLiteral("SELECT setval(s, greatest(?1, coalesce(pg_sequence_last_value(s), 0))) "
-                                    "FROM (SELECT pg_get_serial_sequence(quote_ident(?2), '记录号')::regclass AS s) AS q")};
     return d;
 }
 

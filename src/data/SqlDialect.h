@@ -1,6 +1,5 @@
 #pragma once
 #include <QString>
-#include <QStringList>
 
 namespace vantrel {
 
@@ -43,25 +42,28 @@ struct SqlDialect {
     };
     Schema schema;
 
-    // The history of changes (图书修改记录) as this engine keeps it; its indexes are the same on both.
+    // The change history 图书修改记录 as this engine keeps it (BookHistory runs these).
     struct History {
-        QString table;
-        QString triggers;      // what writes a line for every insert, change and delete
+        QString table;        // the table and its indexes
+        QString triggers;     // what fills it, in each change's own transaction
         QString dropTriggers;
-        // Around a bulk load of the program's own, which records one line for itself. A file drops
-        // its triggers (its writer holds the only write lock anyway); a server keeps its trigger
-        // and tells it, for this transaction only, to pass the rows over: dropping it would lock
-        // every other clerk out of the table until the commit.
-        QString suspend;
-        QString resume;
-        QString triggersKept;  // ?1 the book table; yields true when every trigger is there
-        bool signedByProgram = false; // each line signed with the user's name by the program
-        QString defaultUser;          // the 用户 of a line nobody signed
-        bool keepsText = false;       // values kept as their text, not with their type
+        QString triggersKept; // ?1 the book table; yields how many of the triggers exist
+        int triggerCount = 0; // that many when whole
+        QString passOver;     // inside a bulk load's transaction: its rows go unrecorded
+        QString recordAgain;  // and from here on they are recorded again
+        QString bulkLine;     // ?1 the line, ?2 the user (used when signsUser)
+        bool signsUser = false;    // the trigger names no user: Vantrel signs its own rows
+        bool valuesAsText = false; // 原值 and 新值 hold text, else each value as stored
     };
     History history;
-    QString overridingKey;   // after the column list of an INSERT that gives the key itself
-    QStringList reserveKeys; // ?1 a key, ?2 the table: no key up to ?1 is handed out again, run in order
+    // A row given its key from outside (a list moved keeps its keys): what stands between the
+    // column list and VALUES; and what keeps a key up to ?1 from being handed out again (?2 the
+    // table, ?3 the key column), never lowering it; reserveKeysFirst when reserveKeys found
+    // nothing to raise.
+    QString insertWithKey;
+    QString reserveKeys;
+    QString reserveKeysFirst;
+
     static const SqlDialect &of(Engine engine);
 };
 
