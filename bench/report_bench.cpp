@@ -5,6 +5,7 @@
 //   QT_QPA_PLATFORM=offscreen build/bench/report_bench [--benchmark_filter=...]
 //   VANTREL_BENCH_DIR  where the generated book databases go (default /tmp/vantrel-report-bench)
 //   REPORT_FLOOR       the floor program built from bench/floors/report_floor.cpp
+#include "BenchProcess.h"
 #include "forms/FormsRuntime.h"
 #include "report/DataReport1.h"
 #include "data/Database.h"
@@ -22,39 +23,15 @@
 #include <QPrinter>
 #include <QProcess>
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <cstdio>
 
 using namespace vantrel;
 
-extern char **environ;
-
 namespace {
 
-QString benchDir()
-{
-    const QString dir = qEnvironmentVariable("VANTREL_BENCH_DIR", QStringLiteral("/tmp/vantrel-report-bench"));
-    QDir().mkpath(dir);
-    return dir;
-}
+QString benchDir() { return bench::benchDir("vantrel-report-bench"); }
 
-// Book databases made by vantrel-sampledb (next to this program's folder) and kept between
-// runs: its dozen sample books, plus rows generated ones when rows is larger.
-QString books(int rows)
-{
-    const QString path = benchDir() + QStringLiteral("/sample-%1.db").arg(rows);
-    if (QFileInfo::exists(path))
-        return path;
-    std::fprintf(stderr, "making %s ...\n", qPrintable(path));
-    const QString tool = QCoreApplication::applicationDirPath() + QStringLiteral("/../vantrel-sampledb");
-    QStringList args{tool, QStringLiteral("--path"), path};
-    if (rows > 12)
-        args << QStringLiteral("--rows") << QString::number(rows - 12);
-    QProcess::execute(args.takeFirst(), args);
-    return path;
-}
+QString books(int rows) { return bench::sampleBooks(benchDir(), rows); }
 
 // What a user waits for after "图书报表": the rows counted, the window's viewer built and its
 // first page painted (rows fetched, text drawn).
@@ -155,46 +132,9 @@ void BM_PrintLetterPdf(benchmark::State &state)
 BENCHMARK(BM_PrintLetterPdf)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // A whole process, as a user runs it: wall time and peak resident memory.
-struct ProcessRun {
-    double seconds;
-    long maxRssKb;
-    int status;
-};
-
-ProcessRun runProcess(const QStringList &command)
+bench::ProcessRun runProcess(const QStringList &command)
 {
-    // Through GNU time, whose own footprint is small: a child spawned straight from this
-    // program would be charged this program's resident memory as its peak.
-    const QString rssFile = benchDir() + QStringLiteral("/maxrss.txt");
-    QStringList argv{QStringLiteral("/usr/bin/time"), QStringLiteral("-f"), QStringLiteral("%M"), QStringLiteral("-o"),
-                     rssFile};
-    argv << command;
-    QList<QByteArray> bytes;
-    for (const QString &a : argv)
-        bytes << a.toLocal8Bit();
-    std::vector<char *> args;
-    for (QByteArray &b : bytes)
-        args.push_back(b.data());
-    args.push_back(nullptr);
-    QElapsedTimer timer;
-    timer.start();
-    pid_t pid;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const int spawned = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return {0, 0, -1};
-    int status = 0;
-    waitpid(pid, &status, 0);
-    const double seconds = timer.nsecsElapsed() / 1e9;
-    QFile rss(rssFile);
-    long kb = 0;
-    if (rss.open(QIODevice::ReadOnly))
-        kb = rss.readAll().trimmed().split('\n').last().toLong();
-    return {seconds, kb, status};
+    return bench::runProcess(command, benchDir() + QStringLiteral("/maxrss.txt"));
 }
 
 QString ourTool()
@@ -213,7 +153,7 @@ void BM_ProcessPdf(benchmark::State &state, bool floor)
     }
     for (auto _ : state) {
         // The floor gets the faces our substitution picks for 宋体 and 楷体_GB2312.
-        const ProcessRun run = floor
+        const bench::ProcessRun run = floor
             ? runProcess({floorBinary, db, out, QStringLiteral("clip"), QStringLiteral("AR PL SungtiL GB"),
                           QStringLiteral("AR PL KaitiM GB")})
             : runProcess({ourTool(), QStringLiteral("--pdf"), out, QStringLiteral("--database"), db});

@@ -30,13 +30,7 @@ void checkedCopy(Database &source, Database &target, BookWriter &writer, qint64 
 qint64 BookCopy::copy(const QString &from, const QString &to)
 {
     auto source = Database::open(from, Database::OpenMode::ReadOnly);
-    if (!source->hasTable(BookSchema::table()))
-        throw source->missingTable(BookSchema::table());
-    const QStringList present = source->columnsOf(BookSchema::table());
-    for (const QString &c : BookSchema::columns()) {
-        if (!present.contains(c))
-            throw source->missingColumn(c, BookSchema::table());
-    }
+    BookSchema::requireTable(*source);
     // One snapshot of the source: its count and its rows agree while clerks still work on it.
     Database::Transaction snapshot(*source, Database::Transaction::Kind::Read);
     const qint64 expected = BookSchema::rowCount(*source);

@@ -22,6 +22,27 @@ QString pageSql(const Database &db)
 
 } // namespace
 
+qint64 BookPages::forEachRow(Database &db, const std::function<bool(const Statement &)> &row)
+{
+    Statement page = db.prepare(pageSql(db));
+    qint64 after = std::numeric_limits<qint64>::min();
+    qint64 passed = 0;
+    for (;;) {
+        const Statement::Reset run(page); // an early return or a throw leaves no statement open
+        page.bind(1, after).bind(2, pageRows);
+        qint64 got = 0;
+        while (page.step()) {
+            after = page.int64(0);
+            ++got;
+            ++passed;
+            if (!row(page))
+                return passed;
+        }
+        if (got < pageRows)
+            return passed;
+    }
+}
+
 qint64 BookPages::forEach(Database &db, const std::function<bool(const QVariantList &)> &row, Decimals decimals)
 {
     return forEachKeyed(db, [&](qint64, const QVariantList &values) { return row(values); }, decimals);
@@ -33,34 +54,20 @@ qint64 BookPages::forEachKeyed(Database &db, const std::function<bool(qint64, co
     std::vector<bool> exact;
     for (const QString &c : BookSchema::columns())
         exact.push_back(decimals == Decimals::AsStored && BookSchema::isNumeric(c));
-    Statement page = db.prepare(pageSql(db));
     const int width = int(BookSchema::columns().size());
-    qint64 after = std::numeric_limits<qint64>::min();
-    qint64 passed = 0;
     QVariantList values;
     values.reserve(width);
-    for (;;) {
-        const Statement::Reset run(page); // an early return or a throw leaves no statement open
-        page.bind(1, after).bind(2, pageRows);
-        qint64 got = 0;
-        while (page.step()) {
-            values.clear();
-            for (int c = 1; c <= width; ++c) {
-                QVariant v = page.value(c);
-                // A server's decimal comes as text; its own text keeps the stored scale.
-                if (exact[std::size_t(c - 1)] && v.typeId() == QMetaType::QString)
-                    v = QVariant(page.text(c));
-                values << v;
-            }
-            after = page.int64(0);
-            ++got;
-            ++passed;
-            if (!row(after, values))
-                return passed;
+    return forEachRow(db, [&](const Statement &page) {
+        values.clear();
+        for (int c = 1; c <= width; ++c) {
+            QVariant v = page.value(c);
+            // A server's decimal comes as text; its own text keeps the stored scale.
+            if (exact[std::size_t(c - 1)] && v.typeId() == QMetaType::QString)
+                v = QVariant(page.text(c));
+            values << v;
         }
-        if (got < pageRows)
-            return passed;
-    }
+        return row(page.int64(0), values);
+    });
 }
 
 } // namespace vantrel

@@ -5,6 +5,7 @@
 namespace vantrel {
 
 class Database;
+class Statement;
 
 // Every book of the table in key order, read a page at a time: a server never sends the whole
 // table at once, and what is held stays one page whatever the number of books. The caller
@@ -22,6 +23,9 @@ public:
     // The same with each book's key (a list moved keeps its keys).
     static qint64 forEachKeyed(Database &db, const std::function<bool(qint64 key, const QVariantList &)> &row,
                                Decimals decimals = Decimals::AsShown);
+    // The same walk for a reader that takes each value itself: `row` gets the statement on the
+    // book, its nine columns numbered from 1 in BookSchema::columns() order.
+    static qint64 forEachRow(Database &db, const std::function<bool(const Statement &)> &row);
 };
 
 } // namespace vantrel

@@ -38,6 +38,16 @@ bool BookSchema::isNumeric(const QString &column)
     return column == QStringLiteral("图书定价") || column == QStringLiteral("图书数量");
 }
 
+void BookSchema::requireTable(Database &db)
+{
+    if (!db.hasTable(table()))
+        throw db.missingTable(table());
+    const QStringList present = db.columnsOf(table());
+    for (const QString &c : columns())
+        if (!present.contains(c))
+            throw db.missingColumn(c, table());
+}
+
 int BookSchema::entryLimit(const QString &column)
 {
     static const QHash<QString, int> limits = {

@@ -30,6 +30,8 @@ public:
     // says so, naming the column and the character, and `book` which book where a tool writes many.
     static bool storable(const QVariant &value);
     static Error unstorable(int column, const QString &book = QString());
+    // Throws TableMissing or ColumnMissing unless `db` holds the book table with its nine columns.
+    static void requireTable(Database &db);
     // A stored value as the boxes and the report show it: 45 not 45.0, reals in their
     // shortest form, NULL as empty.
     static QString text(const QVariant &value);

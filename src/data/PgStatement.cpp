@@ -134,6 +134,14 @@ double PgStatement::real(int column) const
     return v ? QByteArray(v).toDouble() : 0.0;
 }
 
+QByteArray PgStatement::utf8(int column) const
+{
+    const char *v = raw(column);
+    if (!v)
+        return QByteArray();
+    return QByteArray(v, PQgetlength(m_result.get(), m_row, column));
+}
+
 QString PgStatement::text(int column) const
 {
     const char *v = raw(column);

@@ -96,6 +96,14 @@ QString SqliteStatement::text(int column) const
     return QString::fromUtf8(chars, sqlite3_column_bytes(m_stmt, column));
 }
 
+QByteArray SqliteStatement::utf8(int column) const
+{
+    const auto *chars = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
+    if (!chars)
+        return QByteArray();
+    return QByteArray(chars, sqlite3_column_bytes(m_stmt, column));
+}
+
 QVariant SqliteStatement::value(int column) const
 {
     switch (sqlite3_column_type(m_stmt, column)) {

@@ -25,6 +25,7 @@ public:
     qint64 int64(int column) const override;
     double real(int column) const override;
     QString text(int column) const override;
+    QByteArray utf8(int column) const override;
     QVariant value(int column) const override;
     int changes() const override { return m_changes; }
 

@@ -27,6 +27,9 @@ public:
         virtual qint64 int64(int column) const = 0;
         virtual double real(int column) const = 0;
         virtual QString text(int column) const = 0;
+        // The text as the engine holds it, UTF-8, for a writer that wants bytes (a null
+        // QByteArray for NULL): no round trip through UTF-16.
+        virtual QByteArray utf8(int column) const { return text(column).toUtf8(); }
         // Integers as qint64, floating point as double, exact decimals (a server's NUMERIC)
         // as their text, never through a double.
         virtual QVariant value(int column) const = 0;
@@ -66,6 +69,7 @@ public:
     qint64 int64(int column) const { return m_backend->int64(column); }
     double real(int column) const { return m_backend->real(column); }
     QString text(int column) const { return m_backend->text(column); } // NULL gives a null QString
+    QByteArray utf8(int column) const { return m_backend->utf8(column); }
     QVariant value(int column) const { return m_backend->value(column); }
     int changes() const { return m_backend->changes(); }
 

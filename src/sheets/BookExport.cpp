@@ -27,6 +27,12 @@ QString fieldText(const QVariant &value)
     return value.isNull() ? QString() : BookSchema::text(value);
 }
 
+// Empty text is no NULL: a null byte array would be written as one.
+QByteArray nonNull(QByteArray bytes)
+{
+    return bytes.isNull() ? QByteArray("", 0) : bytes;
+}
+
 // What an XLSX cell gets: numbers as numbers (a server's exact decimal too), text as text.
 QVariant cellValue(int column, const QVariant &value)
 {
@@ -35,16 +41,6 @@ QVariant cellValue(int column, const QVariant &value)
     bool ok = false;
     const double d = value.toString().toDouble(&ok);
     return ok ? QVariant(d) : value;
-}
-
-void openBooks(Database &db)
-{
-    if (!db.hasTable(BookSchema::table()))
-        throw Error(ErrorCatalog::TableMissing, {BookSchema::table(), db.path()});
-    const QStringList present = db.columnsOf(BookSchema::table());
-    for (const QString &c : BookSchema::columns())
-        if (!present.contains(c))
-            throw Error(ErrorCatalog::ColumnMissing, {c, BookSchema::table()});
 }
 
 // Rows held back until the column widths are known, then written as they come.
@@ -120,7 +116,7 @@ qint64 BookExport::write(const QString &database, const QString &output, const O
     if (Database::wouldOverwrite(database, output))
         throw Error(ErrorCatalog::OutputIsDatabase, {QFileInfo(output).absoluteFilePath(), database});
     auto db = Database::open(database, Database::OpenMode::ReadOnly);
-    openBooks(*db);
+    BookSchema::requireTable(*db);
     // One snapshot: the count and the rows agree while clerks go on working.
     Database::Transaction snapshot(*db, Database::Transaction::Kind::Read);
     const qint64 total = BookSchema::rowCount(*db);
@@ -140,15 +136,27 @@ qint64 BookExport::write(const QString &database, const QString &output, const O
     if (options.format == Format::Csv) {
         CsvWriter csv(file.device(), options.encoding, name);
         csv.writeRecord(BookSchema::columns());
-        QStringList fields;
+        std::vector<bool> numeric;
+        for (const QString &c : BookSchema::columns())
+            numeric.push_back(BookSchema::isNumeric(c));
+        const bool server = db->engine() == Engine::Postgres;
+        QList<QByteArray> fields(numeric.size());
         if (!cancelled)
-            BookPages::forEach(*db, [&](const QVariantList &values) {
-                fields.clear();
-                for (const QVariant &v : values)
-                    fields << fieldText(v);
+            BookPages::forEachRow(*db, [&](const Statement &row) {
+                for (std::size_t c = 0; c < numeric.size(); ++c) {
+                    const int column = int(c) + 1;
+                    // A file's number in its shortest form (45, 0.1); a server's decimal and
+                    // every text as stored, in UTF-8 straight from the engine when the file is.
+                    if (numeric[c] && !server)
+                        fields[qsizetype(c)] = csv.encoded(fieldText(row.value(column)));
+                    else if (csv.takesUtf8())
+                        fields[qsizetype(c)] = row.isNull(column) ? QByteArray() : nonNull(row.utf8(column));
+                    else
+                        fields[qsizetype(c)] = csv.encoded(row.text(column));
+                }
                 csv.writeRecord(fields);
                 return step();
-            }, BookPages::Decimals::AsStored);
+            });
         csv.flush();
     } else {
         SheetRows sheet(file.temporaryPath(), name);

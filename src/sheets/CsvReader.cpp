@@ -2,6 +2,7 @@
 #include "core/Error.h"
 
 #include <QFileInfo>
+#include <QUtf8StringView>
 
 namespace vantrel {
 
@@ -26,18 +27,15 @@ CsvReader::CsvReader(const QString &path, std::optional<SheetEncoding::Kind> enc
     if (!m_file.open(QIODevice::ReadOnly))
         throw Error(ErrorCatalog::SheetUnreadable, {path, m_file.errorString() + QStringLiteral("。")});
     m_size = m_file.size();
-    if (m_size > 0) {
-        // Mapped, not read: a file of a million rows costs the pages being parsed, not its size.
-        m_bytes = m_file.map(0, m_size);
-        if (!m_bytes)
-            throw Error(ErrorCatalog::SheetUnreadable, {path, m_file.errorString() + QStringLiteral("。")});
-    }
-    const QByteArrayView all(reinterpret_cast<const char *>(m_bytes), m_size);
-    m_encoding = encoding ? *encoding : SheetEncoding::detect(all);
-    if (m_encoding != SheetEncoding::Gb18030 && all.startsWith(SheetEncoding::byteOrderMark())) {
+    const QByteArray start = m_file.peek(3);
+    const bool marked = start == SheetEncoding::byteOrderMark();
+    m_encoding = encoding ? *encoding : marked ? SheetEncoding::Utf8Bom : strictUtf8() ? SheetEncoding::Utf8 : SheetEncoding::Gb18030;
+    if (m_encoding != SheetEncoding::Gb18030 && marked) {
         m_encoding = SheetEncoding::Utf8Bom;
         m_consumed = 3;
     }
+    if (!m_file.seek(m_consumed))
+        throw Error(ErrorCatalog::SheetUnreadable, {path, m_file.errorString() + QStringLiteral("。")});
     m_decoder = QStringDecoder(m_encoding == SheetEncoding::Gb18030 ? "GB18030" : "UTF-8");
     fill();
     findDelimiter(knownColumns);
@@ -48,16 +46,45 @@ QString CsvReader::describe() const
     return QStringLiteral("CSV 文件（%1，%2）").arg(SheetEncoding::describe(m_encoding), delimiterName(m_delimiter));
 }
 
+bool CsvReader::strictUtf8()
+{
+    // A chunk at a time, so a large file is never held whole; a character cut by a chunk's
+    // end is carried over to the next.
+    QByteArray carried;
+    for (;;) {
+        const QByteArray chunk = m_file.read(chunkBytes);
+        if (chunk.isEmpty())
+            return carried.isEmpty() && m_file.error() == QFileDevice::NoError;
+        const QByteArray bytes = carried + chunk;
+        qsizetype cut = bytes.size();
+        qsizetype lead = cut - 1;
+        while (lead >= 0 && cut - lead <= 3 && (uchar(bytes[lead]) & 0xC0) == 0x80)
+            --lead;
+        if (lead >= 0) {
+            const uchar b = uchar(bytes[lead]);
+            const qsizetype length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+            if (cut - lead < length)
+                cut = lead;
+        }
+        if (!QUtf8StringView(bytes.constData(), cut).isValidUtf8())
+            return false;
+        carried = bytes.mid(cut);
+    }
+}
+
 bool CsvReader::fill()
 {
-    if (m_consumed >= m_size)
+    const QByteArray chunk = m_file.read(chunkBytes);
+    if (chunk.isEmpty()) {
+        if (m_file.error() != QFileDevice::NoError)
+            throw Error(ErrorCatalog::SheetUnreadable, {m_path, m_file.errorString() + QStringLiteral("。")});
         return false;
-    const qint64 n = std::min(chunkBytes, m_size - m_consumed);
+    }
     m_text.remove(0, m_at);
     m_at = 0;
     const qsizetype before = m_text.size();
-    m_text += m_decoder.decode(QByteArrayView(reinterpret_cast<const char *>(m_bytes) + m_consumed, n));
-    m_consumed += n;
+    m_text += m_decoder.decode(chunk);
+    m_consumed += chunk.size();
     if (m_decoder.hasError()) {
         // The line of the first character that did not decode, counted from where parsing stands.
         const qsizetype bad = m_text.indexOf(QChar(QChar::ReplacementCharacter), before);
@@ -121,6 +148,23 @@ bool CsvReader::next(Record &record)
                     record.malformed = QStringLiteral("引号没有结束");
                 push();
                 break;
+            }
+            if (!afterQuote) {
+                // A run of ordinary characters goes in at once.
+                const qsizetype from = m_at;
+                const QChar *chars = m_text.constData();
+                const qsizetype end = m_text.size();
+                while (m_at < end) {
+                    const char16_t u = chars[m_at].unicode();
+                    if (u == u'"' || u == u'\r' || u == u'\n' || (!inQuotes && u == m_delimiter.unicode()))
+                        break;
+                    ++m_at;
+                }
+                if (m_at > from) {
+                    field.append(chars + from, m_at - from);
+                    started = true;
+                    continue;
+                }
             }
             const QChar c = m_text[m_at++];
             if (inQuotes) {

@@ -27,11 +27,11 @@ public:
 
 private:
     bool fill();
+    bool strictUtf8(); // reads the file through once
     void findDelimiter(const QStringList &knownColumns);
 
     QString m_path;
     QFile m_file;
-    const uchar *m_bytes = nullptr;
     qint64 m_size = 0;
     qint64 m_consumed = 0;
     SheetEncoding::Kind m_encoding;

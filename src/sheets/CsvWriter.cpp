@@ -7,69 +7,86 @@ namespace vantrel {
 
 namespace {
 
-constexpr qsizetype flushAt = 1 << 16;
+constexpr qsizetype flushAt = 1 << 18;
 
-bool needsQuotes(const QString &field)
+bool needsQuotes(const QByteArray &field)
 {
     // Spaces at either end are kept by the quotes from readers that trim unquoted fields.
-    if (field.front().isSpace() || field.back().isSpace())
+    if (field.front() == ' ' || field.back() == ' ')
         return true;
-    for (const QChar c : field) {
-        const char16_t u = c.unicode();
-        if (u == u',' || u == u'"' || u == u'\r' || u == u'\n' || u == u'\t' || u == u';')
+    // Semicolons and tabs are quoted too, so a reader guessing the delimiter is not misled.
+    for (const char c : field)
+        if (c == ',' || c == '"' || c == '\r' || c == '\n' || c == '\t' || c == ';')
             return true;
-    }
     return false;
 }
 
 } // namespace
 
 CsvWriter::CsvWriter(QIODevice &device, SheetEncoding::Kind encoding, const QString &name)
-    : m_device(device), m_encoding(encoding), m_name(name), m_gb18030("GB18030")
+    : m_device(device), m_encoding(encoding), m_name(name)
 {
-    if (encoding == SheetEncoding::Utf8Bom && m_device.write(SheetEncoding::byteOrderMark()) != 3)
-        throw Error(ErrorCatalog::SheetWriteFailed, {m_name, m_device.errorString() + QStringLiteral("。")});
-    m_pending.reserve(flushAt + 1024);
+    if (encoding == SheetEncoding::Gb18030)
+        m_gb18030 = QStringEncoder("GB18030"); // through ICU, so only when asked for
+    m_pending.reserve(flushAt + (1 << 16));
+    if (encoding == SheetEncoding::Utf8Bom)
+        m_pending += SheetEncoding::byteOrderMark();
 }
 
-void CsvWriter::appendField(const QString &field)
+QByteArray CsvWriter::encoded(const QString &text)
+{
+    if (text.isNull())
+        return QByteArray();
+    QByteArray bytes = takesUtf8() ? text.toUtf8() : QByteArray(m_gb18030.encode(text));
+    if (bytes.isNull())
+        bytes = QByteArray("", 0); // empty text, not NULL
+    return bytes;
+}
+
+void CsvWriter::appendField(const QByteArray &field)
 {
     if (field.isNull())
         return;
-    // Semicolons and tabs are quoted too, so a reader guessing the delimiter is not misled.
     if (!field.isEmpty() && !needsQuotes(field)) {
         m_pending += field;
         return;
     }
-    m_pending += QLatin1Char('"');
-    for (const QChar c : field) {
-        if (c == QLatin1Char('"'))
-            m_pending += QLatin1Char('"');
-        m_pending += c;
+    m_pending += '"';
+    qsizetype from = 0;
+    for (qsizetype at = field.indexOf('"'); at >= 0; at = field.indexOf('"', from)) {
+        m_pending.append(field.constData() + from, at - from + 1).append('"');
+        from = at + 1;
     }
-    m_pending += QLatin1Char('"');
+    m_pending.append(field.constData() + from, field.size() - from).append('"');
+}
+
+void CsvWriter::writeRecord(const QList<QByteArray> &fields)
+{
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        if (i)
+            m_pending += ',';
+        appendField(fields[i]);
+    }
+    m_pending += "\r\n";
+    if (m_pending.size() >= flushAt)
+        flush();
 }
 
 void CsvWriter::writeRecord(const QStringList &fields)
 {
-    for (qsizetype i = 0; i < fields.size(); ++i) {
-        if (i)
-            m_pending += QLatin1Char(',');
-        appendField(fields[i]);
-    }
-    m_pending += QLatin1String("\r\n");
-    if (m_pending.size() >= flushAt)
-        flush();
+    QList<QByteArray> bytes;
+    for (const QString &f : fields)
+        bytes << encoded(f);
+    writeRecord(bytes);
 }
 
 void CsvWriter::flush()
 {
     if (m_pending.isEmpty())
         return;
-    const QByteArray bytes = m_encoding == SheetEncoding::Gb18030 ? QByteArray(m_gb18030.encode(m_pending)) : m_pending.toUtf8();
-    m_pending.clear();
-    if (m_device.write(bytes) != bytes.size())
+    if (m_device.write(m_pending) != m_pending.size())
         throw Error(ErrorCatalog::SheetWriteFailed, {m_name, m_device.errorString() + QStringLiteral("。")});
+    m_pending.clear();
 }
 
 } // namespace vantrel

@@ -1,7 +1,6 @@
 #include "sheets/SheetEncoding.h"
 #include "core/Error.h"
 
-#include <QUtf8StringView>
 
 namespace vantrel {
 
@@ -26,15 +25,6 @@ QString SheetEncoding::describe(Kind kind)
     case Gb18030: return QStringLiteral("GB18030（GBK）");
     }
     return QString();
-}
-
-SheetEncoding::Kind SheetEncoding::detect(QByteArrayView bytes)
-{
-    if (bytes.startsWith(byteOrderMark()))
-        return Utf8Bom;
-    if (QUtf8StringView(bytes.data(), bytes.size()).isValidUtf8())
-        return Utf8;
-    return Gb18030;
 }
 
 } // namespace vantrel

@@ -18,8 +18,6 @@ public:
     static QString describe(Kind kind);
 
     static QByteArray byteOrderMark() { return QByteArrayLiteral("\xEF\xBB\xBF"); }
-    // Found in this order: a byte-order mark, bytes that are strict UTF-8 throughout, else GB18030.
-    static Kind detect(QByteArrayView bytes);
 };
 
 } // namespace vantrel

@@ -38,7 +38,8 @@ QVariant stored(const QString &column, const QString &text, QString *why)
             return QVariant();
         }
         const int limit = BookSchema::entryLimit(column);
-        if (limit > 0) {
+        // A text of no more UTF-16 units than the limit has no more characters either.
+        if (limit > 0 && text.size() > limit) {
             const int length = BookSchema::characters(text);
             if (length > limit) {
                 *why = QStringLiteral("有 %1 个字，录入窗口中这一栏最多 %2 个字。").arg(length).arg(limit);
@@ -70,16 +71,6 @@ QVariant stored(const QString &column, const QString &text, QString *why)
         return QVariant();
     }
     return QVariant(value);
-}
-
-void openBooks(Database &db)
-{
-    if (!db.hasTable(BookSchema::table()))
-        throw Error(ErrorCatalog::TableMissing, {BookSchema::table(), db.path()});
-    const QStringList present = db.columnsOf(BookSchema::table());
-    for (const QString &c : BookSchema::columns())
-        if (!present.contains(c))
-            throw Error(ErrorCatalog::ColumnMissing, {c, BookSchema::table()});
 }
 
 // A failed insert names its line; the engine's refusal says the rest.
@@ -210,7 +201,7 @@ SheetImport::Outcome SheetImport::append(const QString &file, const QString &dat
                                          const Progress &progress)
 {
     auto db = Database::open(database, Database::OpenMode::ReadWrite);
-    openBooks(*db);
+    BookSchema::requireTable(*db);
     Outcome outcome;
     BookWriter writer(*db); // one transaction: every book of the file, or none
     read(file, options, progress, outcome, [&](const QVariantList &values, qint64 line) { insertAt(writer, values, line, file); });

@@ -130,6 +130,24 @@ print(json.dumps({"title": ws.title, "frozen": ws.freeze_panes, "rows": rows,
         QVERIFY2(widths[1].toDouble() >= 12 && widths[8].toDouble() <= 61, QJsonDocument(widths).toJson().constData());
     }
 
+    // On a terminal (script(1) gives the tool one) a progress line on standard error, ended
+    // before the outcome; without one, none (csvEncodings).
+    void progressLineOnATerminal()
+    {
+        if (TestEngines::onServer())
+            QSKIP("the same on either engine");
+        TempData data;
+        const QString books = SheetBooks::make(data, SheetBooks::tricky());
+        const QString csv = QDir(data.dir()).filePath(QStringLiteral("t.csv"));
+        QString out;
+        QCOMPARE(SheetBooks::run(QStringLiteral("script"),
+                                 {QStringLiteral("-qec"), QStringLiteral("'%1' --database '%2' --csv '%3'").arg(tool(), books, csv),
+                                  QStringLiteral("/dev/null")},
+                                 &out),
+                 0);
+        QVERIFY2(out.contains(QStringLiteral("\r正在导出：4 / 4（100%）\r\n已导出 4 本图书")), qPrintable(out));
+    }
+
     void failuresLeaveNoFile_data()
     {
         QTest::addColumn<QString>("what");

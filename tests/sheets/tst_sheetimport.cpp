@@ -219,6 +219,30 @@ private slots:
         }
     }
 
+    // A file read in pieces: a character cut by a piece's end is neither taken for GBK nor
+    // lost, and the line numbers run on.
+    void charactersAcrossPieces()
+    {
+        if (TestEngines::onServer())
+            QSKIP("reading a file is the same whatever the book list");
+        TempData data;
+        QByteArray csv = "图书号,内容简介\n";
+        int books = 0;
+        while (csv.size() < (1 << 20) + 4096) {
+            // Lines of 3-byte characters whose ends fall on every offset in turn.
+            ++books;
+            csv += QByteArray::number(books) + ",\"" + QStringLiteral("书").repeated(books % 7 + 1).toUtf8() + "\"\n";
+        }
+        csv += "末,四十五\n";
+        const QString file = data.dir() + QStringLiteral("/large.csv");
+        write(file, csv);
+        const vantrel::SheetImport::Outcome outcome = vantrel::SheetImport::inspect(file, {});
+        QCOMPARE(outcome.encoding, QStringLiteral("UTF-8"));
+        QCOMPARE(outcome.rows, books + 1);
+        QCOMPARE(outcome.badCount, 0);
+        QCOMPARE(outcome.firstRows.at(1).at(8).toString(), QStringLiteral("书书书"));
+    }
+
     void encodings_data()
     {
         QTest::addColumn<QString>("option");

@@ -150,14 +150,16 @@ int ImportCommand::importSheet(const CommandLine &line, const QString &source, Q
             target = fixedPlace ? DatabasePath::mappedDesignPath() : DatabaseLocation::fromArgument(target, QStringLiteral("--to"));
         if (!append)
             BookImporter::checkTarget(target, fixedPlace);
-        ProgressLine progress(QStringLiteral("正在导入"), m_err);
-        const auto shown = [&](qint64 done, qint64 total) {
-            progress.update(done, total);
-            return true;
-        };
         const QString file = QFileInfo(source).absoluteFilePath();
-        const SheetImport::Outcome outcome = append ? SheetImport::append(file, target, options, shown)
-                                                    : SheetImport::create(file, target, options, shown);
+        SheetImport::Outcome outcome;
+        {
+            ProgressLine progress(QStringLiteral("正在导入"), m_err, ProgressLine::Unit::Bytes);
+            const auto shown = [&](qint64 done, qint64 total) {
+                progress.update(done, total);
+                return true;
+            };
+            outcome = append ? SheetImport::append(file, target, options, shown) : SheetImport::create(file, target, options, shown);
+        } // the progress line ends before the outcome is printed
         CommandLine::print(m_out, QStringLiteral("已导入 %1 本图书：从“%2”%3“%4”。\n读取的是%5。\n")
                                       .arg(outcome.rows)
                                       .arg(source, append ? QStringLiteral("加到") : QStringLiteral("到"), target, outcome.described));
