@@ -267,7 +267,7 @@ BookBackup::Restored BookBackup::restore(const QString &backup, const QString &l
     const int width = int(BookSchema::columns().size());
     qint64 after = std::numeric_limits<qint64>::min();
     for (qint64 got = pageRows; got == pageRows;) {
-        page.reset();
+        const Statement::Reset run(page);
         page.bind(1, after).bind(2, pageRows);
         got = 0;
         while (page.step()) {
