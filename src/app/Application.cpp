@@ -9,7 +9,7 @@
 #include "forms/FormWindow.h"
 #include "forms/MessageBox.h"
 #include "forms/WaitCursor.h"
-#include "app/DailyBackup.h"
+#include "app/BackgroundBackup.h"
 #include "core/DatabasePath.h"
 #include "core/Error.h"
 #include "data/BackupFolder.h"
@@ -31,12 +31,20 @@
 
 namespace vantrel {
 
-Application::Application() : m_dailyBackup(std::make_unique<DailyBackup>())
+Application::Application() : m_backups(std::make_unique<BackgroundBackup>())
 {
-    connect(m_dailyBackup.get(), &DailyBackup::finished, this, [this](const QString &warning) {
-        if (!warning.isEmpty())
-            showStatus(warning); // a plain line, never a box: the clerk is at work
-    });
+    connect(m_backups.get(), &BackgroundBackup::finished, this,
+            [this](const QString &made, const QString &warning, bool daily) {
+                // The day's own backup says only what went wrong, in a plain line: the clerk is
+                // at work. 备份… was asked for: it answers in a box either way.
+                if (daily) {
+                    if (!warning.isEmpty())
+                        showStatus(warning);
+                } else {
+                    showStatus(made.isEmpty() ? warning : made);
+                    MessageBox::show(made.isEmpty() ? warning : made);
+                }
+            });
 }
 
 Application::~Application() = default;
@@ -173,7 +181,7 @@ void Application::start()
 {
     form1().show();
     if (RecordNavigator *navigator = form1().Data1(); navigator && navigator->isOpen())
-        m_dailyBackup->startFor(navigator->location());
+        m_backups->startDaily(navigator->location());
     // A start whose window could not be shown leaves nothing loaded; then there is nothing to run.
     if (!form1().isLoaded())
         formUnloaded();
@@ -224,15 +232,10 @@ QString sizeText(qint64 bytes)
 
 void Application::Backup(FormObject *chosenIn)
 {
-    const QString location = bookLocation(navigatorOf(chosenIn));
-    BackupFolder folder;
-    BackupFolder::Entry made;
-    {
-        const WaitCursor waiting;
-        made = folder.add(location);
-        folder.prune(folder.budget());
-    }
-    MessageBox::show(QStringLiteral("已备份 %1 本图书到“%2”（%3）。").arg(made.books).arg(made.path, sizeText(made.bytes)));
+    if (!m_backups->startNow(bookLocation(navigatorOf(chosenIn))))
+        MessageBox::show(QStringLiteral("一份备份正在进行，请等它完成后再试。"));
+    else
+        showStatus(QStringLiteral("正在备份……"));
 }
 
 void Application::Restore(FormObject *chosenIn)

@@ -10,7 +10,7 @@ class FormObject;
 class Form1;
 class Form2;
 class DataReport1;
-class DailyBackup;
+class BackgroundBackup;
 class RecordNavigator;
 
 // The application: the instance references, the shared menu bar and its four commands,
@@ -42,7 +42,7 @@ public:
     void Restore(FormObject *chosenIn);
 
     bool hasEnded() const { return m_ended; }
-    DailyBackup &dailyBackup() { return *m_dailyBackup; }
+    BackgroundBackup &backups() { return *m_backups; }
     // 恢复… once a backup is chosen: asks before replacing, and again when the books there are
     // newer; both windows then read the list afresh.
     void restoreFrom(const QString &backup, FormObject *chosenIn);
@@ -62,7 +62,7 @@ private:
     std::unique_ptr<Form1> m_form1;
     std::unique_ptr<Form2> m_form2;
     std::unique_ptr<DataReport1> m_report;
-    std::unique_ptr<DailyBackup> m_dailyBackup;
+    std::unique_ptr<BackgroundBackup> m_backups;
     void showStatus(const QString &text);
     bool m_ending = false;
     bool m_ended = false;

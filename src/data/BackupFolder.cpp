@@ -90,6 +90,10 @@ std::vector<bool> BackupFolder::kept(const std::vector<Entry> &entries)
         const QDate d = entries[i].time.date();
         int weekYear = 0;
         const int week = d.weekNumber(&weekYear);
+        // Every backup of the newest day stays: a restore's safety copy must not go to the next
+        // backup made the same day.
+        if (d == entries.front().time.date())
+            keep[i] = true;
         if (days.size() < 7 && days.insert(d).second)
             keep[i] = true;
         if (weeks.size() < 4 && weeks.insert({weekYear, week}).second)

@@ -7,8 +7,8 @@ namespace vantrel {
 
 // The folder of backups the program keeps by itself ($XDG_DATA_HOME/Vantrel/backups): one
 // compressed book file per backup, named with its local date and time and its number of books.
-// Kept: the newest of each of the last 7 days, 4 weeks and 12 months that have one, within a
-// bounded disk use, oldest first out.
+// Kept: every one of the newest day, and the newest of each of the last 7 days, 4 weeks and 12
+// months that have one, within a bounded disk use, oldest first out.
 class BackupFolder {
 public:
     explicit BackupFolder(const QString &dir = defaultDir());

@@ -63,11 +63,13 @@ private slots:
         QCOMPARE(months.size(), size_t(12));
         QVERIFY(kept.size() <= 7 + 4 + 12);
         QVERIFY(kept.back().time.date() > last.addMonths(-12)); // nothing older than a year
-        // Another day and another prune: the same rule, one day on.
+        // Another day and another prune: the same rule, one day on; both of that day's stay
+        // (the newest day keeps every backup, a restore's safety copy among them).
         simulate(dir, last.addDays(1), 1);
         folder.prune(std::numeric_limits<qint64>::max());
         QCOMPARE(folder.list().front().time.date(), last.addDays(1));
-        QVERIFY(folder.list().size() <= 7 + 4 + 12);
+        QCOMPARE(folder.list()[1].time.date(), last.addDays(1));
+        QVERIFY(folder.list().size() <= 7 + 4 + 12 + 1);
     }
 
     void boundOnDiskRemovesOldestFirstAndKeepsTheNewest()
@@ -81,7 +83,8 @@ private slots:
         auto kept = folder.list();
         QCOMPARE(kept.size(), size_t(3));
         QCOMPARE(kept.front().time.date(), last);
-        QCOMPARE(kept.back().time.date(), last.addDays(-2));
+        QCOMPARE(kept[1].time.date(), last); // the newest day had two
+        QCOMPARE(kept.back().time.date(), last.addDays(-1));
         folder.prune(10); // smaller than one backup: the newest still stays
         kept = folder.list();
         QCOMPARE(kept.size(), size_t(1));

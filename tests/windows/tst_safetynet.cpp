@@ -3,10 +3,11 @@
 #include "WindowProbe.h"
 
 #include "app/Application.h"
-#include "app/DailyBackup.h"
+#include "app/BackgroundBackup.h"
 #include "data/BackupFolder.h"
 #include "data/BookBackup.h"
 #include "data/BookHistory.h"
+#include "data/Database.h"
 #include "forms/FormWindow.h"
 #include "navigator/DeletedBooksView.h"
 #include "navigator/HistoryView.h"
@@ -23,7 +24,10 @@
 #include <QMenuBar>
 #include <QProcess>
 #include <QPushButton>
+#include <QInputDialog>
 #include <QTest>
+#include <QTimer>
+#include <functional>
 #include <QTreeWidget>
 
 using namespace vantrel;
@@ -221,17 +225,71 @@ private slots:
         QCOMPARE(box(5)->text(), QStringLiteral("11")); // on the first record again, as restored
     }
 
+    // 工具 → 备份…: made in the background, the window free meanwhile; then a box says where.
+    void backupFromTheToolsMenu()
+    {
+        start();
+        QTRY_VERIFY(!app->backups().running());
+        const size_t before = BackupFolder().list().size();
+        menuEntry(form().window(), QStringLiteral("Backup"))->trigger();
+        QTRY_COMPARE(watcher->boxes().size(), 1);
+        QVERIFY2(watcher->boxes()[0].text.startsWith(QStringLiteral("已备份 3 本图书到")), qPrintable(watcher->boxes()[0].text));
+        QCOMPARE(BackupFolder().list().size(), before + 1);
+        QCOMPARE(form().statusText(), watcher->boxes()[0].text);
+    }
+
+    // 工具 → 恢复…: a backup chosen from the folder's list, asked twice (replace; and again, as
+    // a book was saved after the backup), the boxes' typing saved first, then the list re-read.
+    void restoreFromTheToolsMenu()
+    {
+        start();
+        QTRY_VERIFY(!app->backups().running()); // the day's first, from the start
+        BackupFolder().add(data->databasePath());
+        replace(5, QStringLiteral("99"));
+        form().cmdUpdate()->click();
+        replace(3, QStringLiteral("打了一半"));
+        QStringList offered;
+        std::function<void()> choose = [&] {
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                if (auto *dialog = qobject_cast<QInputDialog *>(w); dialog && dialog->isVisible()) {
+                    offered = dialog->comboBoxItems();
+                    dialog->accept();
+                    return;
+                }
+            }
+            QTimer::singleShot(20, choose);
+        };
+        QTimer::singleShot(20, choose);
+        watcher->answer({QStringLiteral("恢复"), QStringLiteral("仍要恢复")});
+        menuEntry(form().window(), QStringLiteral("Restore"))->trigger();
+        QCOMPARE(offered.size(), 2);
+        QVERIFY2(offered[0].contains(QStringLiteral("3 本图书")), qPrintable(offered[0]));
+        QCOMPARE(watcher->boxes().size(), 2);
+        QVERIFY2(watcher->boxes()[1].text.contains(QStringLiteral("有 1 本图书")), qPrintable(watcher->boxes()[1].text));
+        QCOMPARE(stored(QStringLiteral("图书定价"), QStringLiteral("01")), QStringLiteral("11"));
+        QCOMPARE(stored(QStringLiteral("作者"), QStringLiteral("01")), QStringLiteral("作者1")); // restored over the typing…
+        {
+            auto db = Database::open(data->databasePath(), Database::OpenMode::ReadOnly);
+            auto typed = db->prepare(QStringLiteral(R"sql(SELECT count(*) FROM "图书修改记录" WHERE "新值" = '打了一半')sql"));
+            typed.step();
+            QCOMPARE(typed.int64(0), qint64(1)); // …which was saved first, so the history and the safety backup hold it
+        }
+        QCOMPARE(box(5)->text(), QStringLiteral("11"));
+        QCOMPARE(form().statusText(), QStringLiteral("已从备份恢复：恢复前 3 本图书，恢复后 3 本。"));
+        QCOMPARE(BackupFolder().list().size(), size_t(3)); // and what it replaced was kept first
+    }
+
     // The first start of the day backs the file up in the background; the next start that day
     // does not; a folder that cannot take it says so in the status line, never in a box.
     void dailyBackupOnceADayAndAPlainWarning()
     {
         startProgram(3);
-        QTRY_VERIFY(!app->dailyBackup().running());
+        QTRY_VERIFY(!app->backups().running());
         QCOMPARE(BackupFolder().list().size(), size_t(1));
         QCOMPARE(BackupFolder().list().front().books, qint64(3));
         app = std::make_unique<Application>();
         app->start();
-        QTRY_VERIFY(!app->dailyBackup().running());
+        QTRY_VERIFY(!app->backups().running());
         QCOMPARE(BackupFolder().list().size(), size_t(1));
         stopProgram();
 
@@ -241,7 +299,7 @@ private slots:
             QFile blocker(BackupFolder::defaultDir()); // a file where the folder would go
             QVERIFY(blocker.open(QIODevice::WriteOnly));
         });
-        QTRY_VERIFY(!app->dailyBackup().running());
+        QTRY_VERIFY(!app->backups().running());
         QTRY_VERIFY(app->form1().window()->statusBar()->currentMessage().startsWith(QStringLiteral("今天的自动备份没有完成")));
         QVERIFY(watcher->boxes().isEmpty());
         QVERIFY(app->form1().isVisible());

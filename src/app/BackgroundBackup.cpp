@@ -1,0 +1,73 @@
+#include "app/BackgroundBackup.h"
+#include "core/Error.h"
+#include "data/BackupFolder.h"
+#include "data/Database.h"
+
+#include <QDate>
+#include <QFileInfo>
+#include <QLocale>
+#include <QMetaObject>
+
+namespace vantrel {
+
+BackgroundBackup::BackgroundBackup(QObject *parent) : QObject(parent)
+{
+}
+
+BackgroundBackup::~BackgroundBackup()
+{
+    wait();
+}
+
+void BackgroundBackup::wait()
+{
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void BackgroundBackup::startDaily(const QString &location)
+{
+    if (!Database::isServer(location) && QFileInfo(location).isFile())
+        start(location, true);
+}
+
+bool BackgroundBackup::startNow(const QString &location)
+{
+    if (running())
+        return false;
+    start(location, false);
+    return true;
+}
+
+void BackgroundBackup::start(const QString &location, bool daily)
+{
+    if (running())
+        return;
+    wait(); // the last one's thread, over but not yet joined
+    const QString dir = BackupFolder::defaultDir();
+    m_done = false;
+    m_thread = std::thread([this, location, dir, daily] {
+        QString made, warning;
+        const QString failed = daily ? QStringLiteral("今天的自动备份没有完成：%1") : QStringLiteral("备份没有完成：%1");
+        try {
+            BackupFolder folder(dir);
+            if (!daily || !folder.hasBackupOn(QDate::currentDate())) {
+                const BackupFolder::Entry entry = folder.add(location);
+                folder.prune(folder.budget());
+                made = QStringLiteral("已备份 %1 本图书到“%2”（%3）。")
+                           .arg(entry.books)
+                           .arg(entry.path, QLocale(QLocale::Chinese, QLocale::China)
+                                                .formattedDataSize(entry.bytes, 1, QLocale::DataSizeTraditionalFormat));
+            }
+        } catch (const Error &e) {
+            warning = failed.arg(e.text());
+        } catch (const std::exception &e) {
+            warning = failed.arg(QString::fromLocal8Bit(e.what()));
+        }
+        m_done = true;
+        QMetaObject::invokeMethod(this, [this, made, warning, daily] { emit finished(made, warning, daily); },
+                                  Qt::QueuedConnection);
+    });
+}
+
+} // namespace vantrel
