@@ -74,7 +74,8 @@ public:
     // After reconnecting to what the path holds now: stands where `old` stood, on the same
     // key, keeping the values as `old` read them, so a save is guarded against what the user
     // saw (another book under that key refuses it) and a pending new record stays pending.
-    // With `otherDatabase` (another file now stands at the path) the current record's values
+    // With `otherDatabase` (another file now stands at the path, or the server reached holds
+    // another book list) the current record's values
     // were read elsewhere: its first save is refused as changed by another user (or deleted,
     // when the key is not here) however its guarded values compare, until rebase() takes
     // what this database holds.

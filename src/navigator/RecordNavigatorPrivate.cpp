@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextDocument>
+#include <QTimer>
 #include <algorithm>
 
 namespace vantrel {
@@ -219,8 +220,12 @@ SaveSettler::Boxes RecordNavigatorPrivate::boxes()
     };
     out.focus = [this](int column) {
         if (Binding *b = bindingOf(column)) {
-            b->box->activateWindow();
-            b->box->setFocus(Qt::OtherFocusReason);
+            QWidget *box = b->box;
+            box->activateWindow();
+            box->setFocus(Qt::OtherFocusReason);
+            // Once more after what follows: a hidden window shown again for its edit puts the
+            // focus into its first box as it shows.
+            QTimer::singleShot(0, box, [box] { box->setFocus(Qt::OtherFocusReason); });
         }
     };
     return out;

@@ -10,6 +10,7 @@
 #include "windows/Form2.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
@@ -104,6 +105,7 @@ private slots:
         QVERIFY(!app->hasEnded());
         QVERIFY(app->form2().isVisible());
         QCOMPARE(qobject_cast<QLineEdit *>(app->form2().txtFields(5))->text(), QStringLiteral("四十五"));
+        QTRY_COMPARE(QApplication::focusWidget(), app->form2().txtFields(5)); // in the refused box
         watcher->answer({QStringLiteral("放弃更改")});
         chooseExit(app->form2());
         QVERIFY(app->hasEnded());

@@ -69,7 +69,9 @@ private:
                                                   QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-c"), sql,
                                                   data->databasePath()});
         else
-            client.start(QStringLiteral("sqlite3"), {QStringLiteral("-bail"), data->databasePath(), sql});
+            // A clerk's program waits for a lock another holds a moment (a backup, a save).
+            client.start(QStringLiteral("sqlite3"), {QStringLiteral("-bail"), QStringLiteral("-cmd"),
+                                                     QStringLiteral(".timeout 10000"), data->databasePath(), sql});
         QVERIFY2(client.waitForFinished(30000), "the other clerk's client did not finish");
         QVERIFY2(client.exitCode() == 0, client.readAllStandardError().constData());
     }
