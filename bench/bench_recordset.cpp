@@ -11,6 +11,7 @@
 #include <sqlite3.h>
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <chrono>
@@ -171,18 +172,34 @@ void NewBookAtTheEnd(benchmark::State &state)
     });
 }
 
-void SaveOneChangedField(benchmark::State &state)
+// What the clerk waits for: the save returns once its commit is on disk. The log's fold into
+// the file follows when the event loop is back, as in the program: run after each save,
+// untimed, its cost given apart (fold_us); SaveBurst leaves it for the end, as saves one right
+// after another do.
+void saves(benchmark::State &state, bool foldBetween)
 {
     BookCursor rs = open(file(state).scratch);
     rs.moveFirst();
     rs.moveNext();
     bool flip = false;
+    double folding = 0;
     for (auto _ : state) {
+        const auto t0 = Clock::now();
         rs.save({{authorColumn, flip ? QStringLiteral("王伟") : QStringLiteral("李娜")}});
+        const auto t1 = Clock::now();
+        if (foldBetween)
+            QCoreApplication::processEvents();
+        folding += std::chrono::duration<double, std::micro>(Clock::now() - t1).count();
+        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
         flip = !flip;
     }
+    QCoreApplication::processEvents();
+    if (foldBetween)
+        state.counters["fold_us"] = folding / double(state.iterations());
     state.SetLabel(std::to_string(file(state).rows) + " rows");
 }
+void SaveOneChangedField(benchmark::State &state) { saves(state, true); }
+void SaveBurst(benchmark::State &state) { saves(state, false); }
 
 sqlite3 *openBare(const QString &path)
 {
@@ -311,6 +328,8 @@ QString scratchDir()
 
 int main(int argc, char **argv)
 {
+    // An application, as the program has: a save's fold waits for its event loop.
+    QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (argc < 2) {
         std::fprintf(stderr, "usage: %s BOOKS.db... [benchmark options]\n", argv[0]);
@@ -341,7 +360,8 @@ int main(int argc, char **argv)
         benchmark::RegisterBenchmark(name, fn)->Apply(eachFile)->Unit(us)->UseManualTime()->Iterations(200);
     benchmark::RegisterBenchmark("BookmarkInTheMiddle", BookmarkInTheMiddle)->Apply(eachFile)->Unit(us)->UseManualTime()->Iterations(10);
     benchmark::RegisterBenchmark("BookmarkOfAWalkedBook", BookmarkOfAWalkedBook)->Apply(eachFile)->Unit(us);
-    benchmark::RegisterBenchmark("SaveOneChangedField", SaveOneChangedField)->Apply(eachFile)->Unit(us);
+    benchmark::RegisterBenchmark("SaveOneChangedField", SaveOneChangedField)->Apply(eachFile)->Unit(us)->UseManualTime();
+    benchmark::RegisterBenchmark("SaveBurst", SaveBurst)->Apply(eachFile)->Unit(us)->UseManualTime();
     benchmark::RegisterBenchmark("BareSqliteUpdate", BareSqliteUpdate)->Apply(eachFile)->Unit(us);
     benchmark::RegisterBenchmark("BareSqliteInsert", BareSqliteInsert)->Apply(eachFile)->Unit(us)->Iterations(200);
     benchmark::RegisterBenchmark("BareKeysetScan", BareKeysetScan)->Apply(eachFile)->Unit(us);

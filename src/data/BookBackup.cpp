@@ -3,6 +3,7 @@
 #include "data/BackupFolder.h"
 #include "data/BookCopy.h"
 #include "data/BookHistory.h"
+#include "data/BookPages.h"
 #include "data/BookSchema.h"
 #include "data/BookWriter.h"
 #include "data/CompressedFile.h"
@@ -22,16 +23,6 @@
 namespace vantrel {
 
 namespace {
-
-constexpr qint64 pageRows = 1000;
-
-QString bookColumns()
-{
-    QStringList names;
-    for (const QString &c : BookSchema::columns())
-        names << Database::quoteIdentifier(c);
-    return names.join(QLatin1String(", "));
-}
 
 QString utcNow()
 {
@@ -246,6 +237,14 @@ BookBackup::Restored BookBackup::restore(const QString &backup, const QString &l
     const Checked checked = checkOpen(*source, backup);
     Statement highest = source->prepare(QStringLiteral(R"sql(SELECT coalesce(max(rowid), 0) FROM "图书记录表")sql"));
     highest.step();
+
+    auto target = Database::open(location, Database::OpenMode::ReadWrite);
+    checkBookTable(*target, location);
+    // From here no one else writes a book until the commit: what the checks and the safety
+    // copy see is exactly what is replaced (other connections still read the list as it was).
+    BookWriter writer(*target);
+    if (!target->sql().lockAgainstWriters.isEmpty())
+        target->exec(target->sql().lockAgainstWriters);
     if (!force) {
         const qint64 newer = newerBooks(location, checked.time, highest.int64(0));
         if (newer > 0) {
@@ -257,28 +256,11 @@ BookBackup::Restored BookBackup::restore(const QString &backup, const QString &l
     }
     Restored restored;
     restored.safetyBackup = BackupFolder(safetyFolder).add(location).path;
-
-    auto target = Database::open(location, Database::OpenMode::ReadWrite);
-    checkBookTable(*target, location);
-    BookWriter writer(*target);
     restored.before = writer.removeAll();
-    Statement page = source->prepare(QStringLiteral(R"sql(SELECT rowid, %1 FROM "图书记录表" WHERE rowid > ?1 ORDER BY rowid LIMIT ?2)sql")
-                                         .arg(bookColumns()));
-    const int width = int(BookSchema::columns().size());
-    qint64 after = std::numeric_limits<qint64>::min();
-    for (qint64 got = pageRows; got == pageRows;) {
-        const Statement::Reset run(page);
-        page.bind(1, after).bind(2, pageRows);
-        got = 0;
-        while (page.step()) {
-            QVariantList values;
-            for (int c = 1; c <= width; ++c)
-                values << page.value(c);
-            after = page.int64(0);
-            writer.insert(after, values);
-            ++got;
-        }
-    }
+    BookPages::forEachKeyed(*source, [&](qint64 key, const QVariantList &values) {
+        writer.insert(key, values);
+        return true;
+    });
     restored.after = writer.written();
     writer.setHistoryNote(QStringLiteral("从备份“%1”恢复：恢复前 %2 本图书，恢复后 %3 本。")
                               .arg(QFileInfo(backup).fileName())

@@ -318,6 +318,7 @@ SqlDialect postgres()
     d.schema.counterAfterBulkLoad = true;
     d.history = serverHistory();
     d.insertWithKey = QStringLiteral("OVERRIDING SYSTEM VALUE");
+    d.lockAgainstWriters = QStringLiteral(R"sql(LOCK TABLE "图书记录表" IN SHARE ROW EXCLUSIVE MODE)sql");
     d.reserveKeys = QStringLiteral("SELECT setval(s, greatest(?1, coalesce(pg_sequence_last_value(s), 0))) "
                                    "FROM (SELECT pg_get_serial_sequence(quote_ident(?2), ?3)::regclass AS s) AS q");
     d.tableIdentity = QStringLiteral("SELECT system_identifier::text || ' ' || current_database() || ' ' || "

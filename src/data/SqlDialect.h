@@ -66,6 +66,9 @@ struct SqlDialect {
     QString insertWithKey;
     QString reserveKeys;
     QString reserveKeysFirst;
+    // Inside a write transaction: other connections may still read the table but not write it
+    // until the commit (a file's write transaction holds that lock already).
+    QString lockAgainstWriters;
 
     static const SqlDialect &of(Engine engine);
 };

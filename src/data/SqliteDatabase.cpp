@@ -3,8 +3,10 @@
 #include "data/SqliteStatement.h"
 #include "core/Error.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
 #include <cerrno>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -179,10 +181,13 @@ bool SqliteDatabase::stillAtPath() const
     if (!m_id.valid)
         return true; // being opened
     int moved = 0;
-    if (sqlite3_file_control(handle(), "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved)
-        return false;
     const FileId now = fileIdOf(path());
-    return now.valid && now.device == m_id.device && now.inode == m_id.inode;
+    const bool here = !(sqlite3_file_control(handle(), "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved)
+        && now.valid && now.device == m_id.device && now.inode == m_id.inode;
+    // Whatever now stands at the path would take this file's pages in the log as its own.
+    if (!here)
+        foldIfPending();
+    return here;
 }
 
 void SqliteDatabase::checkStillAtPath() const
@@ -196,6 +201,7 @@ SqliteDatabase::~SqliteDatabase()
     // The last connection to close folds the log into the file and removes the log and its
     // index by name. When another file stands at the path now, those names may be its own:
     // leave them alone. (When nothing stands there, they are this file's orphans and go.)
+    foldIfPending();
     if (m_db && m_id.valid && !stillAtPath() && fileIdOf(path()).valid)
         sqlite3_db_config(handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
 }
@@ -225,12 +231,25 @@ void SqliteDatabase::setBusyTimeout(int milliseconds)
     sqlite3_busy_timeout(handle(), milliseconds);
 }
 
-void SqliteDatabase::foldLog()
+void SqliteDatabase::foldLog() const
 {
+    if (m_fold)
+        m_fold->stop();
     // Best effort and without waiting: a reader elsewhere just leaves the log for later.
     sqlite3_busy_timeout(handle(), 0);
     sqlite3_wal_checkpoint_v2(handle(), "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
     sqlite3_busy_timeout(handle(), m_busyTimeoutMs);
+}
+
+bool SqliteDatabase::foldPending() const
+{
+    return m_fold && m_fold->isActive();
+}
+
+void SqliteDatabase::foldIfPending() const
+{
+    if (foldPending())
+        foldLog();
 }
 
 void SqliteDatabase::begin(Transaction::Kind kind)
@@ -256,8 +275,19 @@ void SqliteDatabase::commit(Transaction::Kind kind)
     if (kind == Transaction::Kind::Read)
         return;
     // An empty log between saves: should another file be renamed over the path, whoever opens
-    // it finds no pages of this one under its name to apply.
-    foldLog();
+    // it finds no pages of this one under its name to apply. The commit alone makes the save
+    // durable; the fold (three more flushes) follows once the event loop is back.
+    if (!QCoreApplication::instance()) {
+        foldLog();
+        return;
+    }
+    if (!m_fold) {
+        m_fold = std::make_unique<QTimer>();
+        m_fold->setSingleShot(true);
+        m_fold->setInterval(0);
+        QObject::connect(m_fold.get(), &QTimer::timeout, m_fold.get(), [this] { foldLog(); });
+    }
+    m_fold->start();
 }
 
 std::unique_ptr<ChangeWatch> SqliteDatabase::watchChanges(const QString &)

@@ -2,6 +2,9 @@
 #include "data/Database.h"
 #include "data/SqliteConnection.h"
 
+#include <memory>
+
+class QTimer;
 struct sqlite3;
 
 namespace vantrel {
@@ -20,12 +23,16 @@ public:
 
     // True while the path still names the file this connection has open (not moved, deleted
     // or replaced); checkStillAtPath throws FileReplaced when not. Every write transaction
-    // checks it once it holds the write lock.
+    // checks it once it holds the write lock. A log this connection left unfolded is folded
+    // into its own file the moment the path is seen to name another (or none), before
+    // anything of this process opens what the path now names.
     bool stillAtPath() const override;
     void checkStillAtPath() const;
 
     // Copies the log (-wal) into the file and empties it, unless that would mean waiting.
-    void foldLog();
+    // A save leaves this for when the event loop is back (or does it at once where there is
+    // no application to run one): the save waits for its own commit only.
+    void foldLog() const;
 
     // Throws the catalogue error for a SQLite result code.
     [[noreturn]] void raise(int resultCode) const;
@@ -64,9 +71,13 @@ private:
     static void checkAtPath(const QString &path);
     void removeEmptyNewCompanions(const QStringList &before) const;
 
+    bool foldPending() const;
+    void foldIfPending() const;
+
     FileId m_id;
     int m_busyTimeoutMs = 0;
     SqliteConnection m_db;
+    std::unique_ptr<QTimer> m_fold; // pending while the log holds this connection's last saves
     mutable int m_lastError = 0;
 };
 

@@ -10,6 +10,7 @@
 #include "data/DataEnvironment1.h"
 #include "data/SqliteDatabase.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -117,6 +118,26 @@ private slots:
         w.data->close();
         QCOMPARE(integrity(path), QStringLiteral("ok"));
         QCOMPARE(stored(path, QStringLiteral("图书定价"), QStringLiteral("01")), QVariant(qint64(11)));
+    }
+
+    // A save waits for its own commit only: the log is folded into the file once the event
+    // loop is back. Until then the log is the save's only copy, and another process reads it.
+    void theLogIsFoldedOnceTheEventLoopIsBack()
+    {
+        TempData temp;
+        const QString path = temp.makeBookDatabase(3);
+        const QString log = SqliteDatabase::logOf(path);
+        BookWindow w;
+        w.data->open();
+        QCoreApplication::processEvents();
+        QCOMPARE(QFileInfo(log).size(), 0);
+        w.type(QStringLiteral("作者"), QStringLiteral("先记在日志里"));
+        w.data->updateRecord();
+        QVERIFY(QFileInfo(log).size() > 0);
+        QCOMPARE(Worker::run({QStringLiteral("open-close"), path}), 0);
+        QCOMPARE(stored(path, QStringLiteral("作者"), QStringLiteral("01")).toString(), QStringLiteral("先记在日志里"));
+        QTRY_COMPARE(QFileInfo(log).size(), 0);
+        QCOMPARE(integrity(path), QStringLiteral("ok"));
     }
 
     // In a file made elsewhere SQLite hands a deleted last book's key to the next new book:
