@@ -13,9 +13,6 @@
 
 #include <QAction>
 #include <QCoreApplication>
-#include <QDir>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
@@ -169,11 +166,6 @@ void ReportViewer::jumpToTypedPage()
     m_preview->setFocus();
 }
 
-QString ReportViewer::suggestedFile()
-{
-    return DocumentOutput::suggestedFile(QStringLiteral("图书报表.pdf"));
-}
-
 void ReportViewer::labels()
 {
     const LabelSheet sheet;
@@ -263,14 +255,13 @@ bool ReportViewer::printTo(const QString &queue, int copies, int from, int to)
 
 void ReportViewer::exportPdf()
 {
-    QFileDialog dialog(this, QStringLiteral("导出为 PDF"), suggestedFile(), QStringLiteral("PDF 文件 (*.pdf)"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    // The dialog adds the suffix itself, so it asks before replacing the file actually written.
-    dialog.setDefaultSuffix(QStringLiteral("pdf"));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return;
-    const QString path = dialog.selectedFiles().constFirst();
-    ErrorReporter::guard([&] { exportPdfTo(path); });
+    ErrorReporter::guard([&] {
+        output(false, m_document->title(), QStringLiteral("图书报表.pdf"),
+               [this](const QString &path, const ReportDocument::Progress &progress) {
+                   auto job = jobFor(*m_document);
+                   return ReportPdfFile::write(*job, path, progress) ? job->layout().pageCount() : 0;
+               });
+    });
 }
 
 bool ReportViewer::exportPdfTo(const QString &path)

@@ -40,12 +40,8 @@ public:
     void labels();
     void lowStock();
 
-    // The line under the preview: what the last print did.
+    // The line under the preview: what the last print or export did.
     QLabel *statusLine() const { return m_status; }
-
-    // Where an exported report goes first: the
-    // user's Documents folder (else the home folder), "图书报表.pdf".
-    static QString suggestedFile();
 
 private:
     QAction *addCommand(const QString &name, const QString &text, const QList<QKeySequence> &keys,

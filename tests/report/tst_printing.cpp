@@ -118,8 +118,12 @@ private:
             auto *files = qobject_cast<QFileDialog *>(modal);
             if (!files)
                 return false;
+            // Accepted only once the dialog has taken the typed name (a queued accept races its
+            // own late updates of the box); until then the next poll types it again.
             files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(path);
-            QMetaObject::invokeMethod(files, "accept", Qt::QueuedConnection);
+            if (files->selectedFiles() != QStringList{path})
+                return false;
+            static_cast<QDialog *>(files)->accept(); // QFileDialog::accept is protected
             return true;
         };
     }
