@@ -5,6 +5,7 @@
 
 #include <QLayout>
 #include <QMenuBar>
+#include <QSettings>
 
 namespace vantrel {
 
@@ -13,9 +14,33 @@ FormObject::FormObject(const QString &name, QObject *parent)
 {
 }
 
+namespace {
+
+// Where a window is kept between runs: Qt's saved geometry under "windows/NAME/geometry" in the
+// program's settings file (Vantrel.conf, beside the `database` setting).
+QSettings settings()
+{
+    return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Vantrel"), QStringLiteral("Vantrel"));
+}
+
+QString geometryKey(const QString &name)
+{
+    return QStringLiteral("windows/%1/geometry").arg(name);
+}
+
+} // namespace
+
 FormObject::~FormObject()
 {
+    keepGeometry(); // a window still loaded at the end of the run
     delete m_window.data();
+}
+
+void FormObject::keepGeometry() const
+{
+    if (!m_window || !m_shown || m_window->isMinimized())
+        return; // never shown, or minimized: nothing the user would want back
+    settings().setValue(geometryKey(m_name), m_window->saveGeometry());
 }
 
 void FormObject::load()
@@ -25,6 +50,7 @@ void FormObject::load()
     beforeLoad();
     std::unique_ptr<FormWindow> window = createWindow();
     window->setObjectName(m_name);
+    m_shown = false;
     m_window = window.get();
     {
         const OnFailure forgotten([this] { m_window = nullptr; }); // no half-built window stays behind
@@ -49,6 +75,10 @@ void FormObject::finishLoad(FormWindow *window)
         window->resize(window->size() + shortBy);
     if (auto pos = positionTwips())
         window->move(Twips::toPixels(pos->x()), Twips::toPixels(pos->y()));
+    // Where and how the user left it last time, once there is a last time.
+    const QByteArray kept = settings().value(geometryKey(m_name)).toByteArray();
+    if (!kept.isEmpty())
+        window->restoreGeometry(kept);
     windowLoaded();
 }
 
@@ -58,6 +88,7 @@ void FormObject::show()
     if (!m_window)
         return;
     m_window->show();
+    m_shown = true;
     m_window->raise();
     m_window->activateWindow();
     windowShown();
@@ -65,8 +96,10 @@ void FormObject::show()
 
 void FormObject::hide()
 {
-    if (m_window)
-        m_window->hide();
+    if (!m_window)
+        return;
+    keepGeometry();
+    m_window->hide();
 }
 
 bool FormObject::isVisible() const
@@ -83,6 +116,7 @@ void FormObject::unload()
         const OnFailure kept([this] { m_unloading = false; }); // the window stays; a later close tries again
         windowUnloading();
     }
+    keepGeometry();
     FormWindow *window = m_window;
     m_window = nullptr;
     window->hide();

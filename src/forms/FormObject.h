@@ -54,10 +54,15 @@ protected:
     virtual std::optional<QPoint> positionTwips() const { return std::nullopt; }
 
 private:
-    void finishLoad(FormWindow *window); // sizes and places the window, then windowLoaded()
+    // Sizes and places the window (the design's size and place, or where the user left it last
+    // time), then windowLoaded().
+    void finishLoad(FormWindow *window);
+    // Stores the window's size and place for its next load, in this run or a later one.
+    void keepGeometry() const;
 
     QString m_name;
     QPointer<FormWindow> m_window;
+    bool m_shown = false; // the loaded window has been shown
     bool m_unloading = false;
 };
 

@@ -193,8 +193,11 @@ void RecordNavigator::refresh()
 void RecordNavigator::updateRecord()
 {
     BookCursor &e = d->forAction();
-    if (!e.hasCurrent() && !e.isNew())
+    if (!e.hasCurrent() && !e.isNew()) {
+        if (d->settleTypedAfterDelete(e, SaveSettler::When::Working))
+            return;
         throw Error(d->deletedShown ? ErrorCatalog::RecordDeleted : ErrorCatalog::NoCurrentRecord);
+    }
     const auto changes = d->edits();
     if (d->validateNotice(ActionUpdate, changes) == 0 && !changes.empty()) {
         d->fillBoxes(); // the handler declined the edits

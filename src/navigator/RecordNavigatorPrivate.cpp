@@ -274,10 +274,29 @@ void RecordNavigatorPrivate::forgetDeleted()
     q.setCaption(captionBeforeDeleted);
 }
 
+bool RecordNavigatorPrivate::settleTypedAfterDelete(BookCursor &e, SaveSettler::When when)
+{
+    const bool typed = deletedShown && std::any_of(bindings.begin(), bindings.end(), [](const Binding &b) {
+        return b.box && b.dirty && !boxText(b.box).isEmpty();
+    });
+    if (!typed)
+        return false;
+    const SaveSettler::Outcome outcome = SaveSettler::settleTypedAfterDelete(e, boxes(), when);
+    fillBoxes();
+    if (outcome == SaveSettler::Outcome::Saved) {
+        emit q.saved();
+        currentNotice(); // the new book is current, with a position
+    }
+    return true;
+}
+
 void RecordNavigatorPrivate::leave(BookCursor &e, RecordNavigator::Action action, SaveSettler::When when)
 {
-    if (!e.hasCurrent() && !e.isNew())
+    if (!e.hasCurrent() && !e.isNew()) {
+        if (action != RecordNavigator::ActionDelete)
+            settleTypedAfterDelete(e, when);
         return;
+    }
     const auto changes = edits();
     if (validateNotice(action, changes) != 0 && action != RecordNavigator::ActionDelete)
         save(e, changes, when);

@@ -98,6 +98,9 @@ public:
     // Says at once that the book on screen is gone (another clerk deleted it); the caption
     // comes back when a record becomes current or the set is opened again.
     void noteDeleted();
+    // Typing into the boxes a deleted book left empty is kept, or dropped, only as the user
+    // chooses in the deleted-book box; true when there was such typing to settle.
+    bool settleTypedAfterDelete(BookCursor &e, SaveSettler::When when);
     void forgetDeleted();
     // Leaves the current record, then takes the step; the boxes follow what became current.
     void move(RecordNavigator::Action action, const std::function<bool(BookCursor &)> &step);

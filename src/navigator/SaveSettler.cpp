@@ -128,6 +128,11 @@ SaveSettler::Step SaveSettler::settleConflict(BookCursor &cursor, const Edits &e
     throw SaveStopped(error);
 }
 
+SaveSettler::Outcome SaveSettler::settleTypedAfterDelete(BookCursor &cursor, const Boxes &boxes, When when)
+{
+    return settleDeleted(cursor, boxes, when, Error(ErrorCatalog::RecordDeleted));
+}
+
 SaveSettler::Outcome SaveSettler::settleDeleted(BookCursor &cursor, const Boxes &boxes, When when, const Error &error)
 {
     enum { SaveAsNew, Discard, Cancel };

@@ -51,6 +51,10 @@ public:
     // The column a refusal names, or -1 when the error is no refusal of a value.
     static int refusedColumn(const Error &error);
 
+    // The record was deleted while shown and the user typed into its emptied boxes since:
+    // the deleted-book box, as for a save that met the delete.
+    static Outcome settleTypedAfterDelete(BookCursor &cursor, const Boxes &boxes, When when);
+
 private:
     // After a conflict: save again (保留我的更改), again without having asked (nothing differs
     // any more), stored as a new book, or dropped.

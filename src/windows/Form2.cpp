@@ -8,6 +8,7 @@
 #include "forms/MousePointer.h"
 
 #include "core/Error.h"
+#include "data/BookHistory.h"
 #include "navigator/Recordset.h"
 
 #include <QAction>
@@ -191,9 +192,12 @@ void Form2::cmdDelete_Click()
     const std::int64_t key = m_data1->currentKey();
     const QString title = key ? records.fieldText(QStringLiteral("图书名称")) : QString();
     records.deleteRecord();
-    if (key) {
+    // Ctrl+Z is promised only where the history holds what it needs to bring the book back.
+    if (key && m_data1->history().kept()) {
         m_deleted = Deleted{key, title};
         setStatus(QStringLiteral("已删除《%1》。按 Ctrl+Z 撤销。").arg(title));
+    } else if (key) {
+        setStatus(QStringLiteral("已删除《%1》。这个图书数据库没有修改记录，删除不能撤销。").arg(title));
     }
     m_data1->recordset().moveNext();
 }

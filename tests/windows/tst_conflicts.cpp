@@ -289,6 +289,36 @@ private slots:
         QCOMPARE(box(title)->text(), QStringLiteral("测试图书2"));
     }
 
+    // Typing into the boxes a deleted book left empty: no save or move drops it unasked.
+    void typedAfterDelete_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("更新, 另存为新书") << "更新" << "另存为新书";
+        QTest::newRow("更新, 取消") << "更新" << "取消";
+        QTest::newRow("移动, 放弃更改") << "移动" << "放弃更改";
+        QTest::newRow("退出, 另存为新书") << "退出" << "另存为新书";
+    }
+    void typedAfterDelete()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, answer);
+        start();
+        otherClerk("DELETE FROM \"图书记录表\" WHERE \"图书号\" = '01'");
+        QTRY_COMPARE_WITH_TIMEOUT(form().Data1()->caption(), RecordNavigator::deletedCaption(), 10000);
+        typeInto(0, "01");
+        typeInto(title, "重新录入的书");
+        watcher->answer({answer});
+        trigger(how);
+        QTRY_COMPARE(watcher->boxes().size(), 1);
+        QCOMPARE(watcher->boxes()[0].buttons, deletedButtons);
+        QCOMPARE(stored("图书名称"), answer == "另存为新书" ? QStringLiteral("重新录入的书") : QStringLiteral("<no row>"));
+        if (answer == "取消")
+            QCOMPARE(box(title)->text(), QStringLiteral("重新录入的书"));
+        if (how == "移动") // dropped as chosen, and the move went on
+            QCOMPARE(box(title)->text(), QStringLiteral("测试图书2"));
+    }
+
     // A value the book list cannot hold: a price that is no number, and a NUL (which a
     // server's text cannot hold at all, so a file refuses it too).
     void refused_data()

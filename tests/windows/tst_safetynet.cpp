@@ -143,6 +143,22 @@ private slots:
         QCOMPARE(form().statusText(), QStringLiteral("没有可以撤销的操作。"));
     }
 
+    // A book file made before history existed: the delete promises no undo it cannot keep.
+    void deleteWithoutHistoryPromisesNoUndo()
+    {
+        startProgram([](TempData &d) {
+            d.makeBookDatabase(3);
+            TempData::dropHistory(d.databasePath());
+        });
+        app->DataWin();
+        QVERIFY(QTest::qWaitForWindowExposed(form().window()));
+        form().cmdDelete()->click();
+        QCOMPARE(form().statusText(), QStringLiteral("已删除《测试图书1》。这个图书数据库没有修改记录，删除不能撤销。"));
+        QTest::keyClick(box(1), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(form().statusText(), QStringLiteral("没有可以撤销的操作。"));
+        QVERIFY(watcher->boxes().isEmpty());
+    }
+
     void deletedBooksListBringsOneBackInTheBrowseWindow()
     {
         start();
