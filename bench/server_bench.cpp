@@ -5,7 +5,9 @@
 // SMALL and LARGE are connection strings of book lists of 1,000 and 1,000,000 books (move a
 // benchmark file there with vantrel-import FILE --to SERVER); PDF_SERVER and PDF_FILE hold the
 // same 100,000 books on the server and in a file. Argument N of a benchmark names SMALL (0) or
-// LARGE (1). The saves write the author of the first book; nothing else is changed. For the
+// LARGE (1), and 2 names SMALL through a relay that adds 0.5 ms each way (a 1 ms round trip, as a
+// shop's network would; SMALL must then be a host=FOLDER socket string). Each reports the round
+// trips one operation takes (round_trips). The saves write the author of the first book; nothing else is changed. For the
 // durable save figures the server keeps fsync and synchronous_commit on
 // (scripts/pg-test-server start --durable). bench/README.md says how to run it.
 #include "data/BookSchema.h"
@@ -16,6 +18,7 @@
 #include "report/DataReport1.h"
 #include "report/ReportDocument.h"
 #include "report/ReportPdfFile.h"
+#include "DelayRelay.h"
 
 #include <QApplication>
 #include <QFile>
@@ -23,13 +26,21 @@
 #include <libpq-fe.h>
 
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 using namespace vantrel;
 
 namespace {
 
-std::vector<QString> g_servers; // SMALL, LARGE
+std::vector<QString> g_servers; // SMALL, LARGE, SMALL through the 1 ms relay
+std::unique_ptr<DelayRelay> g_relay;
+
+// Round trips per operation, from the engine's own count.
+void countTrips(benchmark::State &state, quint64 trips)
+{
+    state.counters["round_trips"] = benchmark::Counter(double(trips), benchmark::Counter::kAvgIterations);
+}
 QString g_pdfServer, g_pdfFile;
 
 const QString &server(const benchmark::State &state)
@@ -47,13 +58,31 @@ const int authorColumn = int(BookSchema::columns().indexOf(QStringLiteral("作�
 // Connecting, checking the table and its columns, and showing the first book.
 void BM_OpenFirst(benchmark::State &state)
 {
+    quint64 trips = 0;
     for (auto _ : state) {
         BookCursor rs = open(server(state));
         rs.moveFirst();
         benchmark::DoNotOptimize(rs.fieldText(0));
+        trips += rs.table().database().roundTrips();
+    }
+    countTrips(state, trips);
+}
+BENCHMARK(BM_OpenFirst)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// The floor for that: one libpq connection and one SELECT of the first book.
+void BM_ConnectSelect(benchmark::State &state)
+{
+    const QByteArray info = server(state).toUtf8();
+    for (auto _ : state) {
+        PGconn *conn = PQconnectdb(info.constData());
+        PGresult *r = PQexec(conn, R"sql(SELECT * FROM "图书记录表" ORDER BY "记录号" LIMIT 1)sql");
+        if (PQresultStatus(r) != PGRES_TUPLES_OK)
+            state.SkipWithError("select failed");
+        PQclear(r);
+        PQfinish(conn);
     }
 }
-BENCHMARK(BM_OpenFirst)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConnectSelect)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 // One step of the navigator's next or previous button, back and forth near the start.
 void BM_MoveNextPrevious(benchmark::State &state)
@@ -61,30 +90,36 @@ void BM_MoveNextPrevious(benchmark::State &state)
     BookCursor rs = open(server(state));
     rs.moveFirst();
     bool forward = true;
+    const quint64 before = rs.table().database().roundTrips();
     for (auto _ : state) {
         forward ? rs.moveNext() : rs.movePrevious();
         forward = !forward;
         benchmark::DoNotOptimize(rs.fieldText(0));
     }
+    countTrips(state, rs.table().database().roundTrips() - before);
 }
-BENCHMARK(BM_MoveNextPrevious)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MoveNextPrevious)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 // The last button on a set freshly opened on its first book.
 void BM_MoveLast(benchmark::State &state)
 {
+    quint64 trips = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto rs = std::make_unique<BookCursor>(server(state), BookSchema::table(), 5000);
         rs->moveFirst();
+        const quint64 before = rs->table().database().roundTrips();
         state.ResumeTiming();
         rs->moveLast();
         benchmark::DoNotOptimize(rs->fieldText(0));
         state.PauseTiming();
+        trips += rs->table().database().roundTrips() - before;
         rs.reset();
         state.ResumeTiming();
     }
+    countTrips(state, trips);
 }
-BENCHMARK(BM_MoveLast)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MoveLast)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 // A guarded save of one field, committed, with the row as stored coming back for the window.
 void BM_SaveOneField(benchmark::State &state)
@@ -92,10 +127,12 @@ void BM_SaveOneField(benchmark::State &state)
     BookCursor rs = open(server(state));
     rs.moveFirst();
     int n = 0;
+    const quint64 before = rs.table().database().roundTrips();
     for (auto _ : state)
         rs.save({{authorColumn, QStringLiteral("作者%1").arg(++n % 2)}});
+    countTrips(state, rs.table().database().roundTrips() - before);
 }
-BENCHMARK(BM_SaveOneField)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_SaveOneField)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // The floor for that save: one bare libpq UPDATE of the same row, committed on its own.
 // Both wait on the server, not the processor: their iterations are counted by the clock.
@@ -122,7 +159,7 @@ void BM_BareUpdate(benchmark::State &state)
     }
     PQfinish(conn);
 }
-BENCHMARK(BM_BareUpdate)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_BareUpdate)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // What the report needs before it paints page 1: the connection, the count, the first page.
 void BM_ReportFirstPage(benchmark::State &state)
@@ -174,12 +211,17 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: server_bench SMALL LARGE PDF_SERVER PDF_FILE [--benchmark_...]\n");
         return 2;
     }
-    g_servers = {given[0], given[1]};
+    g_servers = {given[0], given[1], given[0]};
+    if (given[0].startsWith(QStringLiteral("host=/"))) {
+        g_relay = std::make_unique<DelayRelay>(given[0].section(u' ', 0, 0).mid(5), 500);
+        g_servers[2] = g_relay->through(given[0]);
+    }
     g_pdfServer = given[2];
     g_pdfFile = given[3];
     int count = int(rest.size());
     benchmark::Initialize(&count, rest.data());
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    g_relay.reset();
     return 0;
 }

@@ -125,17 +125,24 @@ bool BookSchema::hasSearchIndex(Database &db)
     return kept.int64(0) == 3 && db.hasTable(QStringLiteral("图书记录表_检索"));
 }
 
+bool BookSchema::counterKept(Database &db)
+{
+    // Trusted only while both triggers that keep it are there; asked once for the connection
+    // (on a server every question is a round trip).
+    return db.once(QStringLiteral("counter kept"), [&db] {
+        Statement kept = db.prepare(db.sql().countersKept);
+        kept.bind(1, table())
+            .bind(2, QStringLiteral("图书记录表_加行"))
+            .bind(3, QStringLiteral("图书记录表_删行"))
+            .bind(4, QStringLiteral("图书记录表_行数"));
+        kept.step();
+        return kept.int64(0) == 2;
+    });
+}
+
 qint64 BookSchema::rowCount(Database &db)
 {
-    // Trust the counter only while both triggers that keep it are there (asked once for the
-    // connection: on a server every question is a round trip).
-    const bool trusted = db.once(QStringLiteral("counter kept"), [&db] {
-        Statement kept = db.prepare(db.sql().countersKept);
-        kept.bind(1, table()).bind(2, QStringLiteral("图书记录表_加行")).bind(3, QStringLiteral("图书记录表_删行"));
-        kept.step();
-        return kept.int64(0) == 2 && db.hasTable(QStringLiteral("图书记录表_行数"));
-    });
-    if (trusted) {
+    if (counterKept(db)) {
         Statement counter = db.prepare(QStringLiteral(R"sql(SELECT "行数" FROM "图书记录表_行数")sql"));
         if (counter.step() && !counter.isNull(0) && counter.int64(0) >= 0)
             return counter.int64(0);

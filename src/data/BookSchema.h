@@ -50,6 +50,8 @@ public:
     // The number of rows, read from the counter the table's triggers keep when the file has
     // them (a million rows are not walked to count them), else counted.
     static qint64 rowCount(Database &db);
+    // Whether rowCount() may read the counter: its table and both triggers are there.
+    static bool counterKept(Database &db);
 };
 
 } // namespace vantrel

@@ -31,6 +31,8 @@ std::unique_ptr<Database> openChecked(const QString &path, const QString &table,
         if (!present.contains(c))
             throw db->missingColumn(c, table);
     }
+    // Asked now, so the first count (the last button, the position far off) is one read.
+    BookSchema::counterKept(*db);
     return db;
 }
 

@@ -161,7 +161,6 @@ void PgDatabase::exec(const QString &sql)
         prologue(queries);
         pipeline(queries, 0, false);
     }
-    ++m_roundTrips;
     check(awaitResult(PQsendQuery(handle(), sql.toUtf8().constData())), false);
 }
 
@@ -170,7 +169,7 @@ void PgDatabase::prologue(std::vector<Query> &queries) const
     const bool opens = !m_beginPending.isEmpty() || PQtransactionStatus(handle()) == PQTRANS_IDLE;
     if (!m_beginPending.isEmpty())
         queries.push_back({m_beginPending.constData(), {}, {}, {}});
-    if (!opens)
+    if (!opens || m_sessionLimits)
         return;
     // Until the sync that ends the pipeline, a statement outside BEGIN runs in one implicit
     // transaction with these: set_config(…, true) lasts only as long as that transaction.
@@ -185,6 +184,7 @@ void PgDatabase::prologue(std::vector<Query> &queries) const
 
 void PgDatabase::updateLimits()
 {
+    m_sessionLimits = false; // changed: carried per transaction again until set for the session
     // Fixed texts, the values bound: the lock limit always, the others where set.
     m_limitsSql = "SELECT set_config('lock_timeout', $1, true)";
     m_limitValues = {QByteArray::number(m_lockLimitMs)};
@@ -197,18 +197,31 @@ void PgDatabase::updateLimits()
 }
 
 PgResult PgDatabase::run(const QByteArray &sql, const std::vector<const char *> &values, const std::vector<int> &lengths,
-                         const std::vector<int> &formats, bool rowsExpected)
+                         const std::vector<int> &formats, bool rowsExpected, QByteArray *name, int runs)
 {
     std::vector<Query> queries;
     prologue(queries);
+    const bool prepares = name && name->isEmpty() && runs >= 2 && m_pooled == 0;
+    if (prepares) {
+        *name = "vantrel_" + QByteArray::number(++m_named);
+        queries.push_back({sql.constData(), {}, {}, {}, Query::Kind::Prepare, name->constData()});
+    }
     const std::size_t keep = queries.size();
-    queries.push_back({sql.constData(), values, lengths, formats});
-    return pipeline(queries, keep, rowsExpected);
+    if (name && !name->isEmpty())
+        queries.push_back({nullptr, values, lengths, formats, Query::Kind::Named, name->constData()});
+    else
+        queries.push_back({sql.constData(), values, lengths, formats});
+    try {
+        return pipeline(queries, keep, rowsExpected);
+    } catch (...) {
+        if (prepares)
+            name->clear(); // not prepared after all: the next run goes unnamed again
+        throw;
+    }
 }
 
 PgResult PgDatabase::describe(const QByteArray &sql)
 {
-    m_roundTrips += 2;
     check(awaitResult(PQsendPrepare(handle(), "", sql.constData(), 0, nullptr)), false);
     PgResult described = awaitResult(PQsendDescribePrepared(handle(), ""));
     check(described, true);
@@ -219,10 +232,23 @@ PgResult PgDatabase::pipeline(const std::vector<Query> &queries, std::size_t kee
 {
     bool sent = PQenterPipelineMode(handle()) == 1;
     for (const Query &q : queries) {
-        sent = sent
-            && PQsendQueryParams(handle(), q.sql, int(q.values.size()), nullptr, q.values.data(), q.lengths.data(),
-                                 q.formats.data(), 0)
-                   == 1;
+        switch (q.kind) {
+        case Query::Kind::Text:
+            sent = sent
+                && PQsendQueryParams(handle(), q.sql, int(q.values.size()), nullptr, q.values.data(), q.lengths.data(),
+                                     q.formats.data(), 0)
+                       == 1;
+            break;
+        case Query::Kind::Prepare:
+            sent = sent && PQsendPrepare(handle(), q.name, q.sql, 0, nullptr) == 1;
+            break;
+        case Query::Kind::Named:
+            sent = sent
+                && PQsendQueryPrepared(handle(), q.name, int(q.values.size()), q.values.data(), q.lengths.data(),
+                                       q.formats.data(), 0)
+                       == 1;
+            break;
+        }
     }
     sent = sent && PQpipelineSync(handle()) == 1;
     m_beginPending.clear(); // sent: whatever happens now, the transaction is the server's to tell
@@ -271,7 +297,6 @@ void PgDatabase::commit(Transaction::Kind kind)
         m_beginPending.clear(); // nothing ran in it: nothing to commit
         return;
     }
-    ++m_roundTrips;
     const PgResult result = awaitResult(PQsendQuery(handle(), "COMMIT"));
     if (kind != Transaction::Kind::Read && PQstatus(handle()) != CONNECTION_OK) {
         // The COMMIT went out; whether the server stored it before the line broke, nobody here knows.
@@ -308,11 +333,13 @@ std::unique_ptr<ChangeWatch> PgDatabase::watchChanges(const QString &table)
 {
     // A standby cannot listen, and behind a pooler the listening would stay with a server
     // session another client gets next.
-    if (isStandby() || behindPooler())
-        return std::make_unique<PgRowVersionWatch>(*this, table);
-    Statement notifies = prepare(PgChangeWatch::hasTriggerSql());
-    notifies.bind(1, table);
-    if (notifies.step())
+    // One question answers all three.
+    Statement asked = prepare(QStringLiteral("SELECT pg_is_in_recovery(), pg_backend_pid(), EXISTS (%1)")
+                                  .arg(PgChangeWatch::hasTriggerSql()));
+    asked.bind(1, table);
+    asked.step();
+    noteServer(asked.int64(0) != 0, asked.int64(1));
+    if (!m_standby && !m_pooled && asked.int64(2) != 0)
         return std::make_unique<PgChangeWatch>(*this);
     return std::make_unique<PgRowVersionWatch>(*this, table);
 }
@@ -336,8 +363,29 @@ void PgDatabase::askServer()
     // differs from the one libpq was given.
     Statement st = prepare(QStringLiteral("SELECT pg_is_in_recovery(), pg_backend_pid()"));
     st.step();
-    m_standby = st.int64(0) != 0 ? 1 : 0;
-    m_pooled = st.int64(1) != PQbackendPID(handle()) ? 1 : 0;
+    noteServer(st.int64(0) != 0, st.int64(1));
+}
+
+void PgDatabase::noteServer(bool inRecovery, qint64 serverProcess)
+{
+    m_standby = inRecovery ? 1 : 0;
+    m_pooled = serverProcess != PQbackendPID(handle()) ? 1 : 0;
+    if (m_pooled || inTransaction())
+        return;
+    // A server process of this connection's own: its session ends with the connection, so
+    // the limits are set there once, and a statement needs no transaction of its own to
+    // carry them (the one round trip of a move stays one Bind and Execute).
+    QByteArray sql = m_limitsSql;
+    sql.replace(", true)", ", false)");
+    std::vector<const char *> values;
+    std::vector<int> lengths, formats;
+    for (const QByteArray &v : m_limitValues) {
+        values.push_back(v.constData());
+        lengths.push_back(int(v.size()));
+        formats.push_back(0);
+    }
+    run(sql, values, lengths, formats, true);
+    m_sessionLimits = true;
 }
 
 bool PgDatabase::isStandby()
@@ -432,6 +480,7 @@ PgResult PgDatabase::awaitResult(int sent) const
 {
     if (!sent)
         return nullptr; // check() finds the broken connection
+    ++m_roundTrips;
     waitForAnswer();
     PgResult kept;
     while (PgResult r{PQgetResult(handle())}) {

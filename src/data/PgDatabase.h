@@ -47,8 +47,11 @@ public:
     // transaction as it stands, outside one in a transaction of its own that carries the
     // connection's limits. A transaction begun but not yet sent goes out in the same trip.
     // The result is the statement's, checked.
+    // On a connection known to end at a server process of its own, a statement run a second
+    // time is prepared under a name (`name` gets it) and runs by that name from then on: that
+    // session is this connection's alone, and a pooled one never gets a name.
     PgResult run(const QByteArray &sql, const std::vector<const char *> &values, const std::vector<int> &lengths,
-                 const std::vector<int> &formats, bool rowsExpected);
+                 const std::vector<int> &formats, bool rowsExpected, QByteArray *name = nullptr, int runs = 1);
     // Fields and parameter count of a statement without running it.
     PgResult describe(const QByteArray &sql);
 
@@ -63,7 +66,8 @@ public:
     // on a standby and behind a pooler.
     std::unique_ptr<ChangeWatch> watchChanges(const QString &table) override;
 
-    // A hot standby in recovery: it reads, and refuses every write. Asked once.
+    // A hot standby in recovery: it reads, and refuses every write. Asked once (with the
+    // change watch, when that is made first).
     bool isStandby();
     // True when the connection ends at a pooler, not at a server process of its own (the
     // pooler hands out its own cancel key): a LISTEN would not stay with this connection.
@@ -100,6 +104,8 @@ private:
         std::vector<const char *> values;
         std::vector<int> lengths;
         std::vector<int> formats;
+        enum class Kind { Text, Prepare, Named } kind = Kind::Text;
+        const char *name = nullptr;
     };
     // Sends the queries in one pipeline and one sync; throws the first failure, else returns
     // the result of query `keep` (the others are dropped).
@@ -109,6 +115,7 @@ private:
     void prologue(std::vector<Query> &queries) const;
     void updateLimits();
     void askServer();
+    void noteServer(bool inRecovery, qint64 serverProcess);
 
     QByteArray m_info;
     int m_silenceForTestsMs = 0;
@@ -122,7 +129,9 @@ private:
     int m_pooled = -1;
     QByteArray m_limitsSql;
     std::vector<QByteArray> m_limitValues;
-    quint64 m_roundTrips = 0;
+    mutable quint64 m_roundTrips = 0; // every send that waits for its answer
+    qint64 m_named = 0;
+    bool m_sessionLimits = false; // the limits stand for the session (a server process of its own)
 };
 
 } // namespace vantrel

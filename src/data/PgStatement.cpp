@@ -25,7 +25,16 @@ PgStatement::PgStatement(PgDatabase &db, const QString &sql)
     m_binary.assign(m_params.size(), 0);
 }
 
-PgStatement::~PgStatement() = default;
+PgStatement::~PgStatement()
+{
+    // In an aborted transaction the name stays until the connection ends: a DEALLOCATE
+    // there would fail, and the caller is about to roll back anyway.
+    if (m_name.isEmpty())
+        return;
+    const PGTransactionStatusType state = PQtransactionStatus(m_db.handle());
+    if (PQstatus(m_db.handle()) == CONNECTION_OK && (state == PQTRANS_IDLE || state == PQTRANS_INTRANS))
+        m_db.execQuietly(("DEALLOCATE " + m_name).constData());
+}
 
 const PGresult *PgStatement::fields() const
 {
@@ -79,7 +88,7 @@ bool PgStatement::step()
             values[i] = m_params[i] ? m_params[i]->constData() : nullptr;
             lengths[i] = m_params[i] ? int(m_params[i]->size()) : 0;
         }
-        m_result = m_db.run(m_sql, values, lengths, m_binary, true);
+        m_result = m_db.run(m_sql, values, lengths, m_binary, true, &m_name, ++m_runs);
         m_row = -1;
         const char *tuples = PQcmdTuples(m_result.get());
         m_changes = PQresultStatus(m_result.get()) == PGRES_COMMAND_OK && *tuples ? atoi(tuples) : 0;

@@ -44,6 +44,8 @@ private:
     QByteArray m_sql;
     mutable PgResult m_description;
     PgResult m_result;
+    QByteArray m_name; // prepared under it once run twice on a session of its own
+    int m_runs = 0;
     int m_row = -1;
     int m_changes = 0;
     std::vector<std::optional<QByteArray>> m_params;

@@ -172,7 +172,8 @@ SqlDialect sqlite()
     d.columnsOf = QStringLiteral("SELECT name FROM pragma_table_info(?1) WHERE NOT (pk = 1 AND upper(type) = 'INTEGER' "
                                  "AND (SELECT count(*) FROM pragma_table_info(?1) WHERE pk > 0) = 1) ORDER BY cid");
     d.countersKept = QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE type = 'trigger' AND tbl_name = ?1 "
-                                    "AND name IN (?2, ?3)");
+                                    "AND name IN (?2, ?3) "
+                                    "AND EXISTS (SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = ?4)");
     d.holdsText = QStringLiteral("instr(lower(%1), lower(?3)) > 0");
     d.holdsExactly = QStringLiteral("instr(%1, ?3) > 0");
     d.indexLeadsWith = QStringLiteral("SELECT 1 FROM pragma_index_list(?1) AS l, pragma_index_info(l.name) AS i "
@@ -267,7 +268,9 @@ SqlDialect postgres()
                                  "WHERE attrelid = to_regclass(quote_ident(?1)) AND attnum > 0 "
                                  "AND NOT attisdropped AND attidentity = '' ORDER BY attnum");
     d.countersKept = QStringLiteral("SELECT count(*) FROM pg_catalog.pg_trigger WHERE tgrelid = to_regclass(quote_ident(?1)) "
-                                    "AND tgname IN (?2, ?3) AND tgenabled <> 'D'");
+                                    "AND tgname IN (?2, ?3) AND tgenabled <> 'D' "
+                                    "AND EXISTS (SELECT 1 FROM pg_catalog.pg_class WHERE oid = to_regclass(quote_ident(?4)) "
+                                    "AND relkind IN ('r', 'p'))");
     // lower() folds ASCII here as SQLite's does, and more; the search asks no more of it.
     d.holdsText = QStringLiteral("strpos(lower(%1), lower(?3)) > 0");
     d.holdsExactly = QStringLiteral("strpos(%1, ?3) > 0");

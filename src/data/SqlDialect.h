@@ -14,7 +14,7 @@ struct SqlDialect {
     QString same;          // null-safe equality between a column and a parameter
     QString hasTable;      // ?1 table name; yields a row when it is a table
     QString columnsOf;     // ?1 table name; the user's columns in order, the key not among them
-    QString countersKept;  // ?1 table, ?2 ?3 trigger names; yields how many of the two exist
+    QString countersKept;  // ?1 table, ?2 ?3 trigger names, ?4 the counter's table; how many of the two exist beside it
     QString holdsText;     // %1 a column, ?3 a text: the column holds the text, ASCII in either case
     QString holdsExactly;  // the same test without folding, for a text folding cannot change
     // A number column's value comes as the exact decimal the engine stores (a server's numeric:
