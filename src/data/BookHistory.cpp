@@ -79,13 +79,13 @@ qint64 BookHistory::copyAll(Database &from, Database &to)
     const bool asText = to.sql().history.valuesAsText;
     qint64 after = 0, highest = 0;
     for (bool more = true; more;) {
-        page.reset();
+        const Statement::Reset run(page);
         page.bind(1, after);
         more = false;
         while (page.step()) {
             more = true;
             after = page.int64(0);
-            insert.reset();
+            const Statement::Reset line(insert);
             for (int c = 1; c <= 9; ++c) {
                 const QVariant v = page.value(c);
                 insert.bind(c, asText && !v.isNull() && (c == 7 || c == 8) ? QVariant(BookSchema::text(v)) : v);

@@ -260,6 +260,7 @@ SqlDialect postgres()
     // The key's own index answers a count below a key without visiting the rows.
     d.keyToCount = QStringLiteral(R"("记录号")");
     d.same = QStringLiteral("IS NOT DISTINCT FROM");
+    d.exactDecimals = true;
     // Names resolve along the connection's search path, as unqualified names in statements do.
     d.hasTable = QStringLiteral("SELECT 1 FROM pg_catalog.pg_class WHERE oid = to_regclass(quote_ident(?1)) "
                                 "AND relkind IN ('r', 'p')");

@@ -17,6 +17,9 @@ struct SqlDialect {
     QString countersKept;  // ?1 table, ?2 ?3 trigger names, ?4 the counter's table; how many of the two exist beside it
     QString holdsText;     // %1 a column, ?3 a text: the column holds the text, ASCII in either case
     QString holdsExactly;  // the same test without folding, for a text folding cannot change
+    // A number column's value comes as the exact decimal the engine stores (a server's numeric:
+    // 45.50 stays 45.50), not as a binary number to be shown in its shortest form.
+    bool exactDecimals = false;
 
     // Whether holdsText's folding can change what matches this text; else holdsExactly
     // answers the same without lower() on every row.

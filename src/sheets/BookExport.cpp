@@ -139,7 +139,7 @@ qint64 BookExport::write(const QString &database, const QString &output, const O
         std::vector<bool> numeric;
         for (const QString &c : BookSchema::columns())
             numeric.push_back(BookSchema::isNumeric(c));
-        const bool server = db->engine() == Engine::Postgres;
+        const bool exact = db->sql().exactDecimals;
         QList<QByteArray> fields(numeric.size());
         if (!cancelled)
             BookPages::forEachRow(*db, [&](const Statement &row) {
@@ -147,7 +147,7 @@ qint64 BookExport::write(const QString &database, const QString &output, const O
                     const int column = int(c) + 1;
                     // A file's number in its shortest form (45, 0.1); a server's decimal and
                     // every text as stored, in UTF-8 straight from the engine when the file is.
-                    if (numeric[c] && !server)
+                    if (numeric[c] && !exact)
                         fields[qsizetype(c)] = csv.encoded(fieldText(row.value(column)));
                     else if (csv.takesUtf8())
                         fields[qsizetype(c)] = row.isNull(column) ? QByteArray() : nonNull(row.utf8(column));
