@@ -1,4 +1,5 @@
 #include "report/ReportDocument.h"
+#include "core/OnFailure.h"
 #include "data/Database.h"
 #include "core/Error.h"
 #include "forms/WaitCursor.h"
@@ -118,13 +119,13 @@ bool ReportDocument::printPages(QPrinter &printer, const Progress &progress)
     // Printing to a file and stopped half-way: the pages so far would look like the whole report.
     const QString file = printer.outputFormat() == QPrinter::PdfFormat ? printer.outputFileName() : QString();
     bool done = false;
-    try {
+    {
+        const OnFailure dropped([&] {
+            painter.end();
+            if (!file.isEmpty())
+                QFile::remove(file);
+        });
         done = paintPages(painter, printer, printed, from, to, progress);
-    } catch (...) {
-        painter.end();
-        if (!file.isEmpty())
-            QFile::remove(file);
-        throw;
     }
     if (!done)
         printer.abort();

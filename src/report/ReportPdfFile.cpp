@@ -1,4 +1,5 @@
 #include "report/ReportPdfFile.h"
+#include "core/OnFailure.h"
 #include "core/Error.h"
 
 #include "data/AtomicFile.h"
@@ -52,11 +53,9 @@ bool ReportPdfFile::write(const QString &path, const QString &source, const QStr
         QPainter painter;
         if (!painter.begin(&writer))
             cannotWrite(path, QStringLiteral("无法开始写入 PDF。"));
-        try {
+        {
+            const OnFailure ended([&] { painter.end(); });
             done = paint(painter, writer);
-        } catch (...) {
-            painter.end();
-            throw;
         }
         painter.end();
     }
