@@ -56,7 +56,7 @@ std::int64_t keyAt(const QString &path, qint64 offset, bool fromEnd)
 using Clock = std::chrono::steady_clock;
 
 // Times `step` alone on a set freshly opened on its first record, once per iteration.
-template <typename Step>
+template<typename Step>
 void onFreshSet(benchmark::State &state, const QString &path, Step step)
 {
     for (auto _ : state) {
@@ -278,11 +278,11 @@ void bareBookmark(benchmark::State &state, bool fromEnd)
     sqlite3 *db = nullptr;
     sqlite3_open_v2(QFile::encodeName(file(state).path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
     sqlite3_stmt *count = nullptr, *counter = nullptr, *row = nullptr;
-    sqlite3_prepare_v2(db, fromEnd ? "SELECT count(*) FROM \"图书记录表\" WHERE rowid > ?1"
-                                   : "SELECT count(*) FROM \"图书记录表\" WHERE rowid < ?1", -1, &count, nullptr);
+    sqlite3_prepare_v2(db, fromEnd ? "SELECT count(*) FROM \"图书记录表\" WHERE rowid > ?1" : "SELECT count(*) FROM \"图书记录表\" WHERE rowid < ?1", -1, &count, nullptr);
     sqlite3_prepare_v2(db, "SELECT \"行数\" FROM \"图书记录表_行数\"", -1, &counter, nullptr);
     sqlite3_prepare_v2(db, "SELECT \"图书号\", \"图书名称\", \"图书封面\", \"作者\", \"出版社\", \"图书定价\", \"图书数量\", "
-                           "\"图书类别\", \"内容简介\" FROM \"图书记录表\" WHERE rowid = ?1", -1, &row, nullptr);
+                           "\"图书类别\", \"内容简介\" FROM \"图书记录表\" WHERE rowid = ?1",
+                       -1, &row, nullptr);
     std::int64_t position = 0;
     for (auto _ : state) {
         sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
@@ -355,8 +355,7 @@ int main(int argc, char **argv)
     benchmark::RegisterBenchmark("MoveNextFromTheStart", MoveNextFromTheStart)->Apply(eachFile)->Unit(us);
     benchmark::RegisterBenchmark("MovePreviousFromTheEnd", MovePreviousFromTheEnd)->Apply(eachFile)->Unit(us);
     using Fn = void (*)(benchmark::State &);
-    for (auto [name, fn] : {std::pair<const char *, Fn>{"MoveLast", MoveLast}, {"BookmarkNearTheStart", BookmarkNearTheStart},
-                            {"BookmarkNearTheEnd", BookmarkNearTheEnd}, {"NewBookAtTheEnd", NewBookAtTheEnd}})
+    for (auto [name, fn] : {std::pair<const char *, Fn>{"MoveLast", MoveLast}, {"BookmarkNearTheStart", BookmarkNearTheStart}, {"BookmarkNearTheEnd", BookmarkNearTheEnd}, {"NewBookAtTheEnd", NewBookAtTheEnd}})
         benchmark::RegisterBenchmark(name, fn)->Apply(eachFile)->Unit(us)->UseManualTime()->Iterations(200);
     benchmark::RegisterBenchmark("BookmarkInTheMiddle", BookmarkInTheMiddle)->Apply(eachFile)->Unit(us)->UseManualTime()->Iterations(10);
     benchmark::RegisterBenchmark("BookmarkOfAWalkedBook", BookmarkOfAWalkedBook)->Apply(eachFile)->Unit(us);

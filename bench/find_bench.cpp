@@ -104,12 +104,9 @@ void apply(benchmark::internal::Benchmark *b)
 // Registered once the files are known, one argument per file.
 void registerAll()
 {
-    for (auto [name, fn] : {std::pair{"FindTitleCommon", &BM_FindTitleCommon}, {"FindTitleOnlyOne", &BM_FindTitleOnlyOne},
-                            {"FindTitleAbsent", &BM_FindTitleAbsent}, {"FindAuthor", &BM_FindAuthor},
-                            {"FindBookNumber", &BM_FindBookNumber}, {"ScanTitleCommon", &BM_ScanTitleCommon}})
+    for (auto [name, fn] : {std::pair{"FindTitleCommon", &BM_FindTitleCommon}, {"FindTitleOnlyOne", &BM_FindTitleOnlyOne}, {"FindTitleAbsent", &BM_FindTitleAbsent}, {"FindAuthor", &BM_FindAuthor}, {"FindBookNumber", &BM_FindBookNumber}, {"ScanTitleCommon", &BM_ScanTitleCommon}})
         benchmark::RegisterBenchmark(name, fn)->Apply(apply)->MinTime(0.5);
-    for (auto [name, fn] : {std::pair{"ScanTitleAbsent", &BM_ScanTitleAbsent}, {"ScanShortAbsent", &BM_ScanShortAbsent},
-                            {"ScanShortAsciiAbsent", &BM_ScanShortAsciiAbsent}, {"BareInstrScan", &BM_BareInstrScan}})
+    for (auto [name, fn] : {std::pair{"ScanTitleAbsent", &BM_ScanTitleAbsent}, {"ScanShortAbsent", &BM_ScanShortAbsent}, {"ScanShortAsciiAbsent", &BM_ScanShortAsciiAbsent}, {"BareInstrScan", &BM_BareInstrScan}})
         benchmark::RegisterBenchmark(name, fn)->Apply(apply)->MinTime(0.5);
 }
 

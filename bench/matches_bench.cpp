@@ -59,9 +59,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: matches_bench BOOKS.db...\n");
         return 2;
     }
-    for (auto [name, fn] : {std::pair{"ListTitleCommon", &BM_ListTitleCommon}, {"ListTitleFew", &BM_ListTitleFew},
-                            {"ListAuthor", &BM_ListAuthor}, {"ListShortCommon", &BM_ListShortCommon},
-                            {"ListShortAbsent", &BM_ListShortAbsent}, {"ListBookNumber", &BM_ListBookNumber}}) {
+    for (auto [name, fn] : {std::pair{"ListTitleCommon", &BM_ListTitleCommon}, {"ListTitleFew", &BM_ListTitleFew}, {"ListAuthor", &BM_ListAuthor}, {"ListShortCommon", &BM_ListShortCommon}, {"ListShortAbsent", &BM_ListShortAbsent}, {"ListBookNumber", &BM_ListBookNumber}}) {
         auto *b = benchmark::RegisterBenchmark(name, fn);
         for (std::size_t i = 0; i < g_files.size(); ++i)
             b->Arg(int(i));

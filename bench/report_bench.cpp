@@ -154,9 +154,9 @@ void BM_ProcessPdf(benchmark::State &state, bool floor)
     for (auto _ : state) {
         // The floor gets the faces our substitution picks for 宋体 and 楷体_GB2312.
         const bench::ProcessRun run = floor
-            ? runProcess({floorBinary, db, out, QStringLiteral("clip"), QStringLiteral("AR PL SungtiL GB"),
-                          QStringLiteral("AR PL KaitiM GB")})
-            : runProcess({ourTool(), QStringLiteral("--pdf"), out, QStringLiteral("--database"), db});
+                                          ? runProcess({floorBinary, db, out, QStringLiteral("clip"), QStringLiteral("AR PL SungtiL GB"),
+                                                        QStringLiteral("AR PL KaitiM GB")})
+                                          : runProcess({ourTool(), QStringLiteral("--pdf"), out, QStringLiteral("--database"), db});
         if (run.status != 0) {
             state.SkipWithError("process failed");
             break;

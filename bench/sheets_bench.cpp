@@ -59,10 +59,10 @@ void BM_ExportCsv(benchmark::State &state, bool floor)
     for (auto _ : state) {
         QFile::remove(out);
         const QStringList command = floor
-            ? QStringList{QStringLiteral("sqlite3"), QStringLiteral("-csv"), QStringLiteral("-header"), db,
-                          QStringLiteral(".output ") + out,
-                          QStringLiteral("SELECT %1 FROM \"图书记录表\" ORDER BY \"记录号\"").arg(columns())}
-            : QStringList{bench::tool("vantrel-export"), QStringLiteral("--database"), db, QStringLiteral("--csv"), out};
+                                        ? QStringList{QStringLiteral("sqlite3"), QStringLiteral("-csv"), QStringLiteral("-header"), db,
+                                                      QStringLiteral(".output ") + out,
+                                                      QStringLiteral("SELECT %1 FROM \"图书记录表\" ORDER BY \"记录号\"").arg(columns())}
+                                        : QStringList{bench::tool("vantrel-export"), QStringLiteral("--database"), db, QStringLiteral("--csv"), out};
         record(state, bench::runProcess(command, dir() + QStringLiteral("/maxrss.txt")));
     }
     QFile::remove(out);
@@ -72,7 +72,9 @@ BENCHMARK_CAPTURE(BM_ExportCsv, floor, true)->Arg(1000)->Arg(1000000)->UseManual
 
 // tool: --append into the same empty book file the floor gets; new: a new book file, its
 // schema made and the file moved into place when complete.
-enum class Import { Tool, New, Floor };
+enum class Import { Tool,
+                    New,
+                    Floor };
 
 void BM_ImportCsv(benchmark::State &state, Import kind)
 {

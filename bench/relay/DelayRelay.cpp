@@ -30,7 +30,8 @@ using Clock = std::chrono::steady_clock;
 } // namespace
 
 DelayRelay::DelayRelay(const QString &serverFolder, int oneWayMicroseconds)
-    : m_server(serverFolder), m_delayUs(oneWayMicroseconds)
+    : m_server(serverFolder),
+      m_delayUs(oneWayMicroseconds)
 {
     const QString base = QDir::tempPath() + QStringLiteral("/vantrel-relay.XXXXXX");
     QByteArray pattern = base.toLocal8Bit();

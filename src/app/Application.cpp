@@ -263,7 +263,8 @@ void Application::restoreFrom(const QString &backup, FormObject *chosenIn)
     const BookBackup::Checked checked = BookBackup::check(backup);
     if (MessageBox::choose(QStringLiteral("用备份中的 %1 本图书替换现在的全部图书吗？替换前会先把现在的图书另做一份备份。")
                                .arg(checked.books),
-                           {QStringLiteral("恢复"), QStringLiteral("取消")}, 1, 1) != 0)
+                           {QStringLiteral("恢复"), QStringLiteral("取消")}, 1, 1)
+        != 0)
         return;
     // Typing on screen is saved first: the restore never drops it unasked.
     for (FormObject *f : {static_cast<FormObject *>(m_form1.get()), static_cast<FormObject *>(m_form2.get())}) {
@@ -278,7 +279,8 @@ void Application::restoreFrom(const QString &backup, FormObject *chosenIn)
     } catch (const Error &e) {
         if (e.number() != ErrorCatalog::BackupNewerBooks
             || MessageBox::choose(e.text().section(QStringLiteral("确实要恢复"), 0, 0) + QStringLiteral("仍要恢复吗？"),
-                                  {QStringLiteral("仍要恢复"), QStringLiteral("取消")}, 1, 1) != 0)
+                                  {QStringLiteral("仍要恢复"), QStringLiteral("取消")}, 1, 1)
+                   != 0)
             throw;
         const WaitCursor waiting;
         restored = BookBackup::restore(backup, location, BackupFolder::defaultDir(), true);

@@ -65,8 +65,9 @@ void BackgroundBackup::start(const QString &location, bool daily)
             warning = failed.arg(QString::fromLocal8Bit(e.what()));
         }
         m_done = true;
-        QMetaObject::invokeMethod(this, [this, made, warning, daily] { emit finished(made, warning, daily); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, made, warning, daily] { emit finished(made, warning, daily); },
+            Qt::QueuedConnection);
     });
 }
 

@@ -57,7 +57,9 @@ QString shown(const QVariant &v)
 } // namespace
 
 ImportDialog::ImportDialog(const QString &file, const QString &database, QWidget *parent)
-    : QDialog(parent), m_file(file), m_database(database)
+    : QDialog(parent),
+      m_file(file),
+      m_database(database)
 {
     setObjectName(text(title.name));
     setWindowTitle(text(title.caption));
@@ -119,7 +121,7 @@ ImportDialog::ImportDialog(const QString &file, const QString &database, QWidget
 
     inspect();
     connect(m_encoding, &QComboBox::currentIndexChanged, this, [this](int index) {
-        m_options.encoding = index == 1 ? std::optional(SheetEncoding::Utf8)
+        m_options.encoding = index == 1   ? std::optional(SheetEncoding::Utf8)
                              : index == 2 ? std::optional(SheetEncoding::Gb18030)
                                           : std::nullopt;
         ErrorReporter::guard([this] { inspect(); });

@@ -37,7 +37,9 @@ QString inSentence(const QString &name)
 } // namespace
 
 CommandLine::CommandLine(const QString &program, const QString &synopsis, const QString &description)
-    : m_program(program), m_synopsis(synopsis), m_description(description)
+    : m_program(program),
+      m_synopsis(synopsis),
+      m_description(description)
 {
     m_parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     addOption(helpOption);

@@ -14,7 +14,9 @@ namespace vantrel {
 // --version, help and errors in Chinese, and the tool's exit codes listed in its help.
 class CommandLine {
 public:
-    enum ExitCode { Success = 0, Failed = 1, UsageError = 2 };
+    enum ExitCode { Success = 0,
+                    Failed = 1,
+                    UsageError = 2 };
 
     // synopsis: what follows the program's name in the usage line.
     CommandLine(const QString &program, const QString &synopsis, const QString &description);

@@ -3,8 +3,10 @@
 namespace vantrel {
 
 Error::Error(int number, const QStringList &args)
-    : std::runtime_error(ErrorCatalog::filled(ErrorCatalog::text(number), args).toStdString()), m_number(number),
-      m_args(args), m_text(ErrorCatalog::filled(ErrorCatalog::text(number), args))
+    : std::runtime_error(ErrorCatalog::filled(ErrorCatalog::text(number), args).toStdString()),
+      m_number(number),
+      m_args(args),
+      m_text(ErrorCatalog::filled(ErrorCatalog::text(number), args))
 {
 }
 

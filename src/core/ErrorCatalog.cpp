@@ -17,6 +17,7 @@ const std::vector<Entry> &entries()
     static const QString columnMissing =
         QStringLiteral("表“%2”中没有列“%1”，它不是本程序的图书表。请把这个数据库移走，再用 vantrel-sampledb "
                        "或 vantrel-import 建立图书数据库。");
+    // clang-format off
     static const std::vector<Entry> all = {
         {InvalidCall, QStringLiteral("程序收到了无效的调用或参数，这一步没有完成。请再试一次；如果总是出现，请把这条消息告诉维护人员。")},
         {OutOfMemory, QStringLiteral("内存不足，这一步没有完成。请关闭一些别的程序后再试。")},
@@ -204,6 +205,7 @@ const std::vector<Entry> &entries()
         {BackupFailed, QStringLiteral("备份没有完成：%1。图书数据没有改动。")},
         {DeletedBookGone, QStringLiteral("修改记录中找不到这本已删除的图书，无法恢复。")},
     };
+    // clang-format on
     return all;
 }
 

@@ -9,6 +9,7 @@ namespace vantrel {
 // handlers compare them. Texts take %1, %2 … for what is wrong (a path, a column, a value).
 class ErrorCatalog {
 public:
+    // clang-format off
     enum Number : int {
         InvalidCall = 5,              // 无效的过程调用或参数
         OutOfMemory = 7,
@@ -119,6 +120,7 @@ public:
         BackupFailed = 4204,          // %1 why
         DeletedBookGone = 4205,
     };
+    // clang-format on
 
     // The message template for a number; unknown numbers get a generic text naming the number.
     static QString text(int number);
@@ -126,7 +128,9 @@ public:
     static QList<int> numbers();
 
     // What a column takes, as ValueRefused's %3 says it; empty for text.
-    enum class Takes { Text, Number, WholeNumber };
+    enum class Takes { Text,
+                       Number,
+                       WholeNumber };
     static QString takes(Takes what, const QString &column);
 
     // A template with %1 … %9 filled in one pass: a value that itself holds "%2" (the user may
@@ -135,7 +139,7 @@ public:
 
     // What of an old desktop-database file could not be read, as SourceDamaged's %2 says it.
     enum class Damage {
-        Cell,            // %1 row, %2 column
+        Cell, // %1 row, %2 column
         Catalog,
         TableDefinition, // %1 table
         PageMap,         // %1 table

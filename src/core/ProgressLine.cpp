@@ -5,7 +5,10 @@
 namespace vantrel {
 
 ProgressLine::ProgressLine(const QString &what, std::FILE *stream, Unit unit)
-    : m_what(what), m_stream(stream), m_terminal(::isatty(::fileno(stream)) == 1), m_unit(unit)
+    : m_what(what),
+      m_stream(stream),
+      m_terminal(::isatty(::fileno(stream)) == 1),
+      m_unit(unit)
 {
 }
 

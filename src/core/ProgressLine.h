@@ -9,7 +9,8 @@ namespace vantrel {
 class ProgressLine {
 public:
     // What done and total count: things (shown as they are) or bytes (shown in MB).
-    enum class Unit { Count, Bytes };
+    enum class Unit { Count,
+                      Bytes };
     // what: the work, such as "正在导出"; shown with done, total and the percentage.
     explicit ProgressLine(const QString &what, std::FILE *stream = stderr, Unit unit = Unit::Count);
     ~ProgressLine(); // ends the line, so the outcome starts on a line of its own

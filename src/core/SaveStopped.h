@@ -9,7 +9,7 @@ namespace vantrel {
 // and text of the failure for callers that ask what stopped them.
 class SaveStopped : public Error {
 public:
-    explicit SaveStopped(const Error &cause) : Error(cause) {}
+    explicit SaveStopped(const Error &cause) : Error(cause) { }
 };
 
 } // namespace vantrel

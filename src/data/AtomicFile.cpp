@@ -124,7 +124,7 @@ void AtomicFile::checkTarget(const QString &target, Existing existing)
 {
     const QFileInfo info(target);
     const QString path = info.absoluteFilePath();
-    struct stat st {};
+    struct stat st { };
     if (::lstat(QFile::encodeName(path).constData(), &st) == 0) {
         if (S_ISLNK(st.st_mode))
             refuse(path, QStringLiteral("这是一个符号链接；为了不改写它所指的文件，不会通过链接写入。请换一个文件名，或先删除这个链接"));
@@ -142,7 +142,8 @@ void AtomicFile::checkTarget(const QString &target, Existing existing)
 }
 
 AtomicFile::AtomicFile(const QString &target, Existing existing)
-    : m_target(QFileInfo(target).absoluteFilePath()), m_existing(existing)
+    : m_target(QFileInfo(target).absoluteFilePath()),
+      m_existing(existing)
 {
     checkTarget(m_target, existing);
     sweepLeftovers();
@@ -156,7 +157,7 @@ AtomicFile::AtomicFile(const QString &target, Existing existing)
 
     // Permissions as a file the user made there, or as the file it replaces.
     mode_t mode = 0666 & ~currentUmask();
-    struct stat st {};
+    struct stat st { };
     if (existing == Existing::Replace && ::stat(QFile::encodeName(m_target).constData(), &st) == 0)
         mode = st.st_mode & 07777;
     ::fchmod(fd, mode);
@@ -210,7 +211,7 @@ void AtomicFile::sweepLeftovers() const
             continue;
         // Locked: a live run is writing it. Free: its run died, unless it was made named and is
         // empty and so new that its run may not hold the lock yet.
-        struct stat st {};
+        struct stat st { };
         const bool named = name.at(prefix.size()) == QLatin1Char('~');
         const bool settled = !named || (::fstat(fd, &st) == 0 && (st.st_size > 0 || ::time(nullptr) - st.st_ctime >= 2));
         if (settled && ::flock(fd, LOCK_EX | LOCK_NB) == 0)

@@ -70,12 +70,14 @@ BackupFolder::Entry BackupFolder::add(const QString &location, const QDateTime &
     if (!QDir().mkpath(m_dir))
         throw Error(ErrorCatalog::BackupFailed, {QStringLiteral("无法建立文件夹“%1”").arg(m_dir)});
     const QDir dir(m_dir);
-    const BookBackup::Made made = BookBackup::make(location, [&](qint64 books) {
-        QString name = nameFor(now, books);
-        for (int n = 2; QFileInfo::exists(dir.filePath(name)); ++n) // two in one second
-            name = QStringLiteral("books-%1-%2-%3.db.zst").arg(now.toString(timeFormat)).arg(n).arg(books);
-        return dir.filePath(name);
-    }, true);
+    const BookBackup::Made made = BookBackup::make(
+        location, [&](qint64 books) {
+            QString name = nameFor(now, books);
+            for (int n = 2; QFileInfo::exists(dir.filePath(name)); ++n) // two in one second
+                name = QStringLiteral("books-%1-%2-%3.db.zst").arg(now.toString(timeFormat)).arg(n).arg(books);
+            return dir.filePath(name);
+        },
+        true);
     const QString final = made.path;
     return {final, now, made.books, made.bytes};
 }

@@ -116,7 +116,8 @@ void snapshot(const QString &location, const QString &path, const WorkFolder &wo
 
 BookBackup::Made BookBackup::make(const QString &location, const QString &target, bool compressed)
 {
-    return make(location, [&](qint64) { return target; }, compressed);
+    return make(
+        location, [&](qint64) { return target; }, compressed);
 }
 
 BookBackup::Made BookBackup::make(const QString &location, const std::function<QString(qint64)> &targetFor, bool compressed)

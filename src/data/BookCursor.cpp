@@ -54,7 +54,9 @@ bool refusedHere(int column, const QString &stored)
 } // namespace
 
 BookCursor::BookCursor(const QString &path, const QString &table, int busyTimeoutMs)
-    : m_table(path, table, busyTimeoutMs), m_keys(m_table.keys()), m_watch(m_table.watchChanges())
+    : m_table(path, table, busyTimeoutMs),
+      m_keys(m_table.keys()),
+      m_watch(m_table.watchChanges())
 {
 }
 
@@ -267,7 +269,6 @@ void BookCursor::dropPending()
     m_afterKey = m_before.afterKey;
     m_values.clear();
 }
-
 
 void BookCursor::save(const std::vector<std::pair<int, QString>> &edits)
 {

@@ -95,7 +95,10 @@ public:
     static QByteArray encodeKey(std::int64_t key);
 
 private:
-    enum class State { None, Current, Gap, New };
+    enum class State { None,
+                       Current,
+                       Gap,
+                       New };
     // Where the set stands, by key: the current record, or a gap. A gap is where a deleted
     // record was (`key` gone), or just after `key` (a pending new record dropped there).
     // For New, where the set stood before the add.

@@ -104,7 +104,8 @@ QString BookHistory::userName()
     return qEnvironmentVariable("USER");
 }
 
-BookHistory::BookHistory(Database &db) : m_db(db), m_kept(isKept(db))
+BookHistory::BookHistory(Database &db) : m_db(db),
+                                         m_kept(isKept(db))
 {
 }
 

@@ -39,7 +39,8 @@ std::int64_t readCount(Statement &st, std::int64_t a, std::int64_t b)
 
 } // namespace
 
-BookKeys::BookKeys(Database &db, const QString &table) : m_db(db), m_table(table) {}
+BookKeys::BookKeys(Database &db, const QString &table) : m_db(db),
+                                                         m_table(table) { }
 
 Statement &BookKeys::prepared(std::optional<Statement> &st, const char *sql, bool toCount)
 {

@@ -69,12 +69,12 @@ BookMatches::Outcome BookMatches::list(Database &db, const QString &field, const
     if (search.indexed(field, text)) {
         // One more than the cap, so a capped list knows it is one.
         Statement st = number
-            ? db.prepare(QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4 = ?1 ORDER BY %1 LIMIT ?2")
-                             .arg(key, selectList(QString()), table, column))
-            : db.prepare(QStringLiteral("SELECT b.%1, %2 FROM %3 AS m JOIN %4 AS b ON b.%1 = m.rowid "
-                                        "WHERE m.%5 MATCH ?1 ORDER BY b.%1 LIMIT ?2")
-                             .arg(key, selectList(QStringLiteral("b.")),
-                                  Database::quoteIdentifier(QStringLiteral("图书记录表_检索")), table, column));
+                           ? db.prepare(QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4 = ?1 ORDER BY %1 LIMIT ?2")
+                                            .arg(key, selectList(QString()), table, column))
+                           : db.prepare(QStringLiteral("SELECT b.%1, %2 FROM %3 AS m JOIN %4 AS b ON b.%1 = m.rowid "
+                                                       "WHERE m.%5 MATCH ?1 ORDER BY b.%1 LIMIT ?2")
+                                            .arg(key, selectList(QStringLiteral("b.")),
+                                                 Database::quoteIdentifier(QStringLiteral("图书记录表_检索")), table, column));
         QString phrase = text;
         phrase.replace(QLatin1Char('"'), QStringLiteral("\"\""));
         st.bind(1, number ? text : QLatin1Char('"') + phrase + QLatin1Char('"')).bind(2, qint64(cap + 1));

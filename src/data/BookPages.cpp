@@ -45,7 +45,8 @@ qint64 BookPages::forEachRow(Database &db, const std::function<bool(const Statem
 
 qint64 BookPages::forEach(Database &db, const std::function<bool(const QVariantList &)> &row, Decimals decimals)
 {
-    return forEachKeyed(db, [&](qint64, const QVariantList &values) { return row(values); }, decimals);
+    return forEachKeyed(
+        db, [&](qint64, const QVariantList &values) { return row(values); }, decimals);
 }
 
 qint64 BookPages::forEachKeyed(Database &db, const std::function<bool(qint64, const QVariantList &)> &row,

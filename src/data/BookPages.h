@@ -14,7 +14,8 @@ class BookPages {
 public:
     // How a server's exact decimal comes: as the windows show it (45.5), or as the server
     // stores it (45.50), for a file that is to hold every value as stored.
-    enum class Decimals { AsShown, AsStored };
+    enum class Decimals { AsShown,
+                          AsStored };
 
     // `row` gets the nine values of each book in BookSchema::columns() order, as the engine
     // gives them (Statement::value); it returns false to stop. Returns the books passed on.

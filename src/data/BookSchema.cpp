@@ -26,9 +26,15 @@ QString BookSchema::text(const QVariant &value)
 const QStringList &BookSchema::columns()
 {
     static const QStringList names = {
-        QStringLiteral("图书号"),   QStringLiteral("图书名称"), QStringLiteral("图书封面"),
-        QStringLiteral("作者"),     QStringLiteral("出版社"),   QStringLiteral("图书定价"),
-        QStringLiteral("图书数量"), QStringLiteral("图书类别"), QStringLiteral("内容简介"),
+        QStringLiteral("图书号"),
+        QStringLiteral("图书名称"),
+        QStringLiteral("图书封面"),
+        QStringLiteral("作者"),
+        QStringLiteral("出版社"),
+        QStringLiteral("图书定价"),
+        QStringLiteral("图书数量"),
+        QStringLiteral("图书类别"),
+        QStringLiteral("内容简介"),
     };
     return names;
 }
@@ -51,8 +57,11 @@ void BookSchema::requireTable(Database &db)
 int BookSchema::entryLimit(const QString &column)
 {
     static const QHash<QString, int> limits = {
-        {QStringLiteral("图书名称"), 30}, {QStringLiteral("图书封面"), 20}, {QStringLiteral("作者"), 8},
-        {QStringLiteral("出版社"), 14},   {QStringLiteral("图书类别"), 8},
+        {QStringLiteral("图书名称"), 30},
+        {QStringLiteral("图书封面"), 20},
+        {QStringLiteral("作者"), 8},
+        {QStringLiteral("出版社"), 14},
+        {QStringLiteral("图书类别"), 8},
     };
     return limits.value(column, 0);
 }
@@ -69,9 +78,9 @@ int BookSchema::characters(const QString &text)
 Error BookSchema::refusal(int column, const QString &typed)
 {
     const QString &name = columns().at(column);
-    const ErrorCatalog::Takes takes = name == QStringLiteral("图书定价") ? ErrorCatalog::Takes::Number
-        : name == QStringLiteral("图书数量")                         ? ErrorCatalog::Takes::WholeNumber
-                                                                     : ErrorCatalog::Takes::Text;
+    const ErrorCatalog::Takes takes = name == QStringLiteral("图书定价")   ? ErrorCatalog::Takes::Number
+                                      : name == QStringLiteral("图书数量") ? ErrorCatalog::Takes::WholeNumber
+                                                                           : ErrorCatalog::Takes::Text;
     return Error(ErrorCatalog::ValueRefused,
                  {name, ErrorCatalog::shortened(typed), ErrorCatalog::takes(takes, name)});
 }

@@ -39,7 +39,8 @@ public:
     // Creates the table (its index, its row counter and its change history) in an empty database. Only the tools call this.
     // Counter::Later leaves out the row counter where the engine counts a bulk load better
     // afterwards (a server): addCounter makes it once the load is in, in the same transaction.
-    enum class Counter { Now, Later };
+    enum class Counter { Now,
+                         Later };
     static void create(Database &db, Counter counter = Counter::Now);
     static void addCounter(Database &db);
     // The find box's index on 图书名称, 作者 and 出版社 (create() makes it with the table), and

@@ -21,7 +21,7 @@ QString phrase(const QString &text)
 
 } // namespace
 
-BookSearch::BookSearch(Database &db) : m_db(db) {}
+BookSearch::BookSearch(Database &db) : m_db(db) { }
 
 const QStringList &BookSearch::fields()
 {
@@ -62,9 +62,9 @@ std::optional<std::int64_t> BookSearch::step(const QString &field, const QString
                               .arg(key);
     if (indexed(field, text)) {
         const QString sql = number
-            ? QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?3 AND %4").arg(key, table, column, range)
-            : QStringLiteral("SELECT rowid FROM %1 WHERE %2 MATCH ?3 AND %3")
-                  .arg(Database::quoteIdentifier(QStringLiteral("图书记录表_检索")), column, range);
+                                ? QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?3 AND %4").arg(key, table, column, range)
+                                : QStringLiteral("SELECT rowid FROM %1 WHERE %2 MATCH ?3 AND %3")
+                                      .arg(Database::quoteIdentifier(QStringLiteral("图书记录表_检索")), column, range);
         Statement st = m_db.prepare(sql);
         st.bind(1, qint64(from)).bind(2, qint64(limit)).bind(3, number ? text : phrase(text));
         if (st.step())

@@ -16,7 +16,8 @@ class Database;
 // The search wraps around: after the last key it goes on from the first.
 class BookSearch {
 public:
-    enum class Direction { Forward, Backward };
+    enum class Direction { Forward,
+                           Backward };
     struct Result {
         std::optional<std::int64_t> key; // the found book; none when nothing matches (or cancelled)
         bool wrapped = false;            // found only after going round past the end

@@ -2,8 +2,6 @@
 #include "data/BookSchema.h"
 #include "core/Error.h"
 
-
-
 namespace vantrel {
 
 namespace {
@@ -44,7 +42,9 @@ QString BookTable::key() const
 }
 
 BookTable::BookTable(const QString &path, const QString &table, int busyTimeoutMs)
-    : m_db(openChecked(path, table, busyTimeoutMs)), m_history(*m_db), m_table(table),
+    : m_db(openChecked(path, table, busyTimeoutMs)),
+      m_history(*m_db),
+      m_table(table),
       m_keys(*m_db, table),
       m_read(m_db->prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?1").arg(selectList(), Database::quoteIdentifier(table), key()))),
       m_insert(m_db->prepare(QStringLiteral("INSERT INTO %1 DEFAULT VALUES RETURNING %2").arg(Database::quoteIdentifier(table), key()))),

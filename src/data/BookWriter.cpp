@@ -47,7 +47,10 @@ Statement BookWriter::prepared(Database &db, Table table)
 }
 
 BookWriter::BookWriter(Database &db, Table table)
-    : m_db(db), m_transaction(db), m_insert(prepared(db, table)), m_before(BookSchema::rowCount(db)),
+    : m_db(db),
+      m_transaction(db),
+      m_insert(prepared(db, table)),
+      m_before(BookSchema::rowCount(db)),
       m_counterLater(table == Table::Create && db.sql().schema.counterAfterBulkLoad)
 {
     // A bulk load records one line, not one per book and field: the triggers come back at commit.
@@ -99,7 +102,7 @@ Error BookWriter::refusedRow(const QVariantList &values, qint64 ordinal) const
     if (column < 0)
         return Error(ErrorCatalog::ServerRefusedBook, {m_db.path(), book});
     return Error(ErrorCatalog::ServerRefusedValue, {m_db.path(), BookSchema::columns().at(column),
-                                                     ErrorCatalog::shortened(BookSchema::text(values[column])), book});
+                                                    ErrorCatalog::shortened(BookSchema::text(values[column])), book});
 }
 
 void BookWriter::insert(qint64 key, const QVariantList &values)

@@ -14,7 +14,8 @@ public:
     // Sets up a newly created, empty database file (or a server's database) as a book database.
     static void createSchema(Database &db);
 
-    enum class Table { Exists, Create };
+    enum class Table { Exists,
+                       Create };
     // Begins the transaction and prepares the insert; with Table::Create the table is made
     // inside that same transaction, so a failure leaves the database (a server's) as it was.
     explicit BookWriter(Database &db, Table table = Table::Exists);

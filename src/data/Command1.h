@@ -48,7 +48,7 @@ public:
 
     private:
         friend class Command1;
-        explicit Rows(Statement statement) : m_statement(std::move(statement)) {}
+        explicit Rows(Statement statement) : m_statement(std::move(statement)) { }
         Statement m_statement;
     };
     Rows rsCommand1(const QStringList &fields = {});
@@ -57,7 +57,6 @@ public:
     // the named fields. Finds the first row from the nearest position seen before, so paging on,
     // back, to the last page or straight to page 1 costs about one page's read.
     QList<QStringList> fetch(qint64 position, int count, const QStringList &fields);
-
 
 private:
     Database &db() const;

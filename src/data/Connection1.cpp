@@ -6,7 +6,8 @@
 namespace vantrel {
 
 Connection1::Connection1(const QString &connectionString)
-    : m_text(connectionString), m_settings(ConnectionString::parse(connectionString))
+    : m_text(connectionString),
+      m_settings(ConnectionString::parse(connectionString))
 {
 }
 
@@ -16,7 +17,7 @@ bool Connection1::persistSecurityInfo() const
 {
     const QString value = m_settings.value(QStringLiteral("Persist Security Info")).trimmed();
     return value.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0
-        || value.compare(QLatin1String("Yes"), Qt::CaseInsensitive) == 0;
+           || value.compare(QLatin1String("Yes"), Qt::CaseInsensitive) == 0;
 }
 
 QString Connection1::filePath() const

@@ -5,7 +5,8 @@
 namespace vantrel {
 
 Database::Database(const QString &path, Engine engine)
-    : m_path(path), m_sql(SqlDialect::of(engine))
+    : m_path(path),
+      m_sql(SqlDialect::of(engine))
 {
 }
 
@@ -78,7 +79,8 @@ QStringList Database::columnsOf(const QString &table)
 // ---- Transaction ----
 
 Database::Transaction::Transaction(Database &db, Kind kind)
-    : m_db(db), m_kind(kind)
+    : m_db(db),
+      m_kind(kind)
 {
     m_db.begin(kind);
 }

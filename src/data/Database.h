@@ -56,7 +56,7 @@ public:
     virtual bool connectionLost() const { return false; }
     // Bounds every later statement: the server cancels one running longer, and one that gets
     // no answer at all (a dead network, a stopped server) is given up a little later.
-    virtual void limitStatementTime(int) {}
+    virtual void limitStatementTime(int) { }
 
     // True when a writing statement run now commits by itself (a server with no transaction
     // open), so a save can be one round trip.

@@ -31,7 +31,7 @@ std::size_t Keyset::Run::chunk() const
     return std::clamp(keys.size(), firstChunk, maxChunk);
 }
 
-Keyset::Keyset(BookKeys &keys) : m_source(keys) {}
+Keyset::Keyset(BookKeys &keys) : m_source(keys) { }
 
 Keyset::Runs::iterator Keyset::firstRunAfter(std::int64_t key)
 {
@@ -171,7 +171,8 @@ void Keyset::readEnd()
             m_atStart = true;
         if (!read.empty())
             m_runs.push_back(Run{whole ? 0 : std::max<std::int64_t>(0, count - std::int64_t(read.size())),
-                                 {read.rbegin(), read.rend()}, {}});
+                                 {read.rbegin(), read.rend()},
+                                 {}});
         return;
     }
     const auto last = std::prev(m_runs.end());
@@ -287,7 +288,7 @@ bool Keyset::locate(std::int64_t key)
     // Both ends are cheap to read, and a key near one of them is then counted from it; a key
     // a few rows past the last stretch read is counted from there, with no need of the end.
     const bool justPastLast = !m_runs.empty() && !m_atEnd && key > m_runs.back().keys.back()
-        && double(key) - double(m_runs.back().keys.back()) <= double(nearEnough);
+                              && double(key) - double(m_runs.back().keys.back()) <= double(nearEnough);
     if (justPastLast) {
         const auto last = std::prev(m_runs.end());
         const std::int64_t between = m_source.countBetween(last->keys.back(), key);

@@ -55,9 +55,9 @@ public:
 
 private:
     struct Run {
-        std::int64_t start = 0;           // position of keys.front()
-        std::deque<std::int64_t> keys;    // ascending, neighbours in the table when read
-        std::vector<std::int64_t> gone;   // members removed since: kept so the run stays whole
+        std::int64_t start = 0;         // position of keys.front()
+        std::deque<std::int64_t> keys;  // ascending, neighbours in the table when read
+        std::vector<std::int64_t> gone; // members removed since: kept so the run stays whole
         std::int64_t live() const { return std::int64_t(keys.size() - gone.size()); }
         std::int64_t end() const { return start + live(); }
         bool isGone(std::int64_t key) const;
@@ -66,9 +66,9 @@ private:
     };
     using Runs = std::vector<Run>;
 
-    Runs::iterator runCovering(std::int64_t key);              // first <= key <= last
+    Runs::iterator runCovering(std::int64_t key); // first <= key <= last
     Runs::const_iterator runCovering(std::int64_t key) const;
-    Runs::iterator firstRunAfter(std::int64_t key);            // first run with first > key
+    Runs::iterator firstRunAfter(std::int64_t key); // first run with first > key
     void shiftFrom(Runs::iterator from, std::int64_t delta);
     // Keeps positions rising from `at` onward after `at`'s start or size changed.
     void keepOrder(Runs::iterator at);

@@ -13,7 +13,8 @@ const char channel[] = "vantrel_books";
 
 } // namespace
 
-PgChangeWatch::PgChangeWatch(PgDatabase &db) : m_conn(db.handle()), m_server(db.path())
+PgChangeWatch::PgChangeWatch(PgDatabase &db) : m_conn(db.handle()),
+                                               m_server(db.path())
 {
     // The listening is part of the session: a reconnected session makes a new watch.
     const PgResult result = db.awaitResult(PQsendQuery(m_conn, "LISTEN vantrel_books; SELECT current_schema()"));

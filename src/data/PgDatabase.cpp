@@ -142,7 +142,8 @@ PgDatabase::PgDatabase(const QString &connection, OpenMode mode, int busyTimeout
         throw Error(ErrorCatalog::ServerUnreachable, {connection});
     }
     // The server's notices (a cascade, an existing transaction) are English chatter on stderr.
-    PQsetNoticeProcessor(handle(), [](void *, const char *) {}, nullptr);
+    PQsetNoticeProcessor(
+        handle(), [](void *, const char *) {}, nullptr);
     m_readOnly = mode == OpenMode::ReadOnly;
     setBusyTimeout(busyTimeoutMs);
 }
@@ -235,18 +236,18 @@ PgResult PgDatabase::pipeline(const std::vector<Query> &queries, std::size_t kee
         switch (q.kind) {
         case Query::Kind::Text:
             sent = sent
-                && PQsendQueryParams(handle(), q.sql, int(q.values.size()), nullptr, q.values.data(), q.lengths.data(),
-                                     q.formats.data(), 0)
-                       == 1;
+                   && PQsendQueryParams(handle(), q.sql, int(q.values.size()), nullptr, q.values.data(), q.lengths.data(),
+                                        q.formats.data(), 0)
+                          == 1;
             break;
         case Query::Kind::Prepare:
             sent = sent && PQsendPrepare(handle(), q.name, q.sql, 0, nullptr) == 1;
             break;
         case Query::Kind::Named:
             sent = sent
-                && PQsendQueryPrepared(handle(), q.name, int(q.values.size()), q.values.data(), q.lengths.data(),
-                                       q.formats.data(), 0)
-                       == 1;
+                   && PQsendQueryPrepared(handle(), q.name, int(q.values.size()), q.values.data(), q.lengths.data(),
+                                          q.formats.data(), 0)
+                          == 1;
             break;
         }
     }

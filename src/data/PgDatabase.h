@@ -89,6 +89,7 @@ public:
     const QByteArray &lastState() const { return m_lastState; }
 
     pg_conn *handle() const { return m_conn.get(); }
+
 protected:
     void begin(Transaction::Kind kind) override;
     void commit(Transaction::Kind kind) override;
@@ -104,7 +105,9 @@ private:
         std::vector<const char *> values;
         std::vector<int> lengths;
         std::vector<int> formats;
-        enum class Kind { Text, Prepare, Named } kind = Kind::Text;
+        enum class Kind { Text,
+                          Prepare,
+                          Named } kind = Kind::Text;
         const char *name = nullptr;
     };
     // Sends the queries in one pipeline and one sync; throws the first failure, else returns

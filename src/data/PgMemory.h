@@ -7,7 +7,7 @@ namespace vantrel {
 struct PgMemoryFree {
     void operator()(void *memory) const noexcept;
 };
-template <class T>
+template<class T>
 using PgMemory = std::unique_ptr<T, PgMemoryFree>;
 
 } // namespace vantrel

@@ -29,11 +29,11 @@ void *PqLibrary::symbol(const char *name)
 } // namespace vantrel
 
 // Each forwards to libpq's own function, found on its first call.
-#define VANTREL_PQ(ret, name, params, args)                                                          \
-    extern "C" ret name params                                                                       \
-    {                                                                                                \
+#define VANTREL_PQ(ret, name, params, args)                                                              \
+    extern "C" ret name params                                                                           \
+    {                                                                                                    \
         static const auto real = reinterpret_cast<decltype(&::name)>(vantrel::PqLibrary::symbol(#name)); \
-        return real args;                                                                            \
+        return real args;                                                                                \
     }
 
 VANTREL_PQ(PGconn *, PQconnectdb, (const char *conninfo), (conninfo))

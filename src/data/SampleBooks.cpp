@@ -37,7 +37,7 @@ quint64 mix(quint64 x)
 
 class Draw {
 public:
-    explicit Draw(qint64 n) : m_state(quint64(n) * 0x2545F4914F6CDD1Dull) {}
+    explicit Draw(qint64 n) : m_state(quint64(n) * 0x2545F4914F6CDD1Dull) { }
     quint64 next() { return m_state = mix(m_state); }
     int below(int n) { return int(next() % quint64(n)); }
     const char *pick(const std::vector<const char *> &from) { return from[std::size_t(below(int(from.size())))]; }

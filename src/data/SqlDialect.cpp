@@ -60,7 +60,8 @@ SqlDialect::History sqliteHistory()
             "原值",
             "新值",
             "恢复自" INTEGER
-        );)sql") + historyIndexes;
+        );)sql")
+              + historyIndexes;
     // A rowid, not 记录号: a file made elsewhere may have no such column.
     h.triggers = QStringLiteral(R"sql(
         CREATE TRIGGER "图书修改记录_新增" AFTER INSERT ON "图书记录表"
@@ -83,9 +84,9 @@ SqlDialect::History sqliteHistory()
                           allNull(QStringLiteral("new.")),
                           columnRows([](const QString &c) {
                               return QStringLiteral("SELECT '%1' AS c, old.%2 AS o, new.%2 AS v").arg(c, q(c));
-                          }, QStringLiteral(" UNION ALL ")),
-                          columnRows([](const QString &c) { return QStringLiteral("SELECT '%1' AS c, old.%2 AS o").arg(c, q(c)); },
-                                     QStringLiteral(" UNION ALL ")));
+                          },
+                                     QStringLiteral(" UNION ALL ")),
+                          columnRows([](const QString &c) { return QStringLiteral("SELECT '%1' AS c, old.%2 AS o").arg(c, q(c)); }, QStringLiteral(" UNION ALL ")));
     h.dropTriggers = QStringLiteral(R"sql(DROP TRIGGER IF EXISTS "图书修改记录_新增"; DROP TRIGGER IF EXISTS "图书修改记录_修改";
                                           DROP TRIGGER IF EXISTS "图书修改记录_删除")sql");
     h.triggersKept = QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE type = 'trigger' AND tbl_name = ?1 "
@@ -114,7 +115,8 @@ SqlDialect::History serverHistory()
             "原值"   text,
             "新值"   text,
             "恢复自" bigint
-        );)sql") + historyIndexes;
+        );)sql")
+              + historyIndexes;
     h.triggers = QStringLiteral(R"sql(
         CREATE OR REPLACE FUNCTION "图书修改记录_记下"() RETURNS trigger LANGUAGE plpgsql AS $$
         BEGIN
@@ -143,9 +145,9 @@ SqlDialect::History serverHistory()
                           allNull(QStringLiteral("new."), QStringLiteral("::text")),
                           columnRows([](const QString &c) {
                               return QStringLiteral("('%1', old.%2::text, new.%2::text)").arg(c, q(c));
-                          }, QStringLiteral(", ")),
-                          columnRows([](const QString &c) { return QStringLiteral("('%1', old.%2::text)").arg(c, q(c)); },
-                                     QStringLiteral(", ")));
+                          },
+                                     QStringLiteral(", ")),
+                          columnRows([](const QString &c) { return QStringLiteral("('%1', old.%2::text)").arg(c, q(c)); }, QStringLiteral(", ")));
     h.dropTriggers = QStringLiteral(R"sql(DROP TRIGGER IF EXISTS "图书修改记录_记下" ON "图书记录表")sql");
     h.triggersKept = QStringLiteral("SELECT count(*) FROM pg_trigger WHERE tgrelid = to_regclass(quote_ident(?1)) "
                                     "AND tgname = '图书修改记录_记下'");
@@ -351,8 +353,8 @@ bool SqlDialect::foldingMatters(const QString &text) const
     return std::any_of(points.begin(), points.end(), [](uint c) {
         const QChar::Category category = QChar::category(char32_t(c));
         return QChar::toLower(char32_t(c)) != c || QChar::toUpper(char32_t(c)) != c
-            || QChar::toTitleCase(char32_t(c)) != c || category == QChar::Letter_Lowercase
-            || category == QChar::Letter_Uppercase || category == QChar::Letter_Titlecase;
+               || QChar::toTitleCase(char32_t(c)) != c || category == QChar::Letter_Lowercase
+               || category == QChar::Letter_Uppercase || category == QChar::Letter_Titlecase;
     });
 }
 

@@ -3,20 +3,21 @@
 
 namespace vantrel {
 
-enum class Engine { Sqlite, Postgres };
+enum class Engine { Sqlite,
+                    Postgres };
 
 // Where the two engines' SQL differs, side by side. Everything else is written once, with
 // ?N parameters, and runs on both.
 struct SqlDialect {
     Engine engine;
-    QString key;           // the book table's row key, ascending in insertion order, never reused
-    QString keyToCount;    // the key as a count's condition names it, so the cheapest index is walked
-    QString same;          // null-safe equality between a column and a parameter
-    QString hasTable;      // ?1 table name; yields a row when it is a table
-    QString columnsOf;     // ?1 table name; the user's columns in order, the key not among them
-    QString countersKept;  // ?1 table, ?2 ?3 trigger names, ?4 the counter's table; how many of the two exist beside it
-    QString holdsText;     // %1 a column, ?3 a text: the column holds the text, ASCII in either case
-    QString holdsExactly;  // the same test without folding, for a text folding cannot change
+    QString key;          // the book table's row key, ascending in insertion order, never reused
+    QString keyToCount;   // the key as a count's condition names it, so the cheapest index is walked
+    QString same;         // null-safe equality between a column and a parameter
+    QString hasTable;     // ?1 table name; yields a row when it is a table
+    QString columnsOf;    // ?1 table name; the user's columns in order, the key not among them
+    QString countersKept; // ?1 table, ?2 ?3 trigger names, ?4 the counter's table; how many of the two exist beside it
+    QString holdsText;    // %1 a column, ?3 a text: the column holds the text, ASCII in either case
+    QString holdsExactly; // the same test without folding, for a text folding cannot change
     // A number column's value comes as the exact decimal the engine stores (a server's numeric:
     // 45.50 stays 45.50), not as a binary number to be shown in its shortest form.
     bool exactDecimals = false;
@@ -35,26 +36,26 @@ struct SqlDialect {
     // The book table as this engine makes it; BookSchema::create runs the parts from `table` on.
     // A part the engine does without is empty.
     struct Schema {
-        QString newDatabase;     // once, on a database just made, before the schema (not in a transaction)
-        QString table;           // the table with its key and rules, and the index on 图书号
-        QString counter;         // the row counter and the triggers that keep it
-        QString changeNotice;    // what tells listening connections of a change (others poll)
-        QString searchIndex;     // the find box's index and its triggers (a server scans instead)
-        QString searchIndexKept; // ?1 table, ?2 ?3 ?4 the index's triggers: yields how many exist
+        QString newDatabase;               // once, on a database just made, before the schema (not in a transaction)
+        QString table;                     // the table with its key and rules, and the index on 图书号
+        QString counter;                   // the row counter and the triggers that keep it
+        QString changeNotice;              // what tells listening connections of a change (others poll)
+        QString searchIndex;               // the find box's index and its triggers (a server scans instead)
+        QString searchIndexKept;           // ?1 table, ?2 ?3 ?4 the index's triggers: yields how many exist
         bool counterAfterBulkLoad = false; // a bulk load adds its rows first and the counter after
     };
     Schema schema;
 
     // The change history 图书修改记录 as this engine keeps it (BookHistory runs these).
     struct History {
-        QString table;        // the table and its indexes
-        QString triggers;     // what fills it, in each change's own transaction
+        QString table;    // the table and its indexes
+        QString triggers; // what fills it, in each change's own transaction
         QString dropTriggers;
-        QString triggersKept; // ?1 the book table; yields how many of the triggers exist
-        int triggerCount = 0; // that many when whole
-        QString passOver;     // inside a bulk load's transaction: its rows go unrecorded
-        QString recordAgain;  // and from here on they are recorded again
-        QString bulkLine;     // ?1 the line, ?2 the user (used when signsUser)
+        QString triggersKept;      // ?1 the book table; yields how many of the triggers exist
+        int triggerCount = 0;      // that many when whole
+        QString passOver;          // inside a bulk load's transaction: its rows go unrecorded
+        QString recordAgain;       // and from here on they are recorded again
+        QString bulkLine;          // ?1 the line, ?2 the user (used when signsUser)
         bool signsUser = false;    // the trigger names no user: Vantrel signs its own rows
         bool valuesAsText = false; // 原值 and 新值 hold text, else each value as stored
     };

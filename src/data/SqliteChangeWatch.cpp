@@ -3,7 +3,8 @@
 namespace vantrel {
 
 SqliteChangeWatch::SqliteChangeWatch(Database &db)
-    : m_version(db.prepare(QStringLiteral("PRAGMA data_version"))), m_last(version())
+    : m_version(db.prepare(QStringLiteral("PRAGMA data_version"))),
+      m_last(version())
 {
 }
 

@@ -38,7 +38,7 @@ bool isJetHeader(const QByteArray &head)
 
 SqliteDatabase::FileId SqliteDatabase::fileIdOf(const QString &path)
 {
-    struct stat st {};
+    struct stat st { };
     if (::stat(QFile::encodeName(path).constData(), &st) != 0)
         return {};
     return {quint64(st.st_dev), quint64(st.st_ino), true};
@@ -46,7 +46,7 @@ SqliteDatabase::FileId SqliteDatabase::fileIdOf(const QString &path)
 
 void SqliteDatabase::checkAtPath(const QString &path)
 {
-    struct stat st {};
+    struct stat st { };
     if (::stat(QFile::encodeName(path).constData(), &st) == 0) {
         if (S_ISDIR(st.st_mode))
             throw Error(ErrorCatalog::IsAFolder, {path});
@@ -183,7 +183,7 @@ bool SqliteDatabase::stillAtPath() const
     int moved = 0;
     const FileId now = fileIdOf(path());
     const bool here = !(sqlite3_file_control(handle(), "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved)
-        && now.valid && now.device == m_id.device && now.inode == m_id.inode;
+                      && now.valid && now.device == m_id.device && now.inode == m_id.inode;
     // Whatever now stands at the path would take this file's pages in the log as its own.
     if (!here)
         foldIfPending();
@@ -314,7 +314,7 @@ bool SqliteDatabase::isReadOnly(const QString &path)
     const QString real = file.canonicalFilePath();
     const QFileInfo folder(QFileInfo(real.isEmpty() ? path : real).absolutePath());
     return !file.isWritable() || !(file.permissions() & writeBits) || !folder.isWritable()
-        || !(folder.permissions() & writeBits);
+           || !(folder.permissions() & writeBits);
 }
 
 void SqliteDatabase::raise(int resultCode) const

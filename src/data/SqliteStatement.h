@@ -9,7 +9,8 @@ class SqliteDatabase;
 
 class SqliteStatement : public Statement::Backend {
 public:
-    SqliteStatement(SqliteDatabase &db, sqlite3_stmt *stmt) : m_db(db), m_stmt(stmt) {}
+    SqliteStatement(SqliteDatabase &db, sqlite3_stmt *stmt) : m_db(db),
+                                                              m_stmt(stmt) { }
     ~SqliteStatement() override;
 
     void bindNull(int index) override;

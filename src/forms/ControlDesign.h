@@ -11,8 +11,12 @@ namespace vantrel {
 // colours 0x00BBGGRR, fonts as face/size/weight. Unset colours and fonts keep the runtime's
 // defaults. A window's design is a table of these; FormBuilder makes the widgets from it.
 struct ControlDesign {
-    enum class Kind { Label, TextBox, Button, Shape };
-    enum class ScrollBars { None, Vertical };
+    enum class Kind { Label,
+                      TextBox,
+                      Button,
+                      Shape };
+    enum class ScrollBars { None,
+                            Vertical };
 
     Kind kind = Kind::Label;
     QString name{};
@@ -25,9 +29,9 @@ struct ControlDesign {
     std::optional<std::uint32_t> backColor{};
     std::optional<std::uint32_t> foreColor{};
     std::optional<FontDesign> font{};
-    int tabIndex = -1; // -1: none (shapes)
-    QString dataField{};  // bound column of a text box
-    int maxLength = 0;  // single-line text boxes: most characters the user can enter; 0 = no limit
+    int tabIndex = -1;   // -1: none (shapes)
+    QString dataField{}; // bound column of a text box
+    int maxLength = 0;   // single-line text boxes: most characters the user can enter; 0 = no limit
     bool multiLine = false;
     ScrollBars scrollBars = ScrollBars::None;
     // Shapes: the outline. The interior is transparent, so a shape's backColor never shows.

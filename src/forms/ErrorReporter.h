@@ -22,7 +22,7 @@ public:
     // Connects a signal (a button's clicked, an action's triggered, a timer's timeout …) to a
     // handler that runs inside guard(): a member of receiver taking no arguments, or a callable
     // taking the signal's arguments or none.
-    template <typename Sender, typename Signal, typename Receiver, typename Handler>
+    template<typename Sender, typename Signal, typename Receiver, typename Handler>
     static QMetaObject::Connection connect(const Sender *sender, Signal signal, Receiver *receiver, Handler handler)
     {
         return QObject::connect(sender, signal, receiver, [receiver, handler](const auto &...args) mutable {

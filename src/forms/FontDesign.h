@@ -15,7 +15,8 @@ struct FontDesign {
     // Where a font is drawn. Screen and paper take different installed faces for the same design
     // face: the faces that read best on screen do not all survive PDF embedding (their text
     // layer comes out as radicals and loses digits), so paper keeps faces that embed cleanly.
-    enum class Medium { Screen, Paper };
+    enum class Medium { Screen,
+                        Paper };
 
     QFont toQFont(Medium medium = Medium::Screen) const;
 

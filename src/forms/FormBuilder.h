@@ -15,13 +15,13 @@ namespace vantrel {
 // labelled (buddy and accessible name) by the caption beside it.
 class FormBuilder {
 public:
-    explicit FormBuilder(QWidget *client) : m_client(client) {}
+    explicit FormBuilder(QWidget *client) : m_client(client) { }
 
     void build(std::span<const ControlDesign> design);
 
     // A control by its design name, and index for an element of a control array.
     QWidget *control(const QString &name, int index = -1) const;
-    template <class T>
+    template<class T>
     T *control(const QString &name, int index = -1) const
     {
         return qobject_cast<T *>(control(name, index));

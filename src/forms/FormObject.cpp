@@ -10,7 +10,8 @@
 namespace vantrel {
 
 FormObject::FormObject(const QString &name, QObject *parent)
-    : QObject(parent), m_name(name)
+    : QObject(parent),
+      m_name(name)
 {
 }
 

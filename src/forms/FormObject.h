@@ -34,20 +34,20 @@ public:
     FormWindow *window() const { return m_window; }
 
 signals:
-    void loaded(vantrel::FormObject *form);   // the window exists; the menu bar is added here
+    void loaded(vantrel::FormObject *form); // the window exists; the menu bar is added here
     void unloaded(vantrel::FormObject *form);
 
 protected:
     // Runs before the window is built; a failure here leaves no window behind.
-    virtual void beforeLoad() {}
+    virtual void beforeLoad() { }
     // Builds the window and its controls from the design; a failure part-way leaves nothing.
     virtual std::unique_ptr<FormWindow> createWindow() = 0;
     // Called once the window is complete (for example: open the record navigator).
-    virtual void windowLoaded() {}
+    virtual void windowLoaded() { }
     // Called each time show() has made the window visible (for example: put the focus).
-    virtual void windowShown() {}
+    virtual void windowShown() { }
     // Called before the window goes (for example: the navigator saves pending edits and closes).
-    virtual void windowUnloading() {}
+    virtual void windowUnloading() { }
 
     virtual QSize clientSizeTwips() const = 0;
     // Where the window opens; none lets the window system place it.

@@ -21,7 +21,7 @@ void dropLoneSurrogates(QString &s, int &pos)
     clean.reserve(s.size());
     int newPos = pos;
     for (qsizetype i = 0; i < s.size(); ++i) {
-        const bool paired = s[i].isHighSurrogate() ? i + 1 < s.size() && s[i + 1].isLowSurrogate()
+        const bool paired = s[i].isHighSurrogate()  ? i + 1 < s.size() && s[i + 1].isLowSurrogate()
                             : s[i].isLowSurrogate() ? i > 0 && s[i - 1].isHighSurrogate()
                                                     : true;
         if (paired)
@@ -38,7 +38,8 @@ void dropLoneSurrogates(QString &s, int &pos)
 } // namespace
 
 TextLengthLimit::TextLengthLimit(int limit, QObject *parent)
-    : QValidator(parent), m_limit(limit)
+    : QValidator(parent),
+      m_limit(limit)
 {
 }
 

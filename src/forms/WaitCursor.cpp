@@ -9,7 +9,7 @@ namespace vantrel {
 namespace {
 // Atomic so that shown() may be asked from another thread while this one waits on a server.
 std::atomic<int> depth = 0;
-}
+} // namespace
 
 WaitCursor::WaitCursor()
 {

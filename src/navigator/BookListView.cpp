@@ -10,7 +10,8 @@
 namespace vantrel {
 
 BookListView::BookListView(RecordNavigator &navigator, const Design &design)
-    : QDialog(navigator.window()), m_navigator(navigator)
+    : QDialog(navigator.window()),
+      m_navigator(navigator)
 {
     setObjectName(QLatin1String(design.name));
     setWindowTitle(design.title);

@@ -21,8 +21,8 @@ public:
         QString title;
         QString listName; // what a screen reader says for the list
         QStringList headers;
-        QString action;      // the button's caption and name
-        QString actionHint;  // what it does, for a screen reader
+        QString action;     // the button's caption and name
+        QString actionHint; // what it does, for a screen reader
     };
     BookListView(RecordNavigator &navigator, const Design &design);
 

@@ -11,7 +11,8 @@
 namespace vantrel {
 
 ChangeFollower::ChangeFollower(RecordNavigatorPrivate &navigator)
-    : d(navigator), m_timer(new QTimer(this))
+    : d(navigator),
+      m_timer(new QTimer(this))
 {
     m_timer->setInterval(intervalMs());
     ErrorReporter::connect(m_timer, &QTimer::timeout, this, &ChangeFollower::check);

@@ -12,9 +12,7 @@
 namespace vantrel {
 
 DeletedBooksView::DeletedBooksView(RecordNavigator &navigator)
-    : BookListView(navigator, {"deletedBooksView", QStringLiteral("已删除的图书"), QStringLiteral("已删除的图书"),
-                               {QStringLiteral("删除时间"), QStringLiteral("用户"), QStringLiteral("图书号"), QStringLiteral("图书名称")},
-                               QStringLiteral("恢复"), QStringLiteral("把选中的图书作为一条新记录存回图书记录表")})
+    : BookListView(navigator, {"deletedBooksView", QStringLiteral("已删除的图书"), QStringLiteral("已删除的图书"), {QStringLiteral("删除时间"), QStringLiteral("用户"), QStringLiteral("图书号"), QStringLiteral("图书名称")}, QStringLiteral("恢复"), QStringLiteral("把选中的图书作为一条新记录存回图书记录表")})
 {
     if (!navigator.history().kept())
         throw Error(ErrorCatalog::NoHistory, {navigator.location()});

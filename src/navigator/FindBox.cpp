@@ -17,7 +17,8 @@
 namespace vantrel {
 
 FindBox::FindBox(RecordNavigator &navigator)
-    : QDialog(navigator.window(), Qt::Tool), m_navigator(navigator)
+    : QDialog(navigator.window(), Qt::Tool),
+      m_navigator(navigator)
 {
     setObjectName(QStringLiteral("findBox"));
     setWindowTitle(QStringLiteral("查找图书"));

@@ -15,7 +15,8 @@ namespace vantrel {
 
 namespace {
 
-enum Role { ColumnRole = Qt::UserRole, OldValueRole };
+enum Role { ColumnRole = Qt::UserRole,
+            OldValueRole };
 
 } // namespace
 
@@ -28,9 +29,7 @@ QString HistoryView::localTime(const QString &utc)
 }
 
 HistoryView::HistoryView(RecordNavigator &navigator)
-    : BookListView(navigator, {"historyView", QStringLiteral("修改记录"), QStringLiteral("这本书的修改记录"),
-                               {QStringLiteral("时间"), QStringLiteral("用户"), QStringLiteral("字段"), QStringLiteral("原值 → 新值")},
-                               QStringLiteral("恢复此值"), QStringLiteral("把选中一行的原值填回它的输入框，保存后生效")})
+    : BookListView(navigator, {"historyView", QStringLiteral("修改记录"), QStringLiteral("这本书的修改记录"), {QStringLiteral("时间"), QStringLiteral("用户"), QStringLiteral("字段"), QStringLiteral("原值 → 新值")}, QStringLiteral("恢复此值"), QStringLiteral("把选中一行的原值填回它的输入框，保存后生效")})
 {
     const std::int64_t key = navigator.currentKey();
     BookHistory &history = navigator.history();
@@ -39,9 +38,9 @@ HistoryView::HistoryView(RecordNavigator &navigator)
     const auto entries = key ? history.of(key) : std::vector<BookHistory::Entry>{};
     for (const BookHistory::Entry &e : entries) {
         const QString was = BookSchema::text(e.oldValue), now = BookSchema::text(e.newValue);
-        const QString change = e.operation == BookHistory::added() ? QStringLiteral("（新增）→ %1").arg(now)
+        const QString change = e.operation == BookHistory::added()              ? QStringLiteral("（新增）→ %1").arg(now)
                                : e.operation == BookHistory::deletedOperation() ? QStringLiteral("%1 →（删除）").arg(was)
-                                                                                 : QStringLiteral("%1 → %2").arg(was, now);
+                                                                                : QStringLiteral("%1 → %2").arg(was, now);
         auto *item = new QTreeWidgetItem(m_list, {localTime(e.time), e.user.isEmpty() ? QStringLiteral("（其他程序）") : e.user,
                                                   e.column, change});
         item->setData(0, ColumnRole, e.column);

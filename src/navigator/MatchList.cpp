@@ -46,7 +46,8 @@ public:
 } // namespace
 
 MatchList::MatchList(RecordNavigator &navigator, QWidget *parent)
-    : QDialog(parent, Qt::Tool), m_navigator(navigator)
+    : QDialog(parent, Qt::Tool),
+      m_navigator(navigator)
 {
     setObjectName(QStringLiteral("matchList"));
     setModal(false);

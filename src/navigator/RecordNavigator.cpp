@@ -30,7 +30,9 @@ RecordNavigator::Settings RecordNavigator::designSettings()
 }
 
 RecordNavigator::RecordNavigator(QWidget *parent, const Settings &settings)
-    : QWidget(parent), d(std::make_unique<RecordNavigatorPrivate>(*this)), m_settings(settings)
+    : QWidget(parent),
+      d(std::make_unique<RecordNavigatorPrivate>(*this)),
+      m_settings(settings)
 {
     setObjectName(QStringLiteral("Data1"));
     setFocusPolicy(Qt::NoFocus);
@@ -149,7 +151,9 @@ void RecordNavigator::close()
         } catch (const Error &error) {
             if (d->edits().empty())
                 break;
-            enum { Retry, Discard, Amend };
+            enum { Retry,
+                   Discard,
+                   Amend };
             const int refused = SaveSettler::refusedColumn(error);
             // Saving a refused value again cannot help: Enter goes back to the boxes then.
             const int choice = MessageBox::choose(Error(ErrorCatalog::UnsavedAtClose, {error.text()}).text(),
@@ -215,7 +219,7 @@ bool RecordNavigator::event(QEvent *event)
 }
 
 BookSearch::Result RecordNavigator::findRecord(const QString &field, const QString &text,
-                                              BookSearch::Direction direction, const BookSearch::Progress &progress)
+                                               BookSearch::Direction direction, const BookSearch::Progress &progress)
 {
     BookSearch::Result result;
     bool done = false;

@@ -48,7 +48,7 @@ public:
         ActionMoveNext = 3,
         ActionMoveLast = 4,
         ActionAddNew = 5,
-        ActionUpdate = 6,   // save boxes asked for by the window's code
+        ActionUpdate = 6, // save boxes asked for by the window's code
         ActionDelete = 7,
         ActionFind = 8,     // the find box moves to the book it found
         ActionBookmark = 9, // go to bookmark
@@ -73,9 +73,9 @@ public:
     bool isOpen() const;
 
     // Called by the window's code: failures throw Error.
-    Recordset &recordset();   // the open record set
-    void refresh();           // re-open from the table as the file holds it now
-    void updateRecord();      // save the bound boxes into the current record (or store the new one)
+    Recordset &recordset(); // the open record set
+    void refresh();         // re-open from the table as the file holds it now
+    void updateRecord();    // save the bound boxes into the current record (or store the new one)
 
     // Finds the next (or previous) book whose field holds the text and moves there as the bar's
     // buttons do: edits saved first, both notices raised. The navigator's own work: a failure
@@ -96,9 +96,9 @@ public:
     // deleted books, each in a window over this one; both throw Error (no history kept).
     void showHistory();
     void showDeletedBooks();
-    BookHistory &history();        // of the open record set; throws when closed
-    QString location() const;      // where the open record set's books live
-    std::int64_t currentKey() const; // the stored record that is current, else 0
+    BookHistory &history();                        // of the open record set; throws when closed
+    QString location() const;                      // where the open record set's books live
+    std::int64_t currentKey() const;               // the stored record that is current, else 0
     bool showsColumn(const QString &column) const; // a box of this window is bound to it
     // Puts a text into the column's box as the user's edit, saved as any edit is; false when
     // no box here shows that column.

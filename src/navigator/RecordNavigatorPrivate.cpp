@@ -18,7 +18,9 @@
 namespace vantrel {
 
 RecordNavigatorPrivate::RecordNavigatorPrivate(RecordNavigator &navigator)
-    : q(navigator), recordset(*this), follower(std::make_unique<ChangeFollower>(*this))
+    : q(navigator),
+      recordset(*this),
+      follower(std::make_unique<ChangeFollower>(*this))
 {
 }
 
@@ -57,7 +59,7 @@ BookCursor &RecordNavigatorPrivate::reconnect(BookCursor &e)
     const WaitCursor waiting; // connecting again may wait on a server
     const RecordNavigator::Settings &settings = q.settings();
     auto fresh = std::make_unique<BookCursor>(DatabaseLocation::resolve(settings.databaseName), settings.recordSource,
-                                                   RecordNavigator::busyTimeoutMs);
+                                              RecordNavigator::busyTimeoutMs);
     // Once the path named another file, or the server reached is another book list, what the
     // boxes hold was read from another database.
     fresh->takePlaceOf(e, stale || fresh->table().identity() != e.table().identity());
@@ -277,8 +279,8 @@ void RecordNavigatorPrivate::forgetDeleted()
 bool RecordNavigatorPrivate::settleTypedAfterDelete(BookCursor &e, SaveSettler::When when)
 {
     const bool typed = deletedShown && std::any_of(bindings.begin(), bindings.end(), [](const Binding &b) {
-        return b.box && b.dirty && !boxText(b.box).isEmpty();
-    });
+                           return b.box && b.dirty && !boxText(b.box).isEmpty();
+                       });
     if (!typed)
         return false;
     const SaveSettler::Outcome outcome = SaveSettler::settleTypedAfterDelete(e, boxes(), when);

@@ -26,7 +26,7 @@ public:
         QPointer<QWidget> box;
         int column;
         bool dirty = false;
-        QString filledFrom {}; // the stored value the box was filled with
+        QString filledFrom{}; // the stored value the box was filled with
     };
     using Edits = std::vector<std::pair<int, QString>>;
 
@@ -65,7 +65,7 @@ public:
     // The tooltip: where the books live, and how others' saves reach the window.
     void describeWatch(const QString &location);
     void checkFile();
-    bool showsRecord() const;      // a stored or a pending new record is current
+    bool showsRecord() const; // a stored or a pending new record is current
 
     static QString boxText(QWidget *box);
     static void setBoxText(QWidget *box, const QString &text);
@@ -105,7 +105,7 @@ public:
     // Leaves the current record, then takes the step; the boxes follow what became current.
     void move(RecordNavigator::Action action, const std::function<bool(BookCursor &)> &step);
     void openOnFirstRecord(const RecordNavigator::Settings &settings); // throws
-    void closeRecordset(); // the open set goes, saving nothing
+    void closeRecordset();                                             // the open set goes, saving nothing
 
     // Shows what other connections committed to the record on screen, unless its boxes hold
     // edits: the user's typing stays, and their save then meets the guard. False when the

@@ -20,18 +20,18 @@ public:
     void moveNext();
     void moveLast();
 
-    std::int32_t absolutePosition() const;          // -1 when no record is current
-    QByteArray bookmark() const;                    // of the current record
+    std::int32_t absolutePosition() const; // -1 when no record is current
+    QByteArray bookmark() const;           // of the current record
     void goToBookmark(const QByteArray &bookmark);
-    QByteArray lastModified() const;                // the record last added or changed through this set
-    bool isNew() const;                             // a pending new record is current
+    QByteArray lastModified() const; // the record last added or changed through this set
+    bool isNew() const;              // a pending new record is current
     bool hasCurrent() const;
 
     // The current record's value for a column, as its bound box shows it.
     QString fieldText(const QString &column) const;
 
     // Made by its navigator, whose logic it goes through.
-    explicit Recordset(RecordNavigatorPrivate &navigator) : d(navigator) {}
+    explicit Recordset(RecordNavigatorPrivate &navigator) : d(navigator) { }
 
 private:
     RecordNavigatorPrivate &d;

@@ -104,7 +104,9 @@ SaveSettler::Step SaveSettler::settleConflict(BookCursor &cursor, const Edits &e
     const QString list = lines.join(QStringLiteral("\n"));
     const QString text = elsewhere ? Error(ErrorCatalog::ConflictInOtherFile, {cursor.table().database().path(), list}).text()
                                    : Error(ErrorCatalog::ConflictBox, {list}).text();
-    enum { KeepMine, TakeTheirs, Cancel };
+    enum { KeepMine,
+           TakeTheirs,
+           Cancel };
     const int choice = MessageBox::choose(text, {QStringLiteral("保留我的更改"), QStringLiteral("采用对方的值"), QStringLiteral("取消")},
                                           Cancel, Cancel);
     if (choice == Cancel)
@@ -135,7 +137,9 @@ SaveSettler::Outcome SaveSettler::settleTypedAfterDelete(BookCursor &cursor, con
 
 SaveSettler::Outcome SaveSettler::settleDeleted(BookCursor &cursor, const Boxes &boxes, When when, const Error &error)
 {
-    enum { SaveAsNew, Discard, Cancel };
+    enum { SaveAsNew,
+           Discard,
+           Cancel };
     const int choice = MessageBox::choose(ErrorCatalog::text(ErrorCatalog::DeletedBox),
                                           {QStringLiteral("另存为新书"), QStringLiteral("放弃更改"), QStringLiteral("取消")},
                                           Cancel, Cancel);
@@ -161,7 +165,8 @@ SaveSettler::Outcome SaveSettler::settleDeleted(BookCursor &cursor, const Boxes 
 
 void SaveSettler::settleRefused(BookCursor &cursor, const Boxes &boxes, const Error &error)
 {
-    enum { Amend, DropThisEdit };
+    enum { Amend,
+           DropThisEdit };
     const int column = refusedColumn(error);
     const int choice = MessageBox::choose(Error(ErrorCatalog::RefusedBox, {error.text()}).text(),
                                           {QStringLiteral("返回修改"), QStringLiteral("放弃此项更改")}, Amend, Amend);

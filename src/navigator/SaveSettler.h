@@ -39,12 +39,14 @@ public:
 
     // What the settler needs of the boxes bound to the cursor's columns.
     struct Boxes {
-        std::function<QString(int column)> shown;                     // what the box shows now
+        std::function<QString(int column)> shown;                      // what the box shows now
         std::function<void(int column, const QString &stored)> refill; // the box shows a stored value, its edit gone
         std::function<void(int column)> focus;
     };
-    enum class When { Working, Closing };
-    enum class Outcome { Saved, Discarded };
+    enum class When { Working,
+                      Closing };
+    enum class Outcome { Saved,
+                         Discarded };
 
     static Outcome save(BookCursor &cursor, const Edits &edits, const Boxes &boxes, When when);
 
@@ -58,7 +60,10 @@ public:
 private:
     // After a conflict: save again (保留我的更改), again without having asked (nothing differs
     // any more), stored as a new book, or dropped.
-    enum class Step { Again, Quietly, Saved, Dropped };
+    enum class Step { Again,
+                      Quietly,
+                      Saved,
+                      Dropped };
     static Step settleConflict(BookCursor &cursor, const Edits &edits, const Boxes &boxes, When when,
                                const Error &error);
     static Outcome settleDeleted(BookCursor &cursor, const Boxes &boxes, When when, const Error &error);

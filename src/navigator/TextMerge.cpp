@@ -20,7 +20,7 @@ std::optional<std::vector<qsizetype>> lineUp(const QString &stored, const QStrin
             return std::nullopt;
         start.push_back(i);
         const bool pair = stored[i] == QLatin1Char('\r') && i + 1 < stored.size()
-            && stored[i + 1] == QLatin1Char('\n') && shown[j] == QLatin1Char('\n');
+                          && stored[i + 1] == QLatin1Char('\n') && shown[j] == QLatin1Char('\n');
         i += pair ? 2 : 1;
     }
     if (i != stored.size())
@@ -43,7 +43,7 @@ bool common(QStringView a, QStringView b, int limit, std::vector<bool> &keptA, s
         trace.emplace_back(v.begin() + offset - d, v.begin() + offset + d + 1);
         for (int k = -d; k <= d; k += 2) {
             qsizetype x = (k == -d || (k != d && v[k - 1 + offset] < v[k + 1 + offset])) ? v[k + 1 + offset]
-                                                                                        : v[k - 1 + offset] + 1;
+                                                                                         : v[k - 1 + offset] + 1;
             qsizetype y = x - k;
             while (x < n && y < m && a[x] == b[y]) {
                 ++x;
@@ -58,7 +58,8 @@ bool common(QStringView a, QStringView b, int limit, std::vector<bool> &keptA, s
                 const std::vector<qsizetype> &before = trace[std::size_t(e)];
                 const qsizetype kk = x - y;
                 const qsizetype prevK = (kk == -e || (kk != e && before[kk - 1 + e] < before[kk + 1 + e]))
-                    ? kk + 1 : kk - 1;
+                                            ? kk + 1
+                                            : kk - 1;
                 const qsizetype prevX = e == 0 ? 0 : before[prevK + e];
                 const qsizetype prevY = e == 0 ? 0 : prevX - prevK;
                 while (x > prevX && y > prevY) {

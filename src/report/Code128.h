@@ -13,7 +13,7 @@ public:
     static Code128 encode(const QString &text);
 
     bool isEmpty() const { return m_bars.isEmpty(); }
-    qreal width() const { return m_width; } // in modules, quiet zones included
+    qreal width() const { return m_width; }              // in modules, quiet zones included
     const QList<QRectF> &bars() const { return m_bars; } // x and width in modules; y 0, height 1
 
 private:

@@ -22,7 +22,8 @@ void *lookUp(void *library, const char *name)
     return fn;
 }
 
-template <typename Fn> void bind(void *library, Fn &fn, const char *name)
+template<typename Fn>
+void bind(void *library, Fn &fn, const char *name)
 {
     fn = reinterpret_cast<Fn>(lookUp(library, name));
 }

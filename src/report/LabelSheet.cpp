@@ -138,11 +138,13 @@ int LabelSheet::write(const QString &path, const QString &database, const QList<
     qsizetype at = 0;
     // The file may never replace the book database, named or the program's own.
     const QString source = database.isEmpty() ? DataEnvironment1().Connection1().filePath() : database;
-    return write(path, source, labels.size(), [&]() -> std::optional<Label> {
-        if (at >= labels.size())
-            return std::nullopt;
-        return labels.at(at++);
-    }, progress);
+    return write(
+        path, source, labels.size(), [&]() -> std::optional<Label> {
+            if (at >= labels.size())
+                return std::nullopt;
+            return labels.at(at++);
+        },
+        progress);
 }
 
 int LabelSheet::writeAllBooks(const QString &path, const QString &database, const ReportDocument::Progress &progress)
@@ -155,11 +157,13 @@ int LabelSheet::writeAllBooks(const QString &path, const QString &database, cons
     Database::Transaction still(environment.Connection1().database(), Database::Transaction::Kind::Read);
     environment.Command1().execute(labelFields);
     Command1::Rows rows = environment.Command1().rsCommand1(labelFields);
-    const int pages = write(path, environment.Connection1().filePath(), environment.Command1().recordCount(), [&]() -> std::optional<Label> {
-        if (!rows.next())
-            return std::nullopt;
-        return Label{rows.text(0), rows.text(1), rows.text(2)};
-    }, progress);
+    const int pages = write(
+        path, environment.Connection1().filePath(), environment.Command1().recordCount(), [&]() -> std::optional<Label> {
+            if (!rows.next())
+                return std::nullopt;
+            return Label{rows.text(0), rows.text(1), rows.text(2)};
+        },
+        progress);
     still.commit();
     return pages;
 }

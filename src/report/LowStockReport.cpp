@@ -27,29 +27,27 @@ const ReportDesign &LowStockReport::design()
         d.dataMember = QStringLiteral("LowStock");
         d.sections = {
             {QStringLiteral("ReportHeader"), Section::ReportHeader, 645, {
-                {QStringLiteral("Label0"), Control::Label, 0, 0, 8040, 570, QStringLiteral("%i"), {},
-                 book.section(Section::ReportHeader).controls.constFirst().font,
-                 book.section(Section::ReportHeader).controls.constFirst().foreColor},
-            }},
+                                                                             {QStringLiteral("Label0"), Control::Label, 0, 0, 8040, 570, QStringLiteral("%i"), {}, book.section(Section::ReportHeader).controls.constFirst().font, book.section(Section::ReportHeader).controls.constFirst().foreColor},
+                                                                         }},
             {QStringLiteral("PageHeader"), Section::PageHeader, 450, {
-                {QStringLiteral("Label1"), Control::Label,    0, 0,  850, 240, QStringLiteral("图书号:"),   {}, {}, {}},
-                {QStringLiteral("Label2"), Control::Label,  850, 0, 2268, 240, QStringLiteral("图书名称:"), {}, {}, {}},
-                {QStringLiteral("Label3"), Control::Label, 3118, 0, 1134, 240, QStringLiteral("作者:"),     {}, {}, {}},
-                {QStringLiteral("Label4"), Control::Label, 4252, 0, 1417, 240, QStringLiteral("出版社:"),   {}, {}, {}},
-                {QStringLiteral("Label5"), Control::Label, 5669, 0, 1134, 240, QStringLiteral("图书定价:"), {}, {}, {}},
-                {QStringLiteral("Label6"), Control::Label, 6803, 0, 1237, 240, QStringLiteral("图书数量:"), {}, {}, {}},
-            }},
+                                                                         {QStringLiteral("Label1"), Control::Label, 0, 0, 850, 240, QStringLiteral("图书号:"), {}, {}, {}},
+                                                                         {QStringLiteral("Label2"), Control::Label, 850, 0, 2268, 240, QStringLiteral("图书名称:"), {}, {}, {}},
+                                                                         {QStringLiteral("Label3"), Control::Label, 3118, 0, 1134, 240, QStringLiteral("作者:"), {}, {}, {}},
+                                                                         {QStringLiteral("Label4"), Control::Label, 4252, 0, 1417, 240, QStringLiteral("出版社:"), {}, {}, {}},
+                                                                         {QStringLiteral("Label5"), Control::Label, 5669, 0, 1134, 240, QStringLiteral("图书定价:"), {}, {}, {}},
+                                                                         {QStringLiteral("Label6"), Control::Label, 6803, 0, 1237, 240, QStringLiteral("图书数量:"), {}, {}, {}},
+                                                                     }},
             {QStringLiteral("LowStock_Detail"), Section::Detail, 300, {
-                {QStringLiteral("txt图书号"),   Control::TextBox,    0, 0,  850, 240, {}, QStringLiteral("图书号"),   {}, {}},
-                {QStringLiteral("txt图书名称"), Control::TextBox,  850, 0, 2268, 240, {}, QStringLiteral("图书名称"), {}, {}},
-                {QStringLiteral("txt作者"),     Control::TextBox, 3118, 0, 1134, 240, {}, QStringLiteral("作者"),     {}, {}},
-                {QStringLiteral("txt出版社"),   Control::TextBox, 4252, 0, 1417, 240, {}, QStringLiteral("出版社"),   {}, {}},
-                {QStringLiteral("txt图书定价"), Control::TextBox, 5669, 0, 1134, 240, {}, QStringLiteral("图书定价"), {}, {}},
-                {QStringLiteral("txt图书数量"), Control::TextBox, 6803, 0, 1237, 240, {}, QStringLiteral("图书数量"), {}, {}},
-            }},
+                                                                          {QStringLiteral("txt图书号"), Control::TextBox, 0, 0, 850, 240, {}, QStringLiteral("图书号"), {}, {}},
+                                                                          {QStringLiteral("txt图书名称"), Control::TextBox, 850, 0, 2268, 240, {}, QStringLiteral("图书名称"), {}, {}},
+                                                                          {QStringLiteral("txt作者"), Control::TextBox, 3118, 0, 1134, 240, {}, QStringLiteral("作者"), {}, {}},
+                                                                          {QStringLiteral("txt出版社"), Control::TextBox, 4252, 0, 1417, 240, {}, QStringLiteral("出版社"), {}, {}},
+                                                                          {QStringLiteral("txt图书定价"), Control::TextBox, 5669, 0, 1134, 240, {}, QStringLiteral("图书定价"), {}, {}},
+                                                                          {QStringLiteral("txt图书数量"), Control::TextBox, 6803, 0, 1237, 240, {}, QStringLiteral("图书数量"), {}, {}},
+                                                                      }},
             {QStringLiteral("PageFooter"), Section::PageFooter, 360, {
-                {QStringLiteral("Label7"), Control::Label, 2835, 0, 2835, 240, QStringLiteral("第 %p 页，共 %P 页"), {}, {}, {}},
-            }},
+                                                                         {QStringLiteral("Label7"), Control::Label, 2835, 0, 2835, 240, QStringLiteral("第 %p 页，共 %P 页"), {}, {}, {}},
+                                                                     }},
             book.section(Section::ReportFooter),
         };
         return d;

@@ -11,7 +11,9 @@ namespace vantrel {
 class OutputDialog : public QDialog {
     Q_OBJECT
 public:
-    enum class Choice { None, Print, Export };
+    enum class Choice { None,
+                        Print,
+                        Export };
 
     // numberLabel empty: no number asked.
     OutputDialog(const QString &title, const QString &description, const QString &numberLabel, int number,

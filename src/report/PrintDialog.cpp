@@ -13,7 +13,8 @@ namespace vantrel {
 
 PrintDialog::PrintDialog(const QString &title, const QList<PrintQueue::Queue> &queues, int pageCount,
                          QWidget *parent)
-    : QDialog(parent), m_pageCount(std::max(1, pageCount))
+    : QDialog(parent),
+      m_pageCount(std::max(1, pageCount))
 {
     setObjectName(QStringLiteral("printDialog"));
     setWindowTitle(title);

@@ -11,8 +11,13 @@ namespace vantrel {
 // A report's design as the report runtime holds it: settings, sections and their controls,
 // all measured in twips. Nothing here is computed; the values are the design's.
 struct ReportDesign {
-    enum class SectionKind { ReportHeader, PageHeader, Detail, PageFooter, ReportFooter };
-    enum class ControlKind { Label, TextBox };
+    enum class SectionKind { ReportHeader,
+                             PageHeader,
+                             Detail,
+                             PageFooter,
+                             ReportFooter };
+    enum class ControlKind { Label,
+                             TextBox };
 
     struct Control {
         QString name;
@@ -21,9 +26,9 @@ struct ReportDesign {
         int top;
         int width;
         int height;
-        QString caption;   // labels: printed text, "%i" "%p" "%P" replaced
-        QString dataField; // text boxes: the column of the row in hand
-        std::optional<FontDesign> font;          // none: the report's default font
+        QString caption;                        // labels: printed text, "%i" "%p" "%P" replaced
+        QString dataField;                      // text boxes: the column of the row in hand
+        std::optional<FontDesign> font;         // none: the report's default font
         std::optional<std::uint32_t> foreColor; // 0x00BBGGRR; none: black
     };
 

@@ -12,7 +12,10 @@
 namespace vantrel {
 
 ReportDocument::ReportDocument(const ReportDesign &design, const QString &title)
-    : m_design(design), m_title(title), m_painter(design, title), m_pages(16)
+    : m_design(design),
+      m_title(title),
+      m_painter(design, title),
+      m_pages(16)
 {
 }
 

@@ -24,7 +24,9 @@ QSize ReportLayout::paperTwips(const QPageLayout &layout)
 }
 
 ReportLayout::ReportLayout(const ReportDesign &design, qint64 rowCount, QSize paperTwips)
-    : m_design(&design), m_paper(paperTwips), m_rows(std::max<qint64>(0, rowCount))
+    : m_design(&design),
+      m_paper(paperTwips),
+      m_rows(std::max<qint64>(0, rowCount))
 {
     const int reportHeader = design.section(Kind::ReportHeader).height;
     const int pageHeader = design.section(Kind::PageHeader).height;

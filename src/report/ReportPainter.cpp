@@ -24,7 +24,9 @@ QFont ReportPainter::fontInTwips(const FontDesign &design)
 }
 
 ReportPainter::ReportPainter(const ReportDesign &design, const QString &title)
-    : m_design(design), m_title(title), m_default(fontInTwips(design.defaultFont), Qt::black)
+    : m_design(design),
+      m_title(title),
+      m_default(fontInTwips(design.defaultFont), Qt::black)
 {
     for (const auto &section : design.sections) {
         for (const auto &c : section.controls) {
@@ -122,7 +124,7 @@ QList<QGlyphRun> fit(const QString &text, const QFont &font, qreal width, QStrin
     // the cut may make the two differ), so step to where that holds too.
     qsizetype n = std::upper_bound(ends.begin(), ends.end(), width,
                                    [&](qreal w, qsizetype end) { return w < whole.xAt(end); })
-        - ends.begin();
+                  - ends.begin();
     auto part = std::make_unique<Shaped>(line.left(ends.value(n - 1)), font);
     while (n > 0 && part->width() > width) {
         --n;

@@ -36,7 +36,8 @@ public:
 
 private:
     struct Style {
-        Style(const QFont &f, const QColor &c) : font(f), color(c) {}
+        Style(const QFont &f, const QColor &c) : font(f),
+                                                 color(c) { }
         QFont font;
         QColor color;
     };

@@ -13,7 +13,9 @@ class ReportDocument;
 class ReportPreview : public QAbstractScrollArea {
     Q_OBJECT
 public:
-    enum class ZoomMode { Factor, FitWidth, WholePage };
+    enum class ZoomMode { Factor,
+                          FitWidth,
+                          WholePage };
 
     explicit ReportPreview(QWidget *parent = nullptr);
 

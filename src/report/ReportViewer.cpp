@@ -36,7 +36,8 @@ std::unique_ptr<ReportDocument> jobFor(ReportDocument &shown)
 } // namespace
 
 ReportViewer::ReportViewer(std::shared_ptr<ReportDocument> document, QWidget *parent)
-    : QWidget(parent), m_document(std::move(document))
+    : QWidget(parent),
+      m_document(std::move(document))
 {
     auto *bar = new QToolBar(this);
     bar->setObjectName(QStringLiteral("toolBar"));
@@ -172,7 +173,10 @@ void ReportViewer::labels()
     const qint64 books = m_document->rowCount();
     OutputDialog dialog(QStringLiteral("价签"),
                         QStringLiteral("每本图书一张价签：共 %1 张，%2 页（每页 %3 × %4 张）。")
-                            .arg(books).arg(std::max(1, sheet.pageCount(books))).arg(sheet.columns()).arg(sheet.rows()),
+                            .arg(books)
+                            .arg(std::max(1, sheet.pageCount(books)))
+                            .arg(sheet.columns())
+                            .arg(sheet.rows()),
                         QString(), 0, 0, 0, this);
     if (dialog.exec() != QDialog::Accepted)
         return;
@@ -235,10 +239,10 @@ bool ReportViewer::printTo(const QString &queue, int copies, int from, int to)
     try {
         sent = PrintQueue::print(queue, m_document->title(), copies, [&](const QString &pdf) {
             const bool written = DocumentOutput::withProgress(this, "printProgress", QStringLiteral("正在打印…"),
-                                              QStringLiteral("正在准备第 %1 页，共 %2 页…"),
-                                              [&](const ReportDocument::Progress &progress) {
-                                                  return ReportPdfFile::write(*job, pdf, progress, from, to);
-                                              });
+                                                              QStringLiteral("正在准备第 %1 页，共 %2 页…"),
+                                                              [&](const ReportDocument::Progress &progress) {
+                                                                  return ReportPdfFile::write(*job, pdf, progress, from, to);
+                                                              });
             return written ? to - from + 1 : 0;
         });
     } catch (const Error &e) {
@@ -268,8 +272,8 @@ bool ReportViewer::exportPdfTo(const QString &path)
 {
     auto job = jobFor(*m_document);
     return DocumentOutput::withProgress(this, "exportProgress", QStringLiteral("正在导出 PDF…"),
-                        QStringLiteral("正在导出第 %1 页，共 %2 页…"),
-                        [&](const ReportDocument::Progress &progress) { return ReportPdfFile::write(*job, path, progress); });
+                                        QStringLiteral("正在导出第 %1 页，共 %2 页…"),
+                                        [&](const ReportDocument::Progress &progress) { return ReportPdfFile::write(*job, path, progress); });
 }
 
 } // namespace vantrel

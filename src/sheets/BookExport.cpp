@@ -46,7 +46,8 @@ QVariant cellValue(int column, const QVariant &value)
 // Rows held back until the column widths are known, then written as they come.
 class SheetRows {
 public:
-    SheetRows(const QString &path, const QString &name) : m_path(path), m_name(name)
+    SheetRows(const QString &path, const QString &name) : m_path(path),
+                                                          m_name(name)
     {
         for (const QString &c : BookSchema::columns())
             m_widths.push_back(XlsxWriter::widthOf(c) + 2);
@@ -161,10 +162,12 @@ qint64 BookExport::write(const QString &database, const QString &output, const O
     } else {
         SheetRows sheet(file.temporaryPath(), name);
         if (!cancelled)
-            BookPages::forEach(*db, [&](const QVariantList &values) {
-                sheet.add(values);
-                return step();
-            }, BookPages::Decimals::AsStored);
+            BookPages::forEach(
+                *db, [&](const QVariantList &values) {
+                    sheet.add(values);
+                    return step();
+                },
+                BookPages::Decimals::AsStored);
         if (!cancelled)
             sheet.close();
     }

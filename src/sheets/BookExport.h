@@ -11,7 +11,8 @@ namespace vantrel {
 // complete (an existing one is replaced whole then); on failure or cancel none is left.
 class BookExport {
 public:
-    enum class Format { Csv, Xlsx };
+    enum class Format { Csv,
+                        Xlsx };
     struct Options {
         Format format = Format::Csv;
         SheetEncoding::Kind encoding = SheetEncoding::Utf8Bom; // CSV only

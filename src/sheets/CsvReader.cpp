@@ -22,14 +22,17 @@ QString delimiterName(QChar d)
 } // namespace
 
 CsvReader::CsvReader(const QString &path, std::optional<SheetEncoding::Kind> encoding, const QStringList &knownColumns)
-    : m_path(path), m_file(path)
+    : m_path(path),
+      m_file(path)
 {
     if (!m_file.open(QIODevice::ReadOnly))
         throw Error(ErrorCatalog::SheetUnreadable, {path, m_file.errorString() + QStringLiteral("。")});
     m_size = m_file.size();
     const QByteArray start = m_file.peek(3);
     const bool marked = start == SheetEncoding::byteOrderMark();
-    m_encoding = encoding ? *encoding : marked ? SheetEncoding::Utf8Bom : strictUtf8() ? SheetEncoding::Utf8 : SheetEncoding::Gb18030;
+    m_encoding = encoding ? *encoding : marked     ? SheetEncoding::Utf8Bom
+                                    : strictUtf8() ? SheetEncoding::Utf8
+                                                   : SheetEncoding::Gb18030;
     if (m_encoding != SheetEncoding::Gb18030 && marked) {
         m_encoding = SheetEncoding::Utf8Bom;
         m_consumed = 3;
@@ -62,7 +65,9 @@ bool CsvReader::strictUtf8()
             --lead;
         if (lead >= 0) {
             const uchar b = uchar(bytes[lead]);
-            const qsizetype length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+            const qsizetype length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3
+                                                 : b >= 0xC0   ? 2
+                                                               : 1;
             if (cut - lead < length)
                 cut = lead;
         }

@@ -36,7 +36,7 @@ private:
     qint64 m_consumed = 0;
     SheetEncoding::Kind m_encoding;
     QStringDecoder m_decoder;
-    QString m_text;       // decoded and not yet parsed
+    QString m_text; // decoded and not yet parsed
     qsizetype m_at = 0;
     qint64 m_line = 1;
     bool m_lastWasCr = false;

@@ -24,7 +24,9 @@ bool needsQuotes(const QByteArray &field)
 } // namespace
 
 CsvWriter::CsvWriter(QIODevice &device, SheetEncoding::Kind encoding, const QString &name)
-    : m_device(device), m_encoding(encoding), m_name(name)
+    : m_device(device),
+      m_encoding(encoding),
+      m_name(name)
 {
     if (encoding == SheetEncoding::Gb18030)
         m_gb18030 = QStringEncoder("GB18030"); // through ICU, so only when asked for

@@ -1,7 +1,6 @@
 #include "sheets/SheetEncoding.h"
 #include "core/Error.h"
 
-
 namespace vantrel {
 
 SheetEncoding::Kind SheetEncoding::fromName(const QString &name)

@@ -9,7 +9,9 @@ namespace vantrel {
 // GB18030, the superset of the GBK that Excel in China writes.
 class SheetEncoding {
 public:
-    enum Kind { Utf8Bom, Utf8, Gb18030 };
+    enum Kind { Utf8Bom,
+                Utf8,
+                Gb18030 };
 
     // The name an --encoding option takes: utf-8 (utf8), gb18030; gbk and gb2312 read and
     // write as gb18030, which contains them. Throws Error(SheetUnknownEncoding).

@@ -33,10 +33,10 @@ public:
         QString why;
     };
     struct Outcome {
-        QString described;   // the file as read: "CSV 文件（UTF-8，逗号分隔）"
-        QString encoding;    // CSV: the encoding used; empty for a workbook
-        QStringList columns; // the header's names, in the file's order
-        qint64 rows = 0;     // books in the file
+        QString described;                   // the file as read: "CSV 文件（UTF-8，逗号分隔）"
+        QString encoding;                    // CSV: the encoding used; empty for a workbook
+        QStringList columns;                 // the header's names, in the file's order
+        qint64 rows = 0;                     // books in the file
         std::vector<QVariantList> firstRows; // up to previewRows, nine values each as they will be stored
         std::vector<BadRow> badRows;         // the first listedBadRows
         qint64 badCount = 0;

@@ -10,9 +10,9 @@ namespace vantrel {
 class SheetSource {
 public:
     struct Record {
-        qint64 line = 0;     // the file's line (CSV) or the sheet's row (XLSX) it starts on
+        qint64 line = 0; // the file's line (CSV) or the sheet's row (XLSX) it starts on
         QStringList fields;
-        QString malformed;   // why the record could not be read as written, empty when it could
+        QString malformed; // why the record could not be read as written, empty when it could
     };
 
     virtual ~SheetSource() = default;

@@ -181,9 +181,9 @@ bool XlsxReader::next(Record &record)
     record.fields.clear();
     record.malformed.clear();
     bool inRow = false;
-    int column = 0;      // the cell after the last one opened
-    QString type;        // the open cell's t attribute
-    int inValue = 0;     // inside <v>, or <is> (whose <rPh> runs are skipped)
+    int column = 0;  // the cell after the last one opened
+    QString type;    // the open cell's t attribute
+    int inValue = 0; // inside <v>, or <is> (whose <rPh> runs are skipped)
     int skip = 0;
     QString value;
     for (;;) {

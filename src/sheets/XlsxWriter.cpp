@@ -8,7 +8,8 @@
 namespace vantrel {
 
 XlsxWriter::XlsxWriter(const QString &path, const QString &name, const QStringList &header, const std::vector<double> &widths)
-    : m_name(name), m_tmpdir(QFile::encodeName(QDir::tempPath()))
+    : m_name(name),
+      m_tmpdir(QFile::encodeName(QDir::tempPath()))
 {
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
@@ -73,10 +74,8 @@ double XlsxWriter::widthOf(const QString &text)
         if (c.isLowSurrogate())
             continue;
         const char16_t u = c.unicode();
-        width += (u >= 0x1100 && (u <= 0x115F || (u >= 0x2E80 && u <= 0xA4CF) || (u >= 0xAC00 && u <= 0xD7A3)
-                                  || (u >= 0xF900 && u <= 0xFAFF) || (u >= 0xFE30 && u <= 0xFE4F)
-                                  || (u >= 0xFF00 && u <= 0xFF60) || (u >= 0xFFE0 && u <= 0xFFE6)))
-                     || c.isHighSurrogate()
+        width += (u >= 0x1100 && (u <= 0x115F || (u >= 0x2E80 && u <= 0xA4CF) || (u >= 0xAC00 && u <= 0xD7A3) || (u >= 0xF900 && u <= 0xFAFF) || (u >= 0xFE30 && u <= 0xFE4F) || (u >= 0xFF00 && u <= 0xFF60) || (u >= 0xFFE0 && u <= 0xFFE6)))
+                         || c.isHighSurrogate()
                      ? 2
                      : 1;
     }

@@ -21,6 +21,7 @@ constexpr std::uint32_t green = 0x0000C000, red = 0x000000FF, yellow = 0x0000FFF
 // The boxes' design-time texts are a sample book; the first current record replaces them.
 const std::vector<ControlDesign> &designTable()
 {
+    // clang-format off
     static const std::vector<ControlDesign> table = {
         {.kind = Kind::Shape, .name = "Shape1", .left = 120, .top = 120, .width = 4455, .height = 4935,
          .backColor = darkGreen, .borderColor = yellow, .borderWidth = 2},
@@ -62,6 +63,7 @@ const std::vector<ControlDesign> &designTable()
          .caption = "大专教材", .backColor = yellow, .foreColor = blue, .font = song, .tabIndex = 1,
          .dataField = "图书类别"},
     };
+    // clang-format on
     return table;
 }
 

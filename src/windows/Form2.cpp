@@ -32,6 +32,7 @@ using ScrollBars = ControlDesign::ScrollBars;
 // Fonts and colours are the runtime's defaults throughout; only the frame has colours.
 const std::vector<ControlDesign> &designTable()
 {
+    // clang-format off
     static const std::vector<ControlDesign> table = {
         {.kind = Kind::Shape, .name = "Shape1", .left = 120, .top = 120, .width = 6615, .height = 4455,
          .backColor = 0x00008000, .borderColor = 0x0000C000, .borderWidth = 2},
@@ -82,6 +83,7 @@ const std::vector<ControlDesign> &designTable()
         {.kind = Kind::Button, .name = "cmdUpdate", .left = 4560, .top = 4005, .width = 975, .height = 300,
          .caption = "更新(&U)", .tabIndex = 21},
     };
+    // clang-format on
     return table;
 }
 

@@ -9,7 +9,7 @@
 namespace vantrel {
 
 RecordNavigator *NavigatorDesign::create(FormWindow &window, const FormBuilder &builder,
-                                     std::span<const ControlDesign> design) const
+                                         std::span<const ControlDesign> design) const
 {
     auto *created = new RecordNavigator(window.clientArea());
     RecordNavigator &data = *created;

@@ -48,7 +48,7 @@ QByteArray sheet(int rows, int badBook = 0)
     QByteArray csv = "图书号,图书名称,图书定价,内容简介\r\n";
     for (int i = 1; i <= rows; ++i)
         csv += "N" + QByteArray::number(i) + ",书名" + QByteArray::number(i) + "," + (i == badBook ? "贵" : "１２．５")
-            + ",\"两行\r\n简介\"\r\n";
+               + ",\"两行\r\n简介\"\r\n";
     return csv;
 }
 
@@ -134,24 +134,24 @@ private slots:
         QString readAs, count;
         bool importEnabled = false;
         chooseTools("ImportSheet", {fileDialog(csv), [&](QWidget *modal) {
-            auto *dialog = qobject_cast<ImportDialog *>(modal);
-            if (!dialog)
-                return false;
-            auto *preview = dialog->findChild<QTableWidget *>(QStringLiteral("preview"));
-            rows = preview->rowCount();
-            columns = preview->columnCount();
-            cells << preview->horizontalHeaderItem(5)->text() << preview->item(0, 0)->text() << preview->item(0, 5)->text()
-                  << preview->item(0, 8)->text() << preview->item(0, 2)->text();
-            readAs = dialog->findChild<QLabel *>(QStringLiteral("readAs"))->text();
-            count = dialog->findChild<QLabel *>(QStringLiteral("count"))->text();
-            importEnabled = dialog->findChild<QPushButton *>(QStringLiteral("importButton"))->isEnabled();
-            for (QWidget *w : dialog->findChildren<QWidget *>())
-                if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(dialog) && w->accessibleName().isEmpty()
-                    && !w->inherits("QScrollBar") && !w->inherits("QHeaderView") && w->parentWidget() == dialog)
-                    unnamed << w->objectName() + QLatin1Char(':') + QString::fromLatin1(w->metaObject()->className());
-            QTest::keyClick(dialog, Qt::Key_Escape);
-            return true;
-        }});
+                                        auto *dialog = qobject_cast<ImportDialog *>(modal);
+                                        if (!dialog)
+                                            return false;
+                                        auto *preview = dialog->findChild<QTableWidget *>(QStringLiteral("preview"));
+                                        rows = preview->rowCount();
+                                        columns = preview->columnCount();
+                                        cells << preview->horizontalHeaderItem(5)->text() << preview->item(0, 0)->text() << preview->item(0, 5)->text()
+                                              << preview->item(0, 8)->text() << preview->item(0, 2)->text();
+                                        readAs = dialog->findChild<QLabel *>(QStringLiteral("readAs"))->text();
+                                        count = dialog->findChild<QLabel *>(QStringLiteral("count"))->text();
+                                        importEnabled = dialog->findChild<QPushButton *>(QStringLiteral("importButton"))->isEnabled();
+                                        for (QWidget *w : dialog->findChildren<QWidget *>())
+                                            if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(dialog) && w->accessibleName().isEmpty()
+                                                && !w->inherits("QScrollBar") && !w->inherits("QHeaderView") && w->parentWidget() == dialog)
+                                                unnamed << w->objectName() + QLatin1Char(':') + QString::fromLatin1(w->metaObject()->className());
+                                        QTest::keyClick(dialog, Qt::Key_Escape);
+                                        return true;
+                                    }});
         QCOMPARE(rows, 20);
         QCOMPARE(columns, 9);
         // The header, a book number, a full-width price as stored, a summary's line break, a column the file lacks.
@@ -170,12 +170,12 @@ private slots:
         const QString csv = data->dir() + QStringLiteral("/新书.csv");
         write(csv, sheet(25));
         chooseTools("ImportSheet", {fileDialog(csv), [&](QWidget *modal) {
-            auto *dialog = qobject_cast<ImportDialog *>(modal);
-            if (!dialog)
-                return false;
-            QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("importButton")), Qt::LeftButton);
-            return true;
-        }});
+                                        auto *dialog = qobject_cast<ImportDialog *>(modal);
+                                        if (!dialog)
+                                            return false;
+                                        QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("importButton")), Qt::LeftButton);
+                                        return true;
+                                    }});
         QCOMPARE(watcher->texts(), QStringList{QStringLiteral("已导入 25 本图书。")});
         QCOMPARE(books(data->databasePath()), 28);
     }
@@ -188,20 +188,20 @@ private slots:
         bool enabledBefore = true, enabledAfter = true;
         QString problemsBefore, problemsAfter;
         chooseTools("ImportSheet", {fileDialog(csv), [&](QWidget *modal) {
-            auto *dialog = qobject_cast<ImportDialog *>(modal);
-            if (!dialog)
-                return false;
-            auto *import = dialog->findChild<QPushButton *>(QStringLiteral("importButton"));
-            auto *problems = dialog->findChild<QPlainTextEdit *>(QStringLiteral("problems"));
-            enabledBefore = import->isEnabled();
-            problemsBefore = problems->toPlainText();
-            // GB18030: the UTF-8 bytes read so no longer spell the header's names.
-            dialog->findChild<QComboBox *>(QStringLiteral("encoding"))->setCurrentIndex(2);
-            enabledAfter = import->isEnabled();
-            problemsAfter = problems->toPlainText();
-            dialog->reject();
-            return true;
-        }});
+                                        auto *dialog = qobject_cast<ImportDialog *>(modal);
+                                        if (!dialog)
+                                            return false;
+                                        auto *import = dialog->findChild<QPushButton *>(QStringLiteral("importButton"));
+                                        auto *problems = dialog->findChild<QPlainTextEdit *>(QStringLiteral("problems"));
+                                        enabledBefore = import->isEnabled();
+                                        problemsBefore = problems->toPlainText();
+                                        // GB18030: the UTF-8 bytes read so no longer spell the header's names.
+                                        dialog->findChild<QComboBox *>(QStringLiteral("encoding"))->setCurrentIndex(2);
+                                        enabledAfter = import->isEnabled();
+                                        problemsAfter = problems->toPlainText();
+                                        dialog->reject();
+                                        return true;
+                                    }});
         QVERIFY(!enabledBefore);
         QVERIFY2(problemsBefore.contains(QStringLiteral("第 6 行，“图书定价”的值“贵”不是数字")), qPrintable(problemsBefore));
         QVERIFY(!enabledAfter);

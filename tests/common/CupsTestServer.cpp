@@ -97,8 +97,7 @@ void CupsTestServer::add(const QString &queue, bool jamming)
     run(QStringLiteral("lpadmin"), {QStringLiteral("-h"), socket(), QStringLiteral("-p"), queue, QStringLiteral("-E"),
                                     QStringLiteral("-v"), QStringLiteral("capture:") + out, QStringLiteral("-P"),
                                     m_folder + QStringLiteral("/A4.ppd"), QStringLiteral("-o"),
-                                    QStringLiteral("printer-error-policy=") +
-                                        (jamming ? QStringLiteral("stop-printer") : QStringLiteral("abort-job"))});
+                                    QStringLiteral("printer-error-policy=") + (jamming ? QStringLiteral("stop-printer") : QStringLiteral("abort-job"))});
 }
 
 void CupsTestServer::remove(const QString &queue)

@@ -23,16 +23,16 @@ public:
     QStringList waitForJobs(const QString &queue, int count) const;
 
     // The print system's own commands, as an administrator would run them.
-    void reject(const QString &queue);  // cupsreject
-    void accept(const QString &queue);  // cupsaccept
-    void pause(const QString &queue);   // cupsdisable
-    void resume(const QString &queue);  // cupsenable
+    void reject(const QString &queue); // cupsreject
+    void accept(const QString &queue); // cupsaccept
+    void pause(const QString &queue);  // cupsdisable
+    void resume(const QString &queue); // cupsenable
     // lpadmin -p: another capture queue on A4; a jamming one fails every job and, as real
     // printers do by default, stops itself with the job kept.
     void add(const QString &queue, bool jamming = false);
-    void remove(const QString &queue);  // lpadmin -x
-    void halt();                        // cupsd stopped, queues kept
-    void start();                       // a halted server started again
+    void remove(const QString &queue); // lpadmin -x
+    void halt();                       // cupsd stopped, queues kept
+    void start();                      // a halted server started again
 
 private:
     static QString run(const QString &program, const QStringList &arguments);

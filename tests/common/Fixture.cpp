@@ -29,7 +29,8 @@ QString Fixture::problems()
         const QByteArray content = f.readAll();
         if (QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex() != line.left(gap))
             found << QStringLiteral("fixture %1 is not the recorded file (%2 bytes, sum differs)")
-                         .arg(file).arg(content.size());
+                         .arg(file)
+                         .arg(content.size());
     }
     return found.join(QLatin1Char('\n'));
 }

@@ -19,7 +19,7 @@ QString PgTestServer::run(const QStringList &arguments)
     return QString::fromUtf8(script.readAllStandardOutput()).trimmed();
 }
 
-PgTestServer::PgTestServer() : PgTestServer(QStringList{QStringLiteral("start")}) {}
+PgTestServer::PgTestServer() : PgTestServer(QStringList{QStringLiteral("start")}) { }
 
 PgTestServer::PgTestServer(const QStringList &startArguments)
     : m_connection(run(startArguments + QStringList{QStringLiteral("--owner"), QString::number(QCoreApplication::applicationPid())}))

@@ -20,7 +20,7 @@ QString inSchema(const QString &server, const QString &schema)
 {
     if (server.startsWith(QLatin1String("postgres"), Qt::CaseInsensitive))
         return server + (server.contains(QLatin1Char('?')) ? QLatin1Char('&') : QLatin1Char('?'))
-            + QStringLiteral("options=-csearch_path%3D") + schema;
+               + QStringLiteral("options=-csearch_path%3D") + schema;
     return server + QStringLiteral(" options='-csearch_path=%1'").arg(schema);
 }
 

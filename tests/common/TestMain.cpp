@@ -40,14 +40,12 @@ int vantrel::test::run(int argc, char *argv[], const std::function<std::unique_p
     if (!root.isValid())
         qFatal("no temporary folder for the test: %s", qPrintable(root.errorString()));
     const auto traversable = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ExeGroup
-        | QFile::ExeOther;
+                             | QFile::ExeOther;
     QFile::setPermissions(root.path(), traversable);
     const struct {
         const char *variable;
         const char *folder;
-    } folders[] = {{"HOME", "home"},       {"XDG_CONFIG_HOME", "config"}, {"XDG_DATA_HOME", "data"},
-                   {"XDG_CACHE_HOME", "cache"}, {"XDG_STATE_HOME", "state"}, {"XDG_RUNTIME_DIR", "run"},
-                   {"TMPDIR", "tmp"}};
+    } folders[] = {{"HOME", "home"}, {"XDG_CONFIG_HOME", "config"}, {"XDG_DATA_HOME", "data"}, {"XDG_CACHE_HOME", "cache"}, {"XDG_STATE_HOME", "state"}, {"XDG_RUNTIME_DIR", "run"}, {"TMPDIR", "tmp"}};
     for (const auto &[variable, name] : folders) {
         const QString folder = root.filePath(QString::fromLatin1(name));
         if (!QDir().mkdir(folder))

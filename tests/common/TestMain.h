@@ -18,8 +18,8 @@ bool soak();
 
 } // namespace vantrel::test
 
-#define VANTREL_TEST(Class) \
-    int main(int argc, char *argv[]) \
-    { \
+#define VANTREL_TEST(Class)                                                              \
+    int main(int argc, char *argv[])                                                     \
+    {                                                                                    \
         return vantrel::test::run(argc, argv, [] { return std::make_unique<Class>(); }); \
     }

@@ -79,12 +79,13 @@ private slots:
             if (committed)
                 file.commit();
         }
-        const QByteArray expected = committed ? QByteArray("new contents") : existed ? QByteArray("old") : QByteArray("<none>");
+        const QByteArray expected = committed ? QByteArray("new contents") : existed ? QByteArray("old")
+                                                                                     : QByteArray("<none>");
         QCOMPARE(contents(target), expected);
         QCOMPARE(entries(dir.path()), (existed || committed) ? QStringList{QStringLiteral("报表.pdf")} : QStringList{});
         if (existed && committed) // a replaced file keeps the permissions its owner gave it
         {
-            struct stat st {};
+            struct stat st { };
             QCOMPARE(::stat(QFile::encodeName(target).constData(), &st), 0);
             QCOMPARE(st.st_mode & 0777, mode_t(0600));
         }

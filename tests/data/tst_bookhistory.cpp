@@ -132,8 +132,8 @@ private slots:
         for (const Line &l : got)
             seen << QStringLiteral("%1 %2 %3 %4>%5").arg(l.operation, l.number, l.column, l.was, l.now).trimmed();
         QCOMPARE(seen.mid(0, 5), (QStringList{QStringLiteral("修改 02 图书数量 2>7"), QStringLiteral("修改 02 内容简介 第一行\n第二行2>"),
-                                             QStringLiteral("新增 X 图书号 >X"), QStringLiteral("新增   >"),
-                                             QStringLiteral("删除 03 图书号 03>")}));
+                                              QStringLiteral("新增 X 图书号 >X"), QStringLiteral("新增   >"),
+                                              QStringLiteral("删除 03 图书号 03>")}));
         QCOMPARE(got.size(), size_t(4 + 9));
         // Another program's change names the server's user, or no one on a file.
         for (const Line &l : got)

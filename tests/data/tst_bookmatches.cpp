@@ -74,13 +74,20 @@ private slots:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("indexOnFile"); // SQLite's trigram index answers it
-        QTest::newRow("title, three characters or more") << "图书名称" << "图书1" << true;
-        QTest::newRow("title, one character (a scan)") << "图书名称" << "7" << false;
-        QTest::newRow("author, ASCII in either case") << "作者" << "wang" << true;
-        QTest::newRow("publisher") << "出版社" << "出版社3" << true;
-        QTest::newRow("number, whole") << "图书号" << "15" << true;
-        QTest::newRow("number, not a part") << "图书号" << "1" << true;
-        QTest::newRow("nothing matches") << "作者" << "没有这个人" << true;
+        QTest::newRow("title, three characters or more") << "图书名称"
+                                                         << "图书1" << true;
+        QTest::newRow("title, one character (a scan)") << "图书名称"
+                                                       << "7" << false;
+        QTest::newRow("author, ASCII in either case") << "作者"
+                                                      << "wang" << true;
+        QTest::newRow("publisher") << "出版社"
+                                   << "出版社3" << true;
+        QTest::newRow("number, whole") << "图书号"
+                                       << "15" << true;
+        QTest::newRow("number, not a part") << "图书号"
+                                            << "1" << true;
+        QTest::newRow("nothing matches") << "作者"
+                                         << "没有这个人" << true;
     }
     void listsWhatTheTableHolds()
     {

@@ -56,22 +56,38 @@ private slots:
         QTest::addColumn<qint64>("expected"); // 0: none
         QTest::addColumn<bool>("wrapped");
         QTest::addColumn<bool>("indexed");
-        QTest::newRow("substring in the middle") << "图书名称" << "常菜谱" << 0LL << true << 1LL << false << true;
-        QTest::newRow("next one after the current") << "图书名称" << "家常菜" << 1LL << true << 9LL << false << true;
-        QTest::newRow("wraps round to the first") << "图书名称" << "家常菜" << 9LL << true << 1LL << true << true;
-        QTest::newRow("previous") << "图书名称" << "家常菜" << 9LL << false << 1LL << false << true;
-        QTest::newRow("previous wraps to the last") << "图书名称" << "家常菜" << 1LL << false << 9LL << true << true;
-        QTest::newRow("only the current one matches") << "图书名称" << "花园设计" << 8LL << true << 8LL << true << true;
-        QTest::newRow("two characters: scanned") << "图书名称" << "设计" << 2LL << true << 4LL << false << false;
-        QTest::newRow("one character") << "作者" << "澜" << 6LL << true << 9LL << false << false;
-        QTest::newRow("ASCII in either case") << "图书名称" << "little garden" << 0LL << true << 2LL << false << true;
-        QTest::newRow("quotes are plain text") << "图书名称" << "\"剪纸\"" << 0LL << true << 4LL << false << true;
-        QTest::newRow("query words are plain text") << "图书名称" << "a OR b" << 0LL << true << 6LL << false << true;
-        QTest::newRow("not there") << "图书名称" << "不存在的书" << 3LL << true << 0LL << false << true;
-        QTest::newRow("another field's text") << "出版社" << "舒望川" << 0LL << true << 0LL << false << true;
-        QTest::newRow("publisher") << "出版社" << "青梧文艺" << 2LL << true << 4LL << false << true;
-        QTest::newRow("book number whole") << "图书号" << "07" << 0LL << true << 7LL << false << true;
-        QTest::newRow("book number is not a substring") << "图书号" << "7" << 0LL << true << 0LL << false << true;
+        QTest::newRow("substring in the middle") << "图书名称"
+                                                 << "常菜谱" << 0LL << true << 1LL << false << true;
+        QTest::newRow("next one after the current") << "图书名称"
+                                                    << "家常菜" << 1LL << true << 9LL << false << true;
+        QTest::newRow("wraps round to the first") << "图书名称"
+                                                  << "家常菜" << 9LL << true << 1LL << true << true;
+        QTest::newRow("previous") << "图书名称"
+                                  << "家常菜" << 9LL << false << 1LL << false << true;
+        QTest::newRow("previous wraps to the last") << "图书名称"
+                                                    << "家常菜" << 1LL << false << 9LL << true << true;
+        QTest::newRow("only the current one matches") << "图书名称"
+                                                      << "花园设计" << 8LL << true << 8LL << true << true;
+        QTest::newRow("two characters: scanned") << "图书名称"
+                                                 << "设计" << 2LL << true << 4LL << false << false;
+        QTest::newRow("one character") << "作者"
+                                       << "澜" << 6LL << true << 9LL << false << false;
+        QTest::newRow("ASCII in either case") << "图书名称"
+                                              << "little garden" << 0LL << true << 2LL << false << true;
+        QTest::newRow("quotes are plain text") << "图书名称"
+                                               << "\"剪纸\"" << 0LL << true << 4LL << false << true;
+        QTest::newRow("query words are plain text") << "图书名称"
+                                                    << "a OR b" << 0LL << true << 6LL << false << true;
+        QTest::newRow("not there") << "图书名称"
+                                   << "不存在的书" << 3LL << true << 0LL << false << true;
+        QTest::newRow("another field's text") << "出版社"
+                                              << "舒望川" << 0LL << true << 0LL << false << true;
+        QTest::newRow("publisher") << "出版社"
+                                   << "青梧文艺" << 2LL << true << 4LL << false << true;
+        QTest::newRow("book number whole") << "图书号"
+                                           << "07" << 0LL << true << 7LL << false << true;
+        QTest::newRow("book number is not a substring") << "图书号"
+                                                        << "7" << 0LL << true << 0LL << false << true;
     }
     void findsTheSameBooksWithAndWithoutTheIndex()
     {

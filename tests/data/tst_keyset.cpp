@@ -39,10 +39,10 @@ qint64 keyOf(const BookCursor &rs)
 }
 
 // Where the set stands agrees with the table: the key the position names is the current one.
-#define COMPARE_PLACE(rs, keys)                                                                  \
-    do {                                                                                         \
-        QVERIFY((rs).hasCurrent());                                                              \
-        QCOMPARE((keys).indexOf(keyOf(rs)), qsizetype((rs).position()));                         \
+#define COMPARE_PLACE(rs, keys)                                          \
+    do {                                                                 \
+        QVERIFY((rs).hasCurrent());                                      \
+        QCOMPARE((keys).indexOf(keyOf(rs)), qsizetype((rs).position())); \
     } while (false)
 
 } // namespace

@@ -30,7 +30,8 @@ Conn connectTo(const QString &server, const QString &schema = QString())
     Conn c(PQconnectdb(inSchema(server, schema).toUtf8().constData()));
     if (PQstatus(c.get()) != CONNECTION_OK)
         qFatal("test server: %s", PQerrorMessage(c.get()));
-    PQsetNoticeProcessor(c.get(), [](void *, const char *) {}, nullptr);
+    PQsetNoticeProcessor(
+        c.get(), [](void *, const char *) {}, nullptr);
     return c;
 }
 

@@ -38,9 +38,13 @@ struct Fault {
 // A window object whose unloading fails while its fault is on; where else it fails is chosen.
 class FaultyForm : public FormObject {
 public:
-    enum class Step { Unloading, Building, Loaded };
+    enum class Step { Unloading,
+                      Building,
+                      Loaded };
     explicit FaultyForm(Fault &fault, Step step = Step::Unloading)
-        : FormObject(QStringLiteral("FaultyForm")), m_fault(fault), m_step(step)
+        : FormObject(QStringLiteral("FaultyForm")),
+          m_fault(fault),
+          m_step(step)
     {
     }
 
@@ -73,10 +77,13 @@ private:
 // A widget whose painting fails, guarded as a paint event must be.
 class FaultyPainting : public QWidget {
 public:
-    explicit FaultyPainting(Fault &fault) : m_fault(fault) {}
+    explicit FaultyPainting(Fault &fault) : m_fault(fault) { }
 
 protected:
-    void paintEvent(QPaintEvent *) override { ErrorReporter::guardDeferred([this] { m_fault(); }); }
+    void paintEvent(QPaintEvent *) override
+    {
+        ErrorReporter::guardDeferred([this] { m_fault(); });
+    }
 
 private:
     Fault &m_fault;

@@ -12,9 +12,9 @@
 using vantrel::BookImporter;
 using vantrel::BookSchema;
 using vantrel::Database;
-using vantrel::SqliteDatabase;
 using vantrel::Error;
 using vantrel::SourceTable;
+using vantrel::SqliteDatabase;
 using Value = vantrel::SourceTable::Value;
 
 Q_DECLARE_METATYPE(Value)

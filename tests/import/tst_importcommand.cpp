@@ -232,7 +232,7 @@ private slots:
 
     void failuresSayWhatAndLeaveNothing_data()
     {
-        QTest::addColumn<QString>("source");    // fixture name, or a file the test makes
+        QTest::addColumn<QString>("source"); // fixture name, or a file the test makes
         QTest::addColumn<QStringList>("extra");
         QTest::addColumn<QString>("message");
         QTest::newRow("file missing") << "@missing" << QStringList() << "找不到文件";
@@ -335,8 +335,7 @@ private slots:
                 const QString target = dir.filePath(QStringLiteral("out.db"));
                 const ImportTestData::Run run = ImportTestData::runTool({source, QStringLiteral("--to"), target},
                                                                         dir.path());
-                const QByteArray what = QStringLiteral("%1 case %2: exit %3 %4").arg(name).arg(k).arg(run.exitCode)
-                                            .arg(run.err).toUtf8();
+                const QByteArray what = QStringLiteral("%1 case %2: exit %3 %4").arg(name).arg(k).arg(run.exitCode).arg(run.err).toUtf8();
                 QVERIFY2(run.status == QProcess::NormalExit, what.constData());
                 QVERIFY2(run.exitCode == 0 || run.exitCode == 1, what.constData());
                 QCOMPARE(ImportTestData::leftovers(dir.path()), QStringList());

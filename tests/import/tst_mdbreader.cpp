@@ -100,11 +100,21 @@ private slots:
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("table");
         QTest::addColumn<QString>("jet3Charset");
-        QTest::newRow("Jet 3 GBK") << "books_jet3_gbk.mdb" << "图书记录表" << "GBK";
-        QTest::newRow("Jet 3 GBK declared 1252") << "books_jet3_gbk_declared1252.mdb" << "图书记录表" << "GBK";
-        QTest::newRow("Jet 4") << "books_jet4.mdb" << "图书记录表" << "";
-        QTest::newRow("Jet 4 compressed unicode") << "testUnicodeCompV2003.mdb" << "Table" << "";
-        QTest::newRow("Jet 3 all fixed types") << "testV1997.mdb" << "Table1" << "CP1252";
+        QTest::newRow("Jet 3 GBK") << "books_jet3_gbk.mdb"
+                                   << "图书记录表"
+                                   << "GBK";
+        QTest::newRow("Jet 3 GBK declared 1252") << "books_jet3_gbk_declared1252.mdb"
+                                                 << "图书记录表"
+                                                 << "GBK";
+        QTest::newRow("Jet 4") << "books_jet4.mdb"
+                               << "图书记录表"
+                               << "";
+        QTest::newRow("Jet 4 compressed unicode") << "testUnicodeCompV2003.mdb"
+                                                  << "Table"
+                                                  << "";
+        QTest::newRow("Jet 3 all fixed types") << "testV1997.mdb"
+                                               << "Table1"
+                                               << "CP1252";
     }
     void matchesMdbExport()
     {
@@ -139,9 +149,18 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("used");
         QTest::addColumn<QString>("note");
-        QTest::newRow("default GBK, header says 1252") << "" << "GBK编码" << "GBK" << "";
-        QTest::newRow("GB2312 asked: GBK read") << "gb2312" << "GBK编码" << "GBK" << "GB2312";
-        QTest::newRow("another code page") << "CP1252" << "GBK±àÂë" << "CP1252" << "";
+        QTest::newRow("default GBK, header says 1252") << ""
+                                                       << "GBK编码"
+                                                       << "GBK"
+                                                       << "";
+        QTest::newRow("GB2312 asked: GBK read") << "gb2312"
+                                                << "GBK编码"
+                                                << "GBK"
+                                                << "GB2312";
+        QTest::newRow("another code page") << "CP1252"
+                                           << "GBK±àÂë"
+                                           << "CP1252"
+                                           << "";
     }
     void choosesTheJet3Encoding()
     {
@@ -194,13 +213,21 @@ private slots:
         QTest::newRow("GBK-only character") << false << QByteArray("\x88\xd2") << "堃" << 0;
         QTest::newRow("GBK 0x80 is the euro sign") << false << QByteArray("\x80") << "€" << 0;
         QTest::newRow("GBK lead byte cut off") << false << QByteArray("A\x81") << "A" + bad << 1;
-        QTest::newRow("GBK invalid pair") << false << QByteArray("\x81\x7f" "B") << bad + "\x7f" "B" << 1;
+        QTest::newRow("GBK invalid pair") << false << QByteArray("\x81\x7f"
+                                                                 "B")
+                                          << bad + "\x7f"
+                                                   "B"
+                                          << 1;
         QTest::newRow("UCS-2 surrogate pair: outside the BMP")
             << true << QByteArray("\x3d\xd8\x00\xde", 4) << QString::fromUtf8("\xf0\x9f\x98\x80") << 0;
         QTest::newRow("UCS-2 lone surrogate") << true << QByteArray("\x3d\xd8\x41\x00", 4) << bad + "A" << 1;
         QTest::newRow("UCS-2 odd byte count") << true << QByteArray("\x41\x00\x42", 3) << "A" + bad << 1;
         QTest::newRow("compressed, switching to UCS-2 and back")
-            << true << QByteArray("\xff\xfe" "ab\x00\x34\x6c\x00" "c", 9) << "ab水c" << 0;
+            << true << QByteArray("\xff\xfe"
+                                  "ab\x00\x34\x6c\x00"
+                                  "c",
+                                  9)
+            << "ab水c" << 0;
         QTest::newRow("compressed, half a unit at the end") << true << QByteArray("\xff\xfe\x00\x41", 4) << bad << 1;
     }
     void decoderCountsWhatItCannotDecode()

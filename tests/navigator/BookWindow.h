@@ -14,11 +14,11 @@ public:
     explicit BookWindow(bool summaryBox = true);
 
     vantrel::RecordNavigator *data;
-    std::vector<QLineEdit *> lines;       // one per column except the summary
+    std::vector<QLineEdit *> lines; // one per column except the summary
     QPlainTextEdit *summary = nullptr;
     QStringList log;
-    std::int16_t saveOnReturn = -2;       // -2: leave the save flag as it came
-    std::int16_t responseOnReturn = -2;   // -2: leave the response as it came
+    std::int16_t saveOnReturn = -2;     // -2: leave the save flag as it came
+    std::int16_t responseOnReturn = -2; // -2: leave the response as it came
 
     QLineEdit *box(const QString &column) const;
     void type(const QString &column, const QString &text); // as the user would

@@ -244,12 +244,30 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("storedType");
         QTest::addColumn<QString>("storedText");
-        QTest::newRow("full-width price") << "图书定价" << "４５" << "integer" << "45";
-        QTest::newRow("full-width point") << "图书定价" << "３２．５" << "real" << "32.5";
-        QTest::newRow("spaces around") << "图书定价" << " 45 " << "integer" << "45";
-        QTest::newRow("full-width spaces") << "图书定价" << "\u3000４５\u3000" << "integer" << "45";
-        QTest::newRow("full-width count") << "图书数量" << "１２０" << "integer" << "120";
-        QTest::newRow("only spaces") << "图书数量" << "\u3000 " << "null" << "";
+        QTest::newRow("full-width price") << "图书定价"
+                                          << "４５"
+                                          << "integer"
+                                          << "45";
+        QTest::newRow("full-width point") << "图书定价"
+                                          << "３２．５"
+                                          << "real"
+                                          << "32.5";
+        QTest::newRow("spaces around") << "图书定价"
+                                       << " 45 "
+                                       << "integer"
+                                       << "45";
+        QTest::newRow("full-width spaces") << "图书定价"
+                                           << "\u3000４５\u3000"
+                                           << "integer"
+                                           << "45";
+        QTest::newRow("full-width count") << "图书数量"
+                                          << "１２０"
+                                          << "integer"
+                                          << "120";
+        QTest::newRow("only spaces") << "图书数量"
+                                     << "\u3000 "
+                                     << "null"
+                                     << "";
     }
     void numbersAsTyped()
     {
@@ -280,10 +298,18 @@ private slots:
         QTest::addColumn<QString>("column");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("wanted");
-        QTest::newRow("price") << "图书定价" << "abc" << "例如 45 或 32.5";
-        QTest::newRow("price with a unit") << "图书定价" << "４５元" << "例如 45 或 32.5";
-        QTest::newRow("count with a fraction") << "图书数量" << "12.5" << "整数";
-        QTest::newRow("a value holding a placeholder") << "图书定价" << "%3%2" << "例如 45 或 32.5";
+        QTest::newRow("price") << "图书定价"
+                               << "abc"
+                               << "例如 45 或 32.5";
+        QTest::newRow("price with a unit") << "图书定价"
+                                           << "４５元"
+                                           << "例如 45 或 32.5";
+        QTest::newRow("count with a fraction") << "图书数量"
+                                               << "12.5"
+                                               << "整数";
+        QTest::newRow("a value holding a placeholder") << "图书定价"
+                                                       << "%3%2"
+                                                       << "例如 45 或 32.5";
     }
     void refusalSaysWhatIsWanted()
     {

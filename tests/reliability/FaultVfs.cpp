@@ -73,7 +73,7 @@ int xShmMap(sqlite3_file *f, int page, int size, int extend, void volatile **out
 {
     auto *file = reinterpret_cast<File *>(f);
     if (extend && state.armed && file->shmName) {
-        struct stat st {};
+        struct stat st { };
         const bool grows = ::stat(file->shmName->c_str(), &st) != 0 || st.st_size < sqlite3_int64(page + 1) * size;
         if (grows && nextWrite() != SQLITE_OK)
             return SQLITE_IOERR_SHMSIZE; // what the system's VFS says when the disk is full

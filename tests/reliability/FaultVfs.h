@@ -7,7 +7,8 @@
 // index (-shm), which a full disk refuses too.
 class FaultVfs {
 public:
-    enum class Fault { DiskFull, WriteError };
+    enum class Fault { DiskFull,
+                       WriteError };
 
     static void install(); // once per process; later calls do nothing
     // Counting from now: the nth write (1 = the next) fails, and for DiskFull every one after it.

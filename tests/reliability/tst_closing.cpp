@@ -21,7 +21,6 @@ using namespace vantrel;
 using BookFile::integrity;
 using BookFile::stored;
 
-
 // Closing a window never drops an edit: when its save fails, the window stays while the user
 // chooses to retry (the default) or to discard it. The same for the frame's close and for 退出.
 class ClosingTest : public QObject, private AppFixture {

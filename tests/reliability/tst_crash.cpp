@@ -24,8 +24,9 @@ private slots:
     {
         // 300 kills in the soak run; 30 in the everyday one.
         const int rounds = qEnvironmentVariableIntValue("VANTREL_CRASH_ROUNDS") > 0
-            ? qEnvironmentVariableIntValue("VANTREL_CRASH_ROUNDS")
-            : vantrel::test::soak() ? 300 : 30;
+                               ? qEnvironmentVariableIntValue("VANTREL_CRASH_ROUNDS")
+                           : vantrel::test::soak() ? 300
+                                                   : 30;
         TempData temp;
         const QString path = temp.makeBookDatabase(12);
         QRandomGenerator random(20261218);
@@ -78,7 +79,10 @@ private slots:
                 // A later save may have landed before its acknowledgement was printed; none may be missing.
                 QVERIFY2(st.int64(0) >= it.value(),
                          qPrintable(QStringLiteral("round %1: %2 holds %3, acknowledged %4")
-                                        .arg(round).arg(it.key()).arg(st.int64(0)).arg(it.value())));
+                                        .arg(round)
+                                        .arg(it.key())
+                                        .arg(st.int64(0))
+                                        .arg(it.value())));
             }
             for (const QString &number : added) {
                 Statement st = db.prepare(QStringLiteral("SELECT 1 FROM \"图书记录表\" WHERE \"图书号\" = ?1"));

@@ -26,7 +26,6 @@ QStringList storedBook(const QString &path, const QString &number)
     return st.step() ? QStringList{st.value(0).toString(), st.text(1), st.text(2)} : QStringList{};
 }
 
-
 } // namespace
 
 // Writes that fail underneath SQLite, as a full disk or a failing disk makes them fail: a

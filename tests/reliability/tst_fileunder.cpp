@@ -21,7 +21,6 @@ using namespace vantrel;
 using BookFile::integrity;
 using BookFile::stored;
 
-
 // The book file shared with other processes, and moved, deleted, replaced or locked under a
 // running record set: nothing written where it does not belong, no edit lost.
 class FileUnderTest : public QObject {

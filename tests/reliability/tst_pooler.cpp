@@ -26,7 +26,7 @@ namespace {
 // each test: what one test leaves on the pool's server sessions meets the next statement there.
 struct Pooled {
     std::unique_ptr<PgTestServer> pool;
-    QString books; // the pool's connection string naming this test's database
+    QString books;  // the pool's connection string naming this test's database
     QString direct; // the same database, reached without the pool
 
     explicit Pooled(const QString &mode)
@@ -96,9 +96,7 @@ class PoolerTest : public QObject {
         QCOMPARE(sessions.size(), 2);
         // And a plain write through the pool goes through.
         int code = 0;
-        const QString out = run(QStringLiteral("psql"), {"-X", "-q", "-v", "ON_ERROR_STOP=1", "-c",
-                                                         R"sql(UPDATE "图书记录表" SET "图书类别" = "图书类别" WHERE false)sql",
-                                                         p.books},
+        const QString out = run(QStringLiteral("psql"), {"-X", "-q", "-v", "ON_ERROR_STOP=1", "-c", R"sql(UPDATE "图书记录表" SET "图书类别" = "图书类别" WHERE false)sql", p.books},
                                 &code);
         QVERIFY2(code == 0, qPrintable(out));
     }

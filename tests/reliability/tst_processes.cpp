@@ -30,8 +30,8 @@ private slots:
                 counts[st.text(0)] = st.int64(1);
         }
         const int steps = qEnvironmentVariableIntValue("VANTREL_PROCESS_STEPS") > 0
-            ? qEnvironmentVariableIntValue("VANTREL_PROCESS_STEPS")
-            : 400;
+                              ? qEnvironmentVariableIntValue("VANTREL_PROCESS_STEPS")
+                              : 400;
         QElapsedTimer clock;
         clock.start();
         std::vector<std::unique_ptr<Worker>> workers;
@@ -77,7 +77,7 @@ private slots:
             }
         }
         QCOMPARE(lost, 0);
-        QVERIFY(acknowledged > steps); // the clerks got their saves in, not only conflicts
+        QVERIFY(acknowledged > steps);                        // the clerks got their saves in, not only conflicts
         QVERIFY(conflicts.value(QStringLiteral("3197")) > 0); // and they did meet each other
         qInfo("processes: %d acknowledged increments, 0 lost; conflicts 3197: %d, 3167: %d; refused busy: %d; %.1f s",
               acknowledged, conflicts.value(QStringLiteral("3197")), conflicts.value(QStringLiteral("3167")), busy,

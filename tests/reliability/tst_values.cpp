@@ -19,7 +19,6 @@ using namespace vantrel;
 using BookFile::integrity;
 using BookFile::stored;
 
-
 // Values as they were: no silent cut of a long text, no number that is not one, and messages
 // that quote a long value without becoming as long.
 class ValuesTest : public QObject, private AppFixture {
@@ -66,7 +65,7 @@ private slots:
     void editedSummaryKeepsWhatWasNotTouched_data()
     {
         QTest::addColumn<QString>("inFile");
-        QTest::addColumn<QList<int>>("edits"); // position and characters removed, in the box's text
+        QTest::addColumn<QList<int>>("edits");  // position and characters removed, in the box's text
         QTest::addColumn<QStringList>("typed"); // one per edit
         QTest::addColumn<QString>("expected");
         QTest::newRow("typed at the end") << QStringLiteral("第一行\r\n第二行") << QList<int>{7, 0} << QStringList{"。"}

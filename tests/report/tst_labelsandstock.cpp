@@ -149,7 +149,8 @@ private slots:
 
         const QString pdf = out.filePath(QStringLiteral("stock.pdf"));
         QCOMPARE(report({QStringLiteral("--low-stock"), QStringLiteral("5"), QStringLiteral("--pdf"), pdf,
-                         QStringLiteral("--database"), db}), 0);
+                         QStringLiteral("--database"), db}),
+                 0);
         const int pages = pageCount(pdf);
         QVERIFY(pages >= 2);
         QList<std::pair<qint64, QString>> printed;

@@ -186,10 +186,18 @@ private slots:
         QTest::addColumn<QString>("how");
         QTest::addColumn<QString>("queue");
         QTest::addColumn<QString>("says");
-        QTest::newRow("rejecting jobs") << "reject" << "A4" << "现在不接受打印任务";
-        QTest::newRow("removed while the dialog was open") << "remove" << "Gone" << "已没有打印机“Gone”";
-        QTest::newRow("server stopped while the dialog was open") << "halt" << "A4" << "无法连接打印系统，打印机“A4”";
-        QTest::newRow("job aborted by the device") << "" << "Broken" << "任务";
+        QTest::newRow("rejecting jobs") << "reject"
+                                        << "A4"
+                                        << "现在不接受打印任务";
+        QTest::newRow("removed while the dialog was open") << "remove"
+                                                           << "Gone"
+                                                           << "已没有打印机“Gone”";
+        QTest::newRow("server stopped while the dialog was open") << "halt"
+                                                                  << "A4"
+                                                                  << "无法连接打印系统，打印机“A4”";
+        QTest::newRow("job aborted by the device") << ""
+                                                   << "Broken"
+                                                   << "任务";
     }
     void refusedPrintsSaySo()
     {
@@ -260,7 +268,8 @@ private slots:
         QVERIFY(pageSize(jobs.last()).contains(QStringLiteral("A4")));
 
         QCOMPARE(report({QStringLiteral("--print"), QStringLiteral("--printer"), QStringLiteral("A4"),
-                         QStringLiteral("--copies"), QStringLiteral("2")}, &code),
+                         QStringLiteral("--copies"), QStringLiteral("2")},
+                        &code),
                  QStringLiteral("已发送到打印机“A4”：3 页。共 2 份。\n"));
         QCOMPARE(code, 0);
 

@@ -25,14 +25,26 @@ private slots:
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("value");
         const QString design = QString::fromLatin1(Connection1::designConnectionString);
-        QTest::newRow("design provider") << design << "provider" << "Microsoft.Jet.OLEDB.3.51";
-        QTest::newRow("design security") << design << "PERSIST SECURITY INFO" << "False";
-        QTest::newRow("design source") << design << "data source" << "E:\\VB\\wssdk97.mdb";
-        QTest::newRow("double-quoted ; and =") << "Data Source=\"a;b=c.db\";X=1" << "Data Source" << "a;b=c.db";
-        QTest::newRow("single-quoted, doubled quote") << "Data Source='it''s.db'" << "data source" << "it's.db";
-        QTest::newRow("spaces trimmed") << "  Provider =  P1 ; " << "provider" << "P1";
-        QTest::newRow("last of twice wins") << "Mode=Read;mode=Share Deny None" << "MODE" << "Share Deny None";
-        QTest::newRow("absent") << "Provider=P" << "Data Source" << QString();
+        QTest::newRow("design provider") << design << "provider"
+                                         << "Microsoft.Jet.OLEDB.3.51";
+        QTest::newRow("design security") << design << "PERSIST SECURITY INFO"
+                                         << "False";
+        QTest::newRow("design source") << design << "data source"
+                                       << "E:\\VB\\wssdk97.mdb";
+        QTest::newRow("double-quoted ; and =") << "Data Source=\"a;b=c.db\";X=1"
+                                               << "Data Source"
+                                               << "a;b=c.db";
+        QTest::newRow("single-quoted, doubled quote") << "Data Source='it''s.db'"
+                                                      << "data source"
+                                                      << "it's.db";
+        QTest::newRow("spaces trimmed") << "  Provider =  P1 ; "
+                                        << "provider"
+                                        << "P1";
+        QTest::newRow("last of twice wins") << "Mode=Read;mode=Share Deny None"
+                                            << "MODE"
+                                            << "Share Deny None";
+        QTest::newRow("absent") << "Provider=P"
+                                << "Data Source" << QString();
     }
     void parsesConnectionStrings()
     {
@@ -192,8 +204,20 @@ private slots:
 
         const qint64 n = all.size();
         const QList<std::pair<qint64, int>> visits = {
-            {0, 43}, {n - 10, 10}, {200, 43}, {43, 43}, {86, 43}, {150, 43}, {n - 53, 43}, {199, 1}, {1, 5},
-            {n - 1, 1}, {n - 1, 43}, {n, 5}, {300, 43}, {257, 43},
+            {0, 43},
+            {n - 10, 10},
+            {200, 43},
+            {43, 43},
+            {86, 43},
+            {150, 43},
+            {n - 53, 43},
+            {199, 1},
+            {1, 5},
+            {n - 1, 1},
+            {n - 1, 43},
+            {n, 5},
+            {300, 43},
+            {257, 43},
         };
         for (const auto &[position, count] : visits) {
             const auto page = command.fetch(position, count, fields);

@@ -50,8 +50,20 @@ private slots:
 
         const qint64 n = all.size();
         const QList<std::pair<qint64, int>> visits = {
-            {0, 43}, {n - 10, 10}, {200, 43}, {43, 43}, {86, 43}, {150, 43}, {n - 53, 43}, {199, 1}, {1, 5},
-            {n - 1, 1}, {n - 1, 43}, {n, 5}, {300, 43}, {257, 43},
+            {0, 43},
+            {n - 10, 10},
+            {200, 43},
+            {43, 43},
+            {86, 43},
+            {150, 43},
+            {n - 53, 43},
+            {199, 1},
+            {1, 5},
+            {n - 1, 1},
+            {n - 1, 43},
+            {n, 5},
+            {300, 43},
+            {257, 43},
         };
         for (const auto &[position, count] : visits)
             QCOMPARE(command.fetch(position, count, fields), all.mid(position, count));

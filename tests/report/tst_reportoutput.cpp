@@ -379,7 +379,8 @@ private slots:
         QVERIFY(other.waitForStarted());
         other.write(QStringLiteral("PRAGMA wal_autocheckpoint = 0;\n"
                                    "INSERT INTO \"图书记录表\" (\"图书号\", \"图书名称\") VALUES ('99', '另一进程的书');\n"
-                                   "SELECT 'ready';\n").toUtf8());
+                                   "SELECT 'ready';\n")
+                        .toUtf8());
         QByteArray said;
         while (!said.contains("ready") && other.waitForReadyRead(10000))
             said += other.readAllStandardOutput();

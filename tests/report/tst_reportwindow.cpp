@@ -30,7 +30,6 @@ using namespace vantrel;
 class ReportWindowTest : public QObject, private AppFixture {
     Q_OBJECT
 private:
-
     void start(int rows)
     {
         startProgram([rows](TempData &d) { reportfixture::makeBooks(d, rows); });
@@ -290,8 +289,7 @@ private slots:
         connect(&poll, &QTimer::timeout, this, [&] {
             QWidget *modal = QApplication::activeModalWidget();
             if (auto *files = qobject_cast<QFileDialog *>(modal)) {
-                exportOffers = QDir(files->directory()).filePath(
-                    files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->text());
+                exportOffers = QDir(files->directory()).filePath(files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->text());
                 files->reject();
             }
         });

@@ -49,11 +49,11 @@ public:
 class HourglassSampler {
 public:
     HourglassSampler() : m_thread([this] {
-        while (!m_stop) {
-            m_seen = m_seen || WaitCursor::shown();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-    }) {}
+                             while (!m_stop) {
+                                 m_seen = m_seen || WaitCursor::shown();
+                                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                             }
+                         }) { }
     ~HourglassSampler() { stop(); }
     bool stop()
     {

@@ -39,19 +39,21 @@ QStringList SheetBooks::stored(const QString &location)
 {
     auto db = vantrel::Database::open(location, vantrel::Database::OpenMode::ReadOnly);
     QStringList rows;
-    vantrel::BookPages::forEach(*db, [&](const QVariantList &values) {
-        QStringList cells;
-        for (const QVariant &v : values) {
-            switch (v.typeId()) {
-            case QMetaType::UnknownType: cells << QStringLiteral("NULL"); break;
-            case QMetaType::LongLong: cells << QStringLiteral("int:") + QString::number(v.toLongLong()); break;
-            case QMetaType::Double: cells << QStringLiteral("real:") + QString::number(v.toDouble(), 'g', QLocale::FloatingPointShortest); break;
-            default: cells << QStringLiteral("text:") + v.toString(); break;
+    vantrel::BookPages::forEach(
+        *db, [&](const QVariantList &values) {
+            QStringList cells;
+            for (const QVariant &v : values) {
+                switch (v.typeId()) {
+                case QMetaType::UnknownType: cells << QStringLiteral("NULL"); break;
+                case QMetaType::LongLong: cells << QStringLiteral("int:") + QString::number(v.toLongLong()); break;
+                case QMetaType::Double: cells << QStringLiteral("real:") + QString::number(v.toDouble(), 'g', QLocale::FloatingPointShortest); break;
+                default: cells << QStringLiteral("text:") + v.toString(); break;
+                }
             }
-        }
-        rows << cells.join(QStringLiteral(" | "));
-        return true;
-    }, vantrel::BookPages::Decimals::AsStored);
+            rows << cells.join(QStringLiteral(" | "));
+            return true;
+        },
+        vantrel::BookPages::Decimals::AsStored);
     return rows;
 }
 

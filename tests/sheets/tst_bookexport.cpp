@@ -30,11 +30,12 @@ QString expectedCsv()
 {
     const QString price = TestEngines::onServer() ? QStringLiteral("45.50") : QStringLiteral("45.5");
     return QStringLiteral("图书号,图书名称,图书封面,作者,出版社,图书定价,图书数量,图书类别,内容简介\r\n")
-        + QStringLiteral("01,\"标题,带逗号\",c01.jpg,\"作者\"\"甲\"\"\",青梧教育出版社,%1,120,大专教材,"
-                         "\"第一行\r\n第二行\u00A0不断行空格\u2028行分隔\t制表\"\"引号\"\",逗号;分号\n末行\"\r\n").arg(price)
-        + QStringLiteral("02,\"\",,,出版社,0.1,,,\"只有\r回车\"\r\n")
-        + QStringLiteral("007,\" 前后空格 \",=SUM(A1),作者,出版社,32,0,本科教材,\"\"\"\"\"\"\r\n")
-        + QStringLiteral("04,全角\u3000空格,c04.jpg,作者,出版社,,-3,类别,表情😀与\u200B零宽\r\n");
+           + QStringLiteral("01,\"标题,带逗号\",c01.jpg,\"作者\"\"甲\"\"\",青梧教育出版社,%1,120,大专教材,"
+                            "\"第一行\r\n第二行\u00A0不断行空格\u2028行分隔\t制表\"\"引号\"\",逗号;分号\n末行\"\r\n")
+                 .arg(price)
+           + QStringLiteral("02,\"\",,,出版社,0.1,,,\"只有\r回车\"\r\n")
+           + QStringLiteral("007,\" 前后空格 \",=SUM(A1),作者,出版社,32,0,本科教材,\"\"\"\"\"\"\r\n")
+           + QStringLiteral("04,全角\u3000空格,c04.jpg,作者,出版社,,-3,类别,表情😀与\u200B零宽\r\n");
 }
 
 } // namespace
@@ -100,7 +101,8 @@ from openpyxl.utils.escape import unescape  # the _xHHHH_ escapes OOXML strings 
 rows = [[[type(v).__name__, unescape(v) if isinstance(v, str) else v] for v in r] for r in ws.iter_rows(values_only=True)]
 print(json.dumps({"title": ws.title, "frozen": ws.freeze_panes, "rows": rows,
                   "widths": [ws.column_dimensions[c].width for c in "ABCDEFGHI"]}))
-)py"), xlsx});
+)py"),
+                      xlsx});
         QVERIFY(python.waitForFinished(60000));
         QVERIFY2(python.exitCode() == 0, python.readAllStandardError().constData());
         const QJsonObject sheet = QJsonDocument::fromJson(python.readAllStandardOutput()).object();
@@ -121,7 +123,7 @@ print(json.dumps({"title": ws.title, "frozen": ws.freeze_panes, "rows": rows,
         QCOMPARE(cell(2, 5), QStringLiteral("float:0.1"));
         QCOMPARE(cell(2, 6), QStringLiteral("NoneType:"));
         QCOMPARE(cell(2, 8), QStringLiteral("str:只有\r回车"));
-        QCOMPARE(cell(3, 0), QStringLiteral("str:007")); // a book number stays text, leading zeros and all
+        QCOMPARE(cell(3, 0), QStringLiteral("str:007"));      // a book number stays text, leading zeros and all
         QCOMPARE(cell(3, 2), QStringLiteral("str:=SUM(A1)")); // text, never a formula
         QCOMPARE(cell(3, 6), QStringLiteral("int:0"));
         QCOMPARE(cell(4, 5), QStringLiteral("NoneType:"));

@@ -79,11 +79,11 @@ private slots:
         const QString common3 = QStringLiteral("text:03 | text:网页设计入门 | NULL | text:林晓 | text:远山出版社 | %1 | int:0 | text:自学读物 | NULL");
         const QString row1 = QStringLiteral("text:01 | text:砚台脚本程序设计 | %1 | text:舒望川 | text:青梧教育出版社 | %2 | int:120 | text:大专教材 | text:%3");
         QTest::newRow("Excel: GBK, CRLF") << QStringLiteral("sheets/excel-gbk.csv") << QStringLiteral("GB18030（GBK），逗号分隔")
-            << QStringList{row1.arg(QStringLiteral("text:c01.jpg"), price(QStringLiteral("real:45.5"), QStringLiteral("45.5")), QStringLiteral("第一行\n第二行")),
-                           common2.arg(QStringLiteral("text:c02.jpg"), QStringLiteral("text:他说\"好书\"")),
-                           common3.arg(price(QStringLiteral("real:0.1"), QStringLiteral("0.1"))),
-                           QStringLiteral("text:04 | text:镕铢与堃 | text:c04.jpg | text:喆 | text:凤凰出版社 | %1 | int:3 | text:古籍 | text:生僻字：镕、堃、喆")
-                               .arg(price(QStringLiteral("real:12.8"), QStringLiteral("12.80")))};
+                                          << QStringList{row1.arg(QStringLiteral("text:c01.jpg"), price(QStringLiteral("real:45.5"), QStringLiteral("45.5")), QStringLiteral("第一行\n第二行")),
+                                                         common2.arg(QStringLiteral("text:c02.jpg"), QStringLiteral("text:他说\"好书\"")),
+                                                         common3.arg(price(QStringLiteral("real:0.1"), QStringLiteral("0.1"))),
+                                                         QStringLiteral("text:04 | text:镕铢与堃 | text:c04.jpg | text:喆 | text:凤凰出版社 | %1 | int:3 | text:古籍 | text:生僻字：镕、堃、喆")
+                                                             .arg(price(QStringLiteral("real:12.8"), QStringLiteral("12.80")))};
         QTest::newRow("WPS: UTF-8 with a mark, columns reordered, full-width digits")
             << QStringLiteral("sheets/wps-utf8-bom.csv") << QStringLiteral("UTF-8（带字节顺序标记），逗号分隔")
             << QStringList{row1.arg(QStringLiteral("NULL"), price(QStringLiteral("real:45.5"), QStringLiteral("45.5")), QStringLiteral("第一行\r\n第二行")),
@@ -129,8 +129,7 @@ private slots:
         }
         QCOMPARE(SheetBooks::stored(list), before);
         if (!TestEngines::onServer())
-            QCOMPARE(QDir(data.dir()).entryList({QFileInfo(fresh).fileName() + QLatin1Char('*'), QStringLiteral(".*vantrel*")},
-                                                QDir::Files | QDir::Hidden), QStringList());
+            QCOMPARE(QDir(data.dir()).entryList({QFileInfo(fresh).fileName() + QLatin1Char('*'), QStringLiteral(".*vantrel*")}, QDir::Files | QDir::Hidden), QStringList());
         else
             QCOMPARE(SheetBooks::run(exporter(), {QStringLiteral("--database"), fresh, QStringLiteral("--csv"), data.dir() + QStringLiteral("/x.csv")}), 1);
     }
@@ -157,10 +156,10 @@ private slots:
     // Each cell checked as a save checks what is typed; the stored value as the preview shows it.
     void cellChecks_data()
     {
-        QTest::addColumn<QByteArray>("csv");   // the file, header included
+        QTest::addColumn<QByteArray>("csv"); // the file, header included
         QTest::addColumn<QString>("column");
-        QTest::addColumn<QString>("stored");   // as the preview has it; empty when refused
-        QTest::addColumn<QString>("refusal");  // in the listing or the error
+        QTest::addColumn<QString>("stored");  // as the preview has it; empty when refused
+        QTest::addColumn<QString>("refusal"); // in the listing or the error
         const QString price = QStringLiteral("图书定价"), count = QStringLiteral("图书数量"), author = QStringLiteral("作者");
         QTest::newRow("full-width price") << QByteArray("图书定价\n４５．５\n") << price << QStringLiteral("45.5") << QString();
         QTest::newRow("price with spaces and exponent") << QByteArray("图书定价\n 1.5e2 \n") << price << QStringLiteral("1.5e2") << QString();

@@ -19,7 +19,7 @@ QImage WindowProbe::paint(FormWindow *window)
 bool WindowProbe::near(QColor a, QColor b, int tolerance)
 {
     return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance
-        && std::abs(a.blue() - b.blue()) <= tolerance;
+           && std::abs(a.blue() - b.blue()) <= tolerance;
 }
 
 int WindowProbe::count(const QImage &image, const QRect &rect, QColor color, int tolerance)

@@ -10,7 +10,7 @@ class QWidget;
 namespace vantrel {
 class RecordNavigator;
 class FormWindow;
-}
+} // namespace vantrel
 
 // What the tests of the record windows look at: the pixels a window paints, the keys a user
 // presses, the rows the database file holds.

@@ -33,7 +33,6 @@ const QStringList boxes{"Text1", "Text2", "Text3", "Text4", "Text5", "Text6", "T
 class BrowseWindowTest : public QObject, private AppFixture {
     Q_OBJECT
 private:
-
     // rows < 0: no database file at all.
     void start(int rows = 3)
     {
@@ -42,7 +41,7 @@ private:
     }
     FormWindow *window() { return app->form1().window(); }
     RecordNavigator *data1() { return app->form1().Data1(); }
-    template <class T = QWidget>
+    template<class T = QWidget>
     T *control(const QString &name)
     {
         return window()->findChild<T *>(name);

@@ -111,23 +111,37 @@ private slots:
     {
         QTest::addColumn<QString>("how");
         QTest::addColumn<QString>("answer");
-        QTest::addColumn<bool>("alsoAuthor");   // an edit of a field not in conflict as well
+        QTest::addColumn<bool>("alsoAuthor");    // an edit of a field not in conflict as well
         QTest::addColumn<QString>("priceAfter"); // stored
         QTest::addColumn<bool>("stays");         // the entry window is still open
-        QTest::newRow("更新, 保留我的更改") << "更新" << "保留我的更改" << true << "46" << true;
-        QTest::newRow("更新, 采用对方的值") << "更新" << "采用对方的值" << true << "88" << true;
-        QTest::newRow("更新, 取消") << "更新" << "取消" << true << "88" << true;
-        QTest::newRow("更新, Escape") << "更新" << "<Escape>" << false << "88" << true;
-        QTest::newRow("更新, Enter") << "更新" << "<Enter>" << false << "88" << true;
-        QTest::newRow("移动, 保留我的更改") << "移动" << "保留我的更改" << true << "46" << true;
-        QTest::newRow("移动, 采用对方的值") << "移动" << "采用对方的值" << true << "88" << true;
-        QTest::newRow("刷新, 采用对方的值") << "刷新" << "采用对方的值" << false << "88" << true;
-        QTest::newRow("刷新, 保留我的更改") << "刷新" << "保留我的更改" << true << "46" << true;
-        QTest::newRow("关闭, 取消") << "关闭" << "取消" << true << "88" << true;
-        QTest::newRow("关闭, 保留我的更改") << "关闭" << "保留我的更改" << true << "46" << false;
-        QTest::newRow("退出, 采用对方的值, nothing else typed") << "退出" << "采用对方的值" << false << "88" << false;
-        QTest::newRow("退出, 采用对方的值, another edit kept") << "退出" << "采用对方的值" << true << "88" << true;
-        QTest::newRow("退出, 保留我的更改") << "退出" << "保留我的更改" << true << "46" << false;
+        QTest::newRow("更新, 保留我的更改") << "更新"
+                                            << "保留我的更改" << true << "46" << true;
+        QTest::newRow("更新, 采用对方的值") << "更新"
+                                            << "采用对方的值" << true << "88" << true;
+        QTest::newRow("更新, 取消") << "更新"
+                                    << "取消" << true << "88" << true;
+        QTest::newRow("更新, Escape") << "更新"
+                                      << "<Escape>" << false << "88" << true;
+        QTest::newRow("更新, Enter") << "更新"
+                                     << "<Enter>" << false << "88" << true;
+        QTest::newRow("移动, 保留我的更改") << "移动"
+                                            << "保留我的更改" << true << "46" << true;
+        QTest::newRow("移动, 采用对方的值") << "移动"
+                                            << "采用对方的值" << true << "88" << true;
+        QTest::newRow("刷新, 采用对方的值") << "刷新"
+                                            << "采用对方的值" << false << "88" << true;
+        QTest::newRow("刷新, 保留我的更改") << "刷新"
+                                            << "保留我的更改" << true << "46" << true;
+        QTest::newRow("关闭, 取消") << "关闭"
+                                    << "取消" << true << "88" << true;
+        QTest::newRow("关闭, 保留我的更改") << "关闭"
+                                            << "保留我的更改" << true << "46" << false;
+        QTest::newRow("退出, 采用对方的值, nothing else typed") << "退出"
+                                                                << "采用对方的值" << false << "88" << false;
+        QTest::newRow("退出, 采用对方的值, another edit kept") << "退出"
+                                                               << "采用对方的值" << true << "88" << true;
+        QTest::newRow("退出, 保留我的更改") << "退出"
+                                            << "保留我的更改" << true << "46" << false;
     }
     void conflict()
     {
@@ -221,14 +235,22 @@ private slots:
         QTest::addColumn<QString>("how");
         QTest::addColumn<QString>("answer");
         QTest::addColumn<bool>("stays");
-        QTest::newRow("更新, 另存为新书") << "更新" << "另存为新书" << true;
-        QTest::newRow("更新, 放弃更改") << "更新" << "放弃更改" << true;
-        QTest::newRow("更新, 取消") << "更新" << "取消" << true;
-        QTest::newRow("移动, 放弃更改") << "移动" << "放弃更改" << true;
-        QTest::newRow("刷新, 另存为新书") << "刷新" << "另存为新书" << true;
-        QTest::newRow("关闭, 另存为新书") << "关闭" << "另存为新书" << false;
-        QTest::newRow("退出, 放弃更改") << "退出" << "放弃更改" << false;
-        QTest::newRow("退出, Escape") << "退出" << "<Escape>" << true;
+        QTest::newRow("更新, 另存为新书") << "更新"
+                                          << "另存为新书" << true;
+        QTest::newRow("更新, 放弃更改") << "更新"
+                                        << "放弃更改" << true;
+        QTest::newRow("更新, 取消") << "更新"
+                                    << "取消" << true;
+        QTest::newRow("移动, 放弃更改") << "移动"
+                                        << "放弃更改" << true;
+        QTest::newRow("刷新, 另存为新书") << "刷新"
+                                          << "另存为新书" << true;
+        QTest::newRow("关闭, 另存为新书") << "关闭"
+                                          << "另存为新书" << false;
+        QTest::newRow("退出, 放弃更改") << "退出"
+                                        << "放弃更改" << false;
+        QTest::newRow("退出, Escape") << "退出"
+                                      << "<Escape>" << true;
     }
     void deleted()
     {
@@ -294,10 +316,14 @@ private slots:
     {
         QTest::addColumn<QString>("how");
         QTest::addColumn<QString>("answer");
-        QTest::newRow("更新, 另存为新书") << "更新" << "另存为新书";
-        QTest::newRow("更新, 取消") << "更新" << "取消";
-        QTest::newRow("移动, 放弃更改") << "移动" << "放弃更改";
-        QTest::newRow("退出, 另存为新书") << "退出" << "另存为新书";
+        QTest::newRow("更新, 另存为新书") << "更新"
+                                          << "另存为新书";
+        QTest::newRow("更新, 取消") << "更新"
+                                    << "取消";
+        QTest::newRow("移动, 放弃更改") << "移动"
+                                        << "放弃更改";
+        QTest::newRow("退出, 另存为新书") << "退出"
+                                          << "另存为新书";
     }
     void typedAfterDelete()
     {
@@ -329,17 +355,36 @@ private slots:
         QTest::addColumn<QString>("answer");
         QTest::addColumn<bool>("stays");
         const QString nul = QStringLiteral("AB") + QChar(u'\0') + QStringLiteral("CD");
-        QTest::newRow("price, 更新, 返回修改") << price << "abc" << "更新" << "返回修改" << true;
-        QTest::newRow("price, 更新, 放弃此项更改") << price << "abc" << "更新" << "放弃此项更改" << true;
-        QTest::newRow("price, 刷新, Escape") << price << "abc" << "刷新" << "<Escape>" << true;
-        QTest::newRow("price, 移动, 放弃此项更改") << price << "abc" << "移动" << "放弃此项更改" << true;
-        QTest::newRow("price, 关闭, 返回修改") << price << "abc" << "关闭" << "返回修改" << true;
-        QTest::newRow("price, 退出, Escape") << price << "abc" << "退出" << "<Escape>" << true;
-        QTest::newRow("price, 退出, Enter") << price << "abc" << "退出" << "<Enter>" << true;
-        QTest::newRow("price, 退出, 放弃更改") << price << "abc" << "退出" << "放弃更改" << false;
-        QTest::newRow("NUL, 更新, 返回修改") << title << nul << "更新" << "返回修改" << true;
-        QTest::newRow("NUL, 移动, 放弃此项更改") << title << nul << "移动" << "放弃此项更改" << true;
-        QTest::newRow("NUL, 退出, 返回修改") << title << nul << "退出" << "返回修改" << true;
+        QTest::newRow("price, 更新, 返回修改") << price << "abc"
+                                               << "更新"
+                                               << "返回修改" << true;
+        QTest::newRow("price, 更新, 放弃此项更改") << price << "abc"
+                                                   << "更新"
+                                                   << "放弃此项更改" << true;
+        QTest::newRow("price, 刷新, Escape") << price << "abc"
+                                             << "刷新"
+                                             << "<Escape>" << true;
+        QTest::newRow("price, 移动, 放弃此项更改") << price << "abc"
+                                                   << "移动"
+                                                   << "放弃此项更改" << true;
+        QTest::newRow("price, 关闭, 返回修改") << price << "abc"
+                                               << "关闭"
+                                               << "返回修改" << true;
+        QTest::newRow("price, 退出, Escape") << price << "abc"
+                                             << "退出"
+                                             << "<Escape>" << true;
+        QTest::newRow("price, 退出, Enter") << price << "abc"
+                                            << "退出"
+                                            << "<Enter>" << true;
+        QTest::newRow("price, 退出, 放弃更改") << price << "abc"
+                                               << "退出"
+                                               << "放弃更改" << false;
+        QTest::newRow("NUL, 更新, 返回修改") << title << nul << "更新"
+                                             << "返回修改" << true;
+        QTest::newRow("NUL, 移动, 放弃此项更改") << title << nul << "移动"
+                                                 << "放弃此项更改" << true;
+        QTest::newRow("NUL, 退出, 返回修改") << title << nul << "退出"
+                                             << "返回修改" << true;
     }
     void refused()
     {
@@ -393,9 +438,15 @@ private slots:
         QTest::addColumn<QString>("answer");
         QTest::addColumn<QString>("priceAfter");
         QTest::addColumn<QString>("shownTitle");
-        QTest::newRow("取消") << "取消" << "11" << "测试图书1";
-        QTest::newRow("采用对方的值") << "采用对方的值" << "11" << "OTHER FILE";
-        QTest::newRow("保留我的更改") << "保留我的更改" << "71" << "OTHER FILE";
+        QTest::newRow("取消") << "取消"
+                              << "11"
+                              << "测试图书1";
+        QTest::newRow("采用对方的值") << "采用对方的值"
+                                      << "11"
+                                      << "OTHER FILE";
+        QTest::newRow("保留我的更改") << "保留我的更改"
+                                      << "71"
+                                      << "OTHER FILE";
     }
     void anotherBookListUnderTheWindow()
     {

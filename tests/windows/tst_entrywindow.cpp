@@ -43,7 +43,6 @@ QString chinese(int count)
 class EntryWindowTest : public QObject, private AppFixture {
     Q_OBJECT
 private:
-
     // rows < 0: no database file at all. Opens the entry window as the menu's DataWin does.
     void start(int rows = 3)
     {
@@ -223,9 +222,11 @@ private slots:
         QTest::addColumn<QString>("current");
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QStringList>("left");
-        QTest::newRow("first of three") << false << "02" << "记录：1" << QStringList{"02", "03"};
+        QTest::newRow("first of three") << false << "02"
+                                        << "记录：1" << QStringList{"02", "03"};
         // Past the end the navigator keeps the last record current.
-        QTest::newRow("the last") << true << "02" << "记录：2" << QStringList{"01", "02"};
+        QTest::newRow("the last") << true << "02"
+                                  << "记录：2" << QStringList{"01", "02"};
     }
     void deleteMakesTheFollowingRecordCurrent()
     {
@@ -449,7 +450,11 @@ private slots:
         QStringList expected;
         for (int i = 0; i < 9; ++i)
             expected << QStringLiteral("txtFields(%1)").arg(i);
-        expected << "cmdAdd" << "cmdDelete" << "cmdRefresh" << "cmdUpdate" << "txtFields(0)";
+        expected << "cmdAdd"
+                 << "cmdDelete"
+                 << "cmdRefresh"
+                 << "cmdUpdate"
+                 << "txtFields(0)";
         QCOMPARE(order, expected);
     }
 

@@ -142,10 +142,14 @@ private slots:
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QKeySequence>("key");
-        QTest::newRow("first") << "moveFirst" << "第一条记录" << QKeySequence(Qt::ALT | Qt::Key_Home);
-        QTest::newRow("previous") << "movePrevious" << "上一条记录" << QKeySequence(Qt::CTRL | Qt::Key_PageUp);
-        QTest::newRow("next") << "moveNext" << "下一条记录" << QKeySequence(Qt::CTRL | Qt::Key_PageDown);
-        QTest::newRow("last") << "moveLast" << "最后一条记录" << QKeySequence(Qt::ALT | Qt::Key_End);
+        QTest::newRow("first") << "moveFirst"
+                               << "第一条记录" << QKeySequence(Qt::ALT | Qt::Key_Home);
+        QTest::newRow("previous") << "movePrevious"
+                                  << "上一条记录" << QKeySequence(Qt::CTRL | Qt::Key_PageUp);
+        QTest::newRow("next") << "moveNext"
+                              << "下一条记录" << QKeySequence(Qt::CTRL | Qt::Key_PageDown);
+        QTest::newRow("last") << "moveLast"
+                              << "最后一条记录" << QKeySequence(Qt::ALT | Qt::Key_End);
     }
     void buttonsAreNamedAndTheirTipsNameTheKeys()
     {

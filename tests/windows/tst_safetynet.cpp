@@ -56,7 +56,8 @@ class SafetyNetTest : public QObject, private AppFixture {
     {
         return window->menuBar()->findChild<QAction *>(name);
     }
-    template <class View> static View *openView()
+    template<class View>
+    static View *openView()
     {
         for (QWidget *w : QApplication::topLevelWidgets()) {
             if (auto *view = qobject_cast<View *>(w); view && view->isVisible())
@@ -89,7 +90,7 @@ private slots:
             entries << a->text();
         // The safety net's four first; other commands of the program may follow them.
         QCOMPARE(entries.mid(0, 4), (QStringList{QStringLiteral("备份…"), QStringLiteral("恢复…"), QStringLiteral("已删除的图书…"),
-                                                QStringLiteral("修改记录…")}));
+                                                 QStringLiteral("修改记录…")}));
     }
 
     void historyShowsChangesAndPutsAValueBack()
@@ -205,7 +206,7 @@ private slots:
         watcher->answer({QStringLiteral("取消")});
         QTest::keyClick(box(0), Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(stored(QStringLiteral("图书定价"), QStringLiteral("01")), QStringLiteral("66")); // no overwrite
-        QCOMPARE(watcher->boxes().size(), 1); // the conflict box, settled by the clerk
+        QCOMPARE(watcher->boxes().size(), 1);                                                     // the conflict box, settled by the clerk
         QVERIFY2(watcher->boxes()[0].text.contains(QStringLiteral("66")), qPrintable(watcher->boxes()[0].text));
         QVERIFY(watcher->boxes()[0].buttons.contains(QStringLiteral("保留我的更改")));
         QCOMPARE(box(5)->text(), QStringLiteral("11")); // the old value stays typed, for the clerk to decide
@@ -229,7 +230,7 @@ private slots:
         replace(1, QStringLiteral("正在输入"));
         QProcess tool;
         tool.start(QStringLiteral(VANTREL_BACKUP), {QStringLiteral("--restore"), backup, QStringLiteral("--database"),
-                                                   data->databasePath(), QStringLiteral("--force")});
+                                                    data->databasePath(), QStringLiteral("--force")});
         QVERIFY(tool.waitForFinished(60000));
         QCOMPARE(tool.exitCode(), 0);
         QTest::qWait(300); // the window's own check of other clerks' saves comes and goes

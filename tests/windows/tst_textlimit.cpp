@@ -68,28 +68,44 @@ private slots:
         QTest::addColumn<QString>("after");
 
         const QString seven = QStringLiteral("一二三四五六七");
-        QTest::newRow("chinese key fills the last place") << 8 << seven << 7 << "key" << "八" << seven + "八";
-        QTest::newRow("chinese key beyond the limit") << 8 << seven + "八" << 8 << "key" << "九" << seven + "八";
+        QTest::newRow("chinese key fills the last place") << 8 << seven << 7 << "key"
+                                                          << "八" << seven + "八";
+        QTest::newRow("chinese key beyond the limit") << 8 << seven + "八" << 8 << "key"
+                                                      << "九" << seven + "八";
         QTest::newRow("emoji key at the last place") << 8 << seven << 7 << "key" << grin << seven + grin;
         QTest::newRow("emoji key beyond the limit") << 8 << seven + grin << 9 << "key" << grin << seven + grin;
         // Code can put the cursor between the halves of a pair; a key there must not leave half an emoji.
         QTest::newRow("key between the halves of a pair") << 8 << seven + grin << 8 << "key" << wink << seven + wink;
-        QTest::newRow("key in front of a full box") << 3 << "abc" << 0 << "key" << "X" << "abc";
-        QTest::newRow("paste into a full box") << 3 << "abc" << 1 << "paste" << "XY" << "abc";
+        QTest::newRow("key in front of a full box") << 3 << "abc" << 0 << "key"
+                                                    << "X"
+                                                    << "abc";
+        QTest::newRow("paste into a full box") << 3 << "abc" << 1 << "paste"
+                                               << "XY"
+                                               << "abc";
         QTest::newRow("commit into a full box") << 2 << grin + grin << 2 << "commit" << QStringLiteral("中") << grin + grin;
-        QTest::newRow("paste cut to the free places") << 5 << "abcd" << 2 << "paste" << "XYZW" << "abXcd";
-        QTest::newRow("paste keeps a whole emoji") << 4 << "ab" << 2 << "paste" << "c" + grin + "d" << "abc" + grin;
+        QTest::newRow("paste cut to the free places") << 5 << "abcd" << 2 << "paste"
+                                                      << "XYZW"
+                                                      << "abXcd";
+        QTest::newRow("paste keeps a whole emoji") << 4 << "ab" << 2 << "paste"
+                                                   << "c" + grin + "d"
+                                                   << "abc" + grin;
         QTest::newRow("paste drops an emoji that does not fit") << 3 << "ab" << 2 << "paste" << grin + grin << "ab" + grin;
         QTest::newRow("input method commit") << 5 << QStringLiteral("一二三") << 3 << "commit"
                                              << QStringLiteral("中文输入") << QStringLiteral("一二三中文");
         QTest::newRow("input method emoji at the boundary") << 4 << "abc" << 3 << "commit" << grin + grin << "abc" + grin;
-        QTest::newRow("accent stays with its letter") << 1 << "" << 0 << "paste" << "e\u0301e\u0301" << "e\u0301";
+        QTest::newRow("accent stays with its letter") << 1 << "" << 0 << "paste"
+                                                      << "e\u0301e\u0301"
+                                                      << "e\u0301";
         // A record's value longer than the limit shows whole; the user cannot lengthen it.
         QTest::newRow("setText keeps a longer value whole") << 4 << "x" << 0 << "set" << grin.repeated(5)
                                                             << grin.repeated(5);
-        QTest::newRow("key into a value beyond the limit") << 3 << "abcde" << 5 << "key" << "X" << "abcde";
+        QTest::newRow("key into a value beyond the limit") << 3 << "abcde" << 5 << "key"
+                                                           << "X"
+                                                           << "abcde";
         QTest::newRow("paste over part of a value beyond the limit")
-            << 3 << "abcde" << 1 << "paste" << "XY" << "abcde";
+            << 3 << "abcde" << 1 << "paste"
+            << "XY"
+            << "abcde";
         QTest::newRow("setText within the limit") << 30 << "" << 0 << "set" << QString(30, QChar(0x4E66))
                                                   << QString(30, QChar(0x4E66));
     }

@@ -54,7 +54,7 @@ private slots:
         entry->setGeometry(entryLeft);
         choose(app->form2(), "DataCtrl");
         browse = app->form1().window();
-        const QRect browseLeft(QPoint(200, 150) , browse->size() - QSize(30, 20));
+        const QRect browseLeft(QPoint(200, 150), browse->size() - QSize(30, 20));
         browse->setGeometry(browseLeft);
         choose(app->form1(), "Exit");
         QVERIFY(app->hasEnded());

@@ -22,7 +22,7 @@ public:
     };
 
     BookImporter() = default;
-    explicit BookImporter(const Options &options) : m_options(options) {}
+    explicit BookImporter(const Options &options) : m_options(options) { }
 
     // Before any reading: the target must not exist. createFolder makes a missing folder
     // (the fixed place); otherwise the folder must exist. Throws Error.

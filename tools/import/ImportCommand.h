@@ -12,9 +12,12 @@ namespace vantrel {
 // Parses the arguments, runs the import and prints the outcome in Chinese.
 class ImportCommand {
 public:
-    enum ExitCode { Success = CommandLine::Success, Failed = CommandLine::Failed, UsageError = CommandLine::UsageError };
+    enum ExitCode { Success = CommandLine::Success,
+                    Failed = CommandLine::Failed,
+                    UsageError = CommandLine::UsageError };
 
-    ImportCommand(std::FILE *out = stdout, std::FILE *err = stderr) : m_out(out), m_err(err) {}
+    ImportCommand(std::FILE *out = stdout, std::FILE *err = stderr) : m_out(out),
+                                                                      m_err(err) { }
 
     // arguments without the program name
     int run(const QStringList &arguments);

@@ -30,7 +30,8 @@ std::int64_t monotonicMs()
 }
 
 // The child's answer: a status byte, then the table or the error (its number and what fills it).
-enum : quint8 { AnswerTable = 1, AnswerError = 2 };
+enum : quint8 { AnswerTable = 1,
+                AnswerError = 2 };
 
 QByteArray errorAnswer(const Error &error)
 {
@@ -98,7 +99,7 @@ rlim_t dataBytesMapped()
 }
 
 [[noreturn]] void runChild(int fd, const QString &path, const QString &table, const IsolatedReader::ReadFunction &read,
-                          IsolatedReader::Limits limits)
+                           IsolatedReader::Limits limits)
 {
     // libmdb writes English warnings to stderr; the user gets our messages instead.
     const int devNull = ::open("/dev/null", O_WRONLY);

@@ -16,7 +16,7 @@ public:
     // Reads with MdbReader and the given Jet 3 encoding.
     explicit IsolatedReader(const QString &encoding = QString());
     // Reads with any function; it runs in the child.
-    explicit IsolatedReader(ReadFunction read) : m_read(std::move(read)) {}
+    explicit IsolatedReader(ReadFunction read) : m_read(std::move(read)) { }
 
     // The child's processor time, in seconds, instead of the one limitsFor the file gives; a
     // damaged file can make libmdb loop for ever.

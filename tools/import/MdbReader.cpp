@@ -139,7 +139,9 @@ bool setHandleEncoding(MdbHandle *mdb, const char *fileCharset)
 class RowDecoder {
 public:
     RowDecoder(MdbHandle *mdb, const QString &path, const QString &encoding)
-        : m_mdb(mdb), m_path(path), m_jet3(IS_JET3(mdb))
+        : m_mdb(mdb),
+          m_path(path),
+          m_jet3(IS_JET3(mdb))
     {
         if (m_jet3)
             m_decoder = std::make_unique<TextDecoder>(encoding);
@@ -256,7 +258,8 @@ private:
 } // namespace
 
 MdbReader::MdbReader(const QString &encoding)
-    : m_requested(encoding.trimmed()), m_encoding(effectiveEncoding(encoding))
+    : m_requested(encoding.trimmed()),
+      m_encoding(effectiveEncoding(encoding))
 {
 }
 

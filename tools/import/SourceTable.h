@@ -22,10 +22,10 @@ public:
             Unsupported, // binary, OLE object and other kinds the book table cannot hold
         };
         Kind kind = Null;
-        QString text;      // Text, Decimal, DateTime; the type's name for Unsupported
+        QString text; // Text, Decimal, DateTime; the type's name for Unsupported
         qint64 integer = 0;
         double real = 0;
-        int replaced = 0;  // Text: places where the stored bytes could not be decoded
+        int replaced = 0; // Text: places where the stored bytes could not be decoded
 
         static Value null() { return {}; }
         static Value ofText(const QString &t, int replacedCount = 0);
@@ -41,7 +41,7 @@ public:
     QString encoding;    // the text encoding used for a Jet 3 file; empty for Unicode formats
     QStringList columns; // names in the file's column order
     std::vector<Row> rows;
-    QStringList notes;   // what the reader noticed about the file itself
+    QStringList notes; // what the reader noticed about the file itself
 
     int columnIndex(const QString &name) const { return columns.indexOf(name); }
 

@@ -23,7 +23,8 @@ namespace {
 // Page progress on a terminal; nothing when stderr is a file or a pipe.
 class Progress {
 public:
-    explicit Progress(const char *doing) : m_doing(doing), m_terminal(isatty(STDERR_FILENO)) {}
+    explicit Progress(const char *doing) : m_doing(doing),
+                                           m_terminal(isatty(STDERR_FILENO)) { }
     ~Progress()
     {
         if (m_terminal && m_shown >= 0)
@@ -37,9 +38,7 @@ public:
             const int percent = int(qint64(done) * 100 / total);
             if (percent != m_shown || done == total) {
                 m_shown = percent;
-                std::fprintf(stderr, "\r%s", QStringLiteral("正在%1第 %2 页，共 %3 页（%4%）")
-                                                 .arg(QString::fromUtf8(m_doing)).arg(done).arg(total).arg(percent)
-                                                 .toLocal8Bit().constData());
+                std::fprintf(stderr, "\r%s", QStringLiteral("正在%1第 %2 页，共 %3 页（%4%）").arg(QString::fromUtf8(m_doing)).arg(done).arg(total).arg(percent).toLocal8Bit().constData());
             }
             return true;
         };

@@ -14,7 +14,8 @@
 #include <cstdio>
 
 FirstBookProbe::FirstBookProbe(QObject *parent)
-    : QObject(parent), m_reportPath(qEnvironmentVariable("VANTREL_PROBE_REPORT"))
+    : QObject(parent),
+      m_reportPath(qEnvironmentVariable("VANTREL_PROBE_REPORT"))
 {
     // Made while QGuiApplication is still being constructed: the filter on the application
     // sees every event from the first window on.
@@ -57,7 +58,7 @@ void FirstBookProbe::report(QWidget *browseWindow)
         line(key, family);
         line(key + QLatin1String("Chinese"),
              QFontDatabase::writingSystems(family).contains(QFontDatabase::SimplifiedChinese) ? QStringLiteral("1")
-                                                                                             : QStringLiteral("0"));
+                                                                                              : QStringLiteral("0"));
     };
     if (auto *box = browseWindow->findChild<QWidget *>(QStringLiteral("Text1")))
         face(QStringLiteral("faceSong"), box->font());

@@ -53,7 +53,7 @@ public:
         data = new RecordNavigator(this);
         for (const QString &column : BookSchema::columns()) {
             QWidget *box = column == QStringLiteral("内容简介") ? static_cast<QWidget *>(new QPlainTextEdit(this))
-                                                                 : new QLineEdit(this);
+                                                                : new QLineEdit(this);
             box->setObjectName(column);
             data->bind(box, column);
         }
@@ -263,7 +263,7 @@ int lockHolders(const QString &path)
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR);
     if (fd < 0)
         return 2;
-    struct flock probe {};
+    struct flock probe { };
     probe.l_type = F_WRLCK;
     probe.l_whence = SEEK_SET;
     probe.l_start = 0x40000002;
