@@ -73,6 +73,11 @@ QString TempData::emptyDatabase()
 {
     if (!TestEngines::onServer())
         return m_dir.filePath(QStringLiteral("books-%1.db").arg(++m_files));
+    return emptyServerDatabase();
+}
+
+QString TempData::emptyServerDatabase()
+{
     static int made = 0;
     const QString schema = QStringLiteral("t%1_%2").arg(QCoreApplication::applicationPid()).arg(++made);
     auto db = vantrel::Database::open(TestEngines::server(), vantrel::Database::OpenMode::ReadWrite);

@@ -18,6 +18,8 @@ public:
     QString makeBookDatabase(int rows = -1, const QString &path = QString());
     // A fresh, empty place on the current engine for a tool to make its table in.
     QString emptyDatabase();
+    // The same on the run's server, whatever the current engine.
+    QString emptyServerDatabase();
 
     // Takes the find index and its triggers out of a book file, as in a file made before it.
     static void dropSearchIndex(const QString &path);

@@ -91,7 +91,8 @@ class FileTargetsTest : public QObject {
     Q_OBJECT
 
     TempData m_temp;
-    QString m_books; // a book file for the tools that read one
+    QString m_books;  // a book file for the tools that read one
+    QString m_server; // the same books on the run's server
 
 private slots:
     void initTestCase()
@@ -99,6 +100,8 @@ private slots:
         QVERIFY2(Fixture::problems().isEmpty(), qPrintable(Fixture::problems()));
         m_books = m_temp.dir() + QStringLiteral("/source.db");
         QCOMPARE(runToEnd({QStringLiteral(VANTREL_SAMPLEDB), {"--rows", "3000", "--path", "%T"}}, m_books), 0);
+        m_server = m_temp.emptyServerDatabase();
+        QCOMPARE(runToEnd({QStringLiteral(VANTREL_SAMPLEDB), {"--rows", "3000", "--path", "%T"}}, m_server), 0);
     }
 
     void jobs_data()
@@ -110,6 +113,10 @@ private slots:
             << Job{QStringLiteral(VANTREL_IMPORT), {Fixture::path(QStringLiteral("jet/books_jet4.mdb")), "--to", "%T"}, true, -1};
         QTest::newRow("vantrel-import FILE --to FILE")
             << Job{QStringLiteral(VANTREL_IMPORT), {m_books, "--to", "%T"}, true, 3012};
+        QTest::newRow("vantrel-import SERVER --to FILE")
+            << Job{QStringLiteral(VANTREL_IMPORT), {m_server, "--to", "%T"}, true, 3012};
+        QTest::newRow("vantrel-backup --to FILE")
+            << Job{QStringLiteral(VANTREL_BACKUP), {"--database", m_books, "--to", "%T"}, true, 3012};
         QTest::newRow("vantrel-report --pdf") << Job{QStringLiteral(VANTREL_REPORT), {"--pdf", "%T", "--database", m_books}, false, 0};
     }
 
