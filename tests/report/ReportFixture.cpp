@@ -8,6 +8,11 @@
 
 namespace reportfixture {
 
+QList<std::pair<qint64, int>> pageVisits(qint64 n)
+{
+    return {{0, 43}, {n - 10, 10}, {200, 43}, {43, 43}, {86, 43}, {150, 43}, {n - 53, 43}, {199, 1}, {1, 5}, {n - 1, 1}, {n - 1, 43}, {n, 5}, {300, 43}, {257, 43}};
+}
+
 QString makeBooks(TempData &data, int rows, const QString &path)
 {
     const QString file = data.makeBookDatabase(rows, path);

@@ -2,6 +2,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <utility>
 
 class TempData;
 
@@ -23,6 +24,10 @@ QList<Word> words(const QString &pdf, int page);
 QString text(const QString &pdf, int page = 0); // 0: every page
 int pageCount(const QString &pdf);
 QString run(const QString &program, const QStringList &args, int *exitCode = nullptr);
+
+// Pages (first position, rows) as the report asks for them of a list of n books: from both
+// ends, stepping back and forth, one row, and past the end.
+QList<std::pair<qint64, int>> pageVisits(qint64 n);
 
 // Twips from the paper's corner to PDF points.
 inline double points(int twips) { return twips / 20.0; }

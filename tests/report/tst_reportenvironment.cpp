@@ -1,3 +1,4 @@
+#include "ReportFixture.h"
 #include "TestMain.h"
 #include "TempData.h"
 
@@ -14,6 +15,7 @@
 #include <QTest>
 
 using namespace vantrel;
+using reportfixture::pageVisits;
 
 // The report environment: its connection string, its connection and the command's rows.
 class ReportEnvironmentTest : public QObject {
@@ -202,24 +204,7 @@ private slots:
             all.append({rows.text(0), rows.text(1)});
         QCOMPARE(command.recordCount(), all.size());
 
-        const qint64 n = all.size();
-        const QList<std::pair<qint64, int>> visits = {
-            {0, 43},
-            {n - 10, 10},
-            {200, 43},
-            {43, 43},
-            {86, 43},
-            {150, 43},
-            {n - 53, 43},
-            {199, 1},
-            {1, 5},
-            {n - 1, 1},
-            {n - 1, 43},
-            {n, 5},
-            {300, 43},
-            {257, 43},
-        };
-        for (const auto &[position, count] : visits) {
+        for (const auto &[position, count] : pageVisits(all.size())) {
             const auto page = command.fetch(position, count, fields);
             const auto expected = all.mid(position, count);
             QCOMPARE(page, expected);

@@ -48,24 +48,7 @@ private slots:
         QCOMPARE(all.size(), 375); // 72 keys of the form 7k+3, 61 from 200 to 260, 8 of them both
         QCOMPARE(all.first(), (QStringList{"01", "作者1", "11"}));
 
-        const qint64 n = all.size();
-        const QList<std::pair<qint64, int>> visits = {
-            {0, 43},
-            {n - 10, 10},
-            {200, 43},
-            {43, 43},
-            {86, 43},
-            {150, 43},
-            {n - 53, 43},
-            {199, 1},
-            {1, 5},
-            {n - 1, 1},
-            {n - 1, 43},
-            {n, 5},
-            {300, 43},
-            {257, 43},
-        };
-        for (const auto &[position, count] : visits)
+        for (const auto &[position, count] : pageVisits(all.size()))
             QCOMPARE(command.fetch(position, count, fields), all.mid(position, count));
     }
 

@@ -1,5 +1,5 @@
 #include "TestMain.h"
-#include "AppFixture.h"
+#include "RecordWindowFixture.h"
 #include "WindowProbe.h"
 
 #include "app/Application.h"
@@ -19,19 +19,9 @@ using namespace vantrel;
 
 // The find box as a clerk uses it in either window: Ctrl+F, type, Enter; the navigator moves
 // to the book found as its buttons would move it.
-class FindBoxTest : public QObject, private AppFixture {
+class FindBoxTest : public QObject, private RecordWindowFixture {
     Q_OBJECT
 private:
-    FormWindow *open(bool entryWindow, int rows = 30)
-    {
-        startProgram(rows);
-        if (entryWindow)
-            app->DataWin();
-        FormWindow *w = entryWindow ? app->form2().window() : app->form1().window();
-        w->activateWindow();
-        return QTest::qWaitForWindowActive(w) ? w : nullptr;
-    }
-    RecordNavigator *data1(bool entryWindow) { return entryWindow ? app->form2().Data1() : app->form1().Data1(); }
     FindBox *findBox(FormWindow *w) { return w->findChild<FindBox *>(); }
 
 private slots:

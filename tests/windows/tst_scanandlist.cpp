@@ -1,5 +1,5 @@
 #include "TestMain.h"
-#include "AppFixture.h"
+#include "RecordWindowFixture.h"
 #include "WindowProbe.h"
 
 #include "app/Application.h"
@@ -21,19 +21,9 @@ using namespace vantrel;
 
 // The find box as a shop's barcode scanner uses it (digits and Enter, typed, book after book),
 // and its list of every match, from which a book is made current as the find box would.
-class ScanAndListTest : public QObject, private AppFixture {
+class ScanAndListTest : public QObject, private RecordWindowFixture {
     Q_OBJECT
 private:
-    FormWindow *open(bool entryWindow, int rows)
-    {
-        startProgram(rows);
-        if (entryWindow)
-            app->DataWin();
-        FormWindow *w = entryWindow ? app->form2().window() : app->form1().window();
-        w->activateWindow();
-        return QTest::qWaitForWindowActive(w) ? w : nullptr;
-    }
-    RecordNavigator *data1(bool entryWindow) { return entryWindow ? app->form2().Data1() : app->form1().Data1(); }
     FindBox *findOn(FormWindow *w, RecordNavigator *data, const QString &field)
     {
         data->showFind();
