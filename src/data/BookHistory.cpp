@@ -104,8 +104,10 @@ QString BookHistory::userName()
     return qEnvironmentVariable("USER");
 }
 
-BookHistory::BookHistory(Database &db) : m_db(db),
-                                         m_kept(isKept(db))
+BookHistory::BookHistory(Database &db) : BookHistory(db, isKept(db)) { }
+
+BookHistory::BookHistory(Database &db, bool kept) : m_db(db),
+                                                    m_kept(kept)
 {
 }
 

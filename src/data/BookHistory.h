@@ -62,6 +62,8 @@ public:
     // Over one connection; everything below does nothing (or finds nothing) where the
     // database keeps no history.
     explicit BookHistory(Database &db);
+    // The same, with whether it is kept already known (BookTable asks it with the rest at open).
+    BookHistory(Database &db, bool kept);
     bool kept() const { return m_kept; }
 
     // Inside a write transaction: mark() before the change, sign() after it, for the rows of

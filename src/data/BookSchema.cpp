@@ -134,19 +134,27 @@ bool BookSchema::hasSearchIndex(Database &db)
     return kept.int64(0) == 3 && db.hasTable(QStringLiteral("图书记录表_检索"));
 }
 
+QStringList BookSchema::counterParts()
+{
+    return {QStringLiteral("图书记录表_加行"), QStringLiteral("图书记录表_删行"), QStringLiteral("图书记录表_行数")};
+}
+
 bool BookSchema::counterKept(Database &db)
 {
     // Trusted only while both triggers that keep it are there; asked once for the connection
     // (on a server every question is a round trip).
     return db.once(QStringLiteral("counter kept"), [&db] {
         Statement kept = db.prepare(db.sql().countersKept);
-        kept.bind(1, table())
-            .bind(2, QStringLiteral("图书记录表_加行"))
-            .bind(3, QStringLiteral("图书记录表_删行"))
-            .bind(4, QStringLiteral("图书记录表_行数"));
+        const QStringList parts = counterParts();
+        kept.bind(1, table()).bind(2, parts.at(0)).bind(3, parts.at(1)).bind(4, parts.at(2));
         kept.step();
         return kept.int64(0) == 2;
     });
+}
+
+void BookSchema::noteCounterKept(Database &db, bool kept)
+{
+    db.once(QStringLiteral("counter kept"), [kept] { return kept; });
 }
 
 qint64 BookSchema::rowCount(Database &db)

@@ -53,6 +53,10 @@ public:
     static qint64 rowCount(Database &db);
     // Whether rowCount() may read the counter: its table and both triggers are there.
     static bool counterKept(Database &db);
+    // The same answer learnt elsewhere (BookTable asks it with the rest at open).
+    static void noteCounterKept(Database &db, bool kept);
+    // The counter's two triggers and its table, as countersKept names them ?2 ?3 ?4.
+    static QStringList counterParts();
 };
 
 } // namespace vantrel

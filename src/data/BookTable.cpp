@@ -15,23 +15,12 @@ QString selectList()
     return names.join(QLatin1String(", "));
 }
 
-std::unique_ptr<Database> openChecked(const QString &path, const QString &table, int busyTimeoutMs)
+void requireColumns(const Database &db, const QStringList &present, const QString &table)
 {
-    auto db = Database::open(path, Database::OpenMode::ReadWrite, busyTimeoutMs);
-    db->limitStatementTime(BookTable::statementLimitMs);
-    if (table != BookSchema::table())
-        throw db->missingTable(table);
-    // No columns: no table, asked only then (every question is a round trip on a server).
-    const QStringList present = db->columnsOf(table);
-    if (present.isEmpty() && !db->hasTable(table))
-        throw db->missingTable(table);
     for (const QString &c : BookSchema::columns()) {
         if (!present.contains(c))
-            throw db->missingColumn(c, table);
+            throw db.missingColumn(c, table);
     }
-    // Asked now, so the first count (the last button, the position far off) is one read.
-    BookSchema::counterKept(*db);
-    return db;
 }
 
 } // namespace
@@ -41,34 +30,78 @@ QString BookTable::key() const
     return m_db->sql().key;
 }
 
+// A connection and what opening asked about its book table, in one statement.
+struct BookTable::Opened {
+    std::unique_ptr<Database> db;
+    bool historyKept = false;
+    QString identity;
+};
+
+BookTable::Opened BookTable::open(const QString &path, const QString &table, int busyTimeoutMs)
+{
+    Opened opened;
+    opened.db = Database::open(path, Database::OpenMode::ReadWrite, busyTimeoutMs);
+    Database &db = *opened.db;
+    db.limitStatementTime(statementLimitMs);
+    if (table != BookSchema::table())
+        throw db.missingTable(table);
+    std::optional<Statement> facts;
+    try {
+        // A file refuses the statement as it is prepared, a server as it runs.
+        facts = db.prepare(db.sql().bookTableFacts.arg(selectList(), Database::quoteIdentifier(table)));
+        const QStringList counter = BookSchema::counterParts();
+        facts->bind(1, table).bind(2, counter.at(0)).bind(3, counter.at(1)).bind(4, counter.at(2)).bind(5, BookHistory::table());
+        facts->step();
+    } catch (const Error &) {
+        if (db.connectionLost())
+            throw;
+        // Refused for want of the table or a column: the catalogue says which.
+        const QStringList present = db.columnsOf(table);
+        if (present.isEmpty() && !db.hasTable(table))
+            throw db.missingTable(table);
+        requireColumns(db, present, table);
+        throw;
+    }
+    if (!facts->isNull(1))
+        requireColumns(db, facts->text(1).split(QLatin1Char('\n')), table);
+    // Known now, so the first count (the last button, the position far off) is one read.
+    BookSchema::noteCounterKept(db, facts->int64(2) == 2);
+    opened.historyKept = facts->int64(3) != 0 && facts->int64(4) == db.sql().history.triggerCount;
+    opened.identity = facts->text(5);
+    return opened;
+}
+
 BookTable::BookTable(const QString &path, const QString &table, int busyTimeoutMs)
-    : m_db(openChecked(path, table, busyTimeoutMs)),
-      m_history(*m_db),
+    : BookTable(open(path, table, busyTimeoutMs), table)
+{
+}
+
+BookTable::BookTable(Opened opened, const QString &table)
+    : m_db(std::move(opened.db)),
+      m_history(*m_db, opened.historyKept),
       m_table(table),
       m_keys(*m_db, table),
       m_read(m_db->prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?1").arg(selectList(), Database::quoteIdentifier(table), key()))),
       m_insert(m_db->prepare(QStringLiteral("INSERT INTO %1 DEFAULT VALUES RETURNING %2").arg(Database::quoteIdentifier(table), key()))),
-      m_remove(m_db->prepare(QStringLiteral("DELETE FROM %1 WHERE %2 = ?1").arg(Database::quoteIdentifier(table), key())))
+      m_remove(m_db->prepare(QStringLiteral("DELETE FROM %1 WHERE %2 = ?1").arg(Database::quoteIdentifier(table), key()))),
+      m_identity(opened.identity)
 {
-    Statement neverReused = m_db->prepare(m_db->sql().keysNeverReused);
-    neverReused.bind(1, table);
-    m_keysNeverReused = neverReused.step();
-    if (!m_db->sql().tableIdentity.isEmpty()) {
-        try {
-            Statement identity = m_db->prepare(m_db->sql().tableIdentity);
-            identity.bind(1, table);
-            if (identity.step())
-                m_identity = identity.text(0);
-        } catch (const Error &) {
-            // A server that does not say which cluster it is: two connections then count as
-            // one book list, and the guarded values alone protect a save.
-        }
-    }
     for (const QString &c : BookSchema::columns()) {
         m_write.push_back(m_db->prepare(
             QStringLiteral("UPDATE %1 SET %2 = ?2 WHERE %5 = ?1 AND %2 %4 ?3 AND %3 %4 ?4")
                 .arg(Database::quoteIdentifier(table), Database::quoteIdentifier(c), Database::quoteIdentifier(BookSchema::columns().at(0)), m_db->sql().same, key())));
     }
+}
+
+bool BookTable::keysNeverReused()
+{
+    // Only a save that cannot be one statement asks, so opening does not.
+    if (!m_keysNeverReused) {
+        Statement neverReused = m_db->prepare(m_db->sql().keysNeverReused);
+        neverReused.bind(1, m_table);
+        m_keysNeverReused = neverReused.step();
+    }
+    return *m_keysNeverReused;
 }
 
 namespace {

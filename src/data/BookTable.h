@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -59,7 +60,7 @@ public:
     // True when the table gives every new row a key no row ever had (the tools make it so,
     // with AUTOINCREMENT; a server always does): a key then names one book for good. A file made elsewhere may hand a
     // deleted last book's key to the next new one; there a save also asks changedColumn.
-    bool keysNeverReused() const { return m_keysNeverReused; }
+    bool keysNeverReused();
     // -1 when the row holds every value as read, else the first column that differs (the row
     // gone counts as column 0).
     int changedColumn(std::int64_t key, const QVariantList &asRead);
@@ -71,6 +72,9 @@ public:
     std::unique_ptr<ChangeWatch> watchChanges();
 
 private:
+    struct Opened;
+    BookTable(Opened opened, const QString &table);
+    static Opened open(const QString &path, const QString &table, int busyTimeoutMs);
     QString key() const;
 
     std::unique_ptr<Database> m_db;
@@ -82,7 +86,7 @@ private:
     Statement m_remove;
     std::vector<Statement> m_write;
     std::map<unsigned, Statement> m_writeRow; // by the set of edited columns, prepared when first used
-    bool m_keysNeverReused = false;
+    std::optional<bool> m_keysNeverReused;    // asked when first needed
     QString m_identity;
 };
 

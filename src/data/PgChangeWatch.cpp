@@ -13,14 +13,14 @@ const char channel[] = "vantrel_books";
 
 } // namespace
 
-PgChangeWatch::PgChangeWatch(PgDatabase &db) : m_conn(db.handle()),
-                                               m_server(db.path())
+PgChangeWatch::PgChangeWatch(PgDatabase &db) : m_db(db),
+                                               m_conn(db.handle()),
+                                               m_server(db.path()),
+                                               m_schema(db.currentSchema())
 {
-    // The listening is part of the session: a reconnected session makes a new watch.
-    const PgResult result = db.awaitResult(PQsendQuery(m_conn, "LISTEN vantrel_books; SELECT current_schema()"));
-    if (PQresultStatus(result.get()) != PGRES_TUPLES_OK || PQntuples(result.get()) != 1)
-        lost();
-    m_schema = QByteArray(PQgetvalue(result.get(), 0, 0));
+    // The listening is part of the session: a reconnected session makes a new watch. It goes
+    // out ahead of the next statement, so a book read after this is read while listening.
+    db.listenLater(channel);
 }
 
 void PgChangeWatch::lost() const
@@ -35,6 +35,9 @@ int PgChangeWatch::socket() const
 
 bool PgChangeWatch::changed(std::int64_t key)
 {
+    // A LISTEN still waiting goes out now: nothing was read since the watch began, so
+    // nothing was missed.
+    m_db.listenNow();
     // A server that shuts down says so (a notice here) and then closes; the closing shows
     // only on the read after that, and the socket would stay readable until then.
     for (int read = 0; read < 2; ++read) {

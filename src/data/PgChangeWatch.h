@@ -16,7 +16,7 @@ class PgDatabase;
 // same database, and of other books, are passed over.
 class PgChangeWatch : public ChangeWatch {
 public:
-    // Starts listening on the connection, which must be idle (no transaction open).
+    // Starts listening on the connection with its next statement (PgDatabase::listenLater).
     explicit PgChangeWatch(PgDatabase &db);
 
     bool changed(std::int64_t key) override;
@@ -31,6 +31,7 @@ public:
 private:
     [[noreturn]] void lost() const;
 
+    PgDatabase &m_db;
     pg_conn *m_conn;
     QString m_server;
     QByteArray m_schema; // the book table's schema as the notices name it

@@ -146,6 +146,12 @@ PgDatabase::PgDatabase(const QString &connection, OpenMode mode, int busyTimeout
         handle(), [](void *, const char *) {}, nullptr);
     m_readOnly = mode == OpenMode::ReadOnly;
     setBusyTimeout(busyTimeoutMs);
+    // One question tells a standby (it cannot listen), a pooler (it answers the client with a
+    // cancel key of its own, so the server's process id differs from libpq's) and whether the
+    // book table notifies; it goes out with the first statement.
+    m_question = serverPlaceholders(QStringLiteral("SELECT pg_is_in_recovery(), pg_backend_pid(), current_schema(), EXISTS (%1)")
+                                        .arg(PgChangeWatch::hasTriggerSql()));
+    m_questionTable = BookSchema::table().toUtf8();
 }
 
 PgDatabase::~PgDatabase() = default;
@@ -165,13 +171,18 @@ void PgDatabase::exec(const QString &sql)
     check(awaitResult(PQsendQuery(handle(), sql.toUtf8().constData())), false);
 }
 
-void PgDatabase::prologue(std::vector<Query> &queries) const
+void PgDatabase::prologue(std::vector<Query> &queries)
 {
     const bool opens = !m_beginPending.isEmpty() || PQtransactionStatus(handle()) == PQTRANS_IDLE;
     if (!m_beginPending.isEmpty())
         queries.push_back({m_beginPending.constData(), {}, {}, {}});
+    const auto ask = [&] {
+        // After BEGIN and the limits: a transaction's isolation is set before its first query.
+        if (m_standby < 0)
+            queries.push_back({m_question.constData(), {m_questionTable.constData()}, {int(m_questionTable.size())}, {0}, Query::Kind::Text, nullptr, &m_answer});
+    };
     if (!opens || m_sessionLimits)
-        return;
+        return ask();
     // Until the sync that ends the pipeline, a statement outside BEGIN runs in one implicit
     // transaction with these: set_config(…, true) lasts only as long as that transaction.
     Query limits{m_limitsSql.constData(), {}, {}, {}};
@@ -181,11 +192,34 @@ void PgDatabase::prologue(std::vector<Query> &queries) const
         limits.formats.push_back(0);
     }
     queries.push_back(std::move(limits));
+    ask();
+}
+
+PgDatabase::Lead PgDatabase::sessionLead(std::vector<Query> &lead) const
+{
+    Lead settles;
+    if (m_pooled != 0 || PQtransactionStatus(handle()) != PQTRANS_IDLE)
+        return settles;
+    if (!m_sessionLimits) {
+        Query limits{m_sessionLimitsSql.constData(), {}, {}, {}};
+        for (const QByteArray &v : m_limitValues) {
+            limits.values.push_back(v.constData());
+            limits.lengths.push_back(int(v.size()));
+            limits.formats.push_back(0);
+        }
+        lead.push_back(std::move(limits));
+        settles.limits = true;
+    }
+    if (!m_listen.isEmpty()) {
+        lead.push_back({m_listen.constData(), {}, {}, {}});
+        settles.listen = true;
+    }
+    return settles;
 }
 
 void PgDatabase::updateLimits()
 {
-    m_sessionLimits = false; // changed: carried per transaction again until set for the session
+    m_sessionLimits = false; // changed: carried per transaction again until set for the session anew
     // Fixed texts, the values bound: the lock limit always, the others where set.
     m_limitsSql = "SELECT set_config('lock_timeout', $1, true)";
     m_limitValues = {QByteArray::number(m_lockLimitMs)};
@@ -195,6 +229,11 @@ void PgDatabase::updateLimits()
     }
     if (m_readOnly)
         m_limitsSql += ", set_config('transaction_read_only', 'on', true)";
+    // A server process of this connection's own: its session ends with the connection, so
+    // the limits are set there once, and a statement needs no transaction of its own to
+    // carry them (the one round trip of a move stays one Bind and Execute).
+    m_sessionLimitsSql = m_limitsSql;
+    m_sessionLimitsSql.replace(", true)", ", false)");
 }
 
 PgResult PgDatabase::run(const QByteArray &sql, const std::vector<const char *> &values, const std::vector<int> &lengths,
@@ -231,54 +270,85 @@ PgResult PgDatabase::describe(const QByteArray &sql)
 
 PgResult PgDatabase::pipeline(const std::vector<Query> &queries, std::size_t keep, bool rowsExpected)
 {
+    std::vector<Query> lead;
+    const Lead settles = sessionLead(lead);
+    if (lead.empty() && queries.empty())
+        return nullptr;
     bool sent = PQenterPipelineMode(handle()) == 1;
-    for (const Query &q : queries) {
-        switch (q.kind) {
-        case Query::Kind::Text:
-            sent = sent
-                   && PQsendQueryParams(handle(), q.sql, int(q.values.size()), nullptr, q.values.data(), q.lengths.data(),
-                                        q.formats.data(), 0)
-                          == 1;
-            break;
-        case Query::Kind::Prepare:
-            sent = sent && PQsendPrepare(handle(), q.name, q.sql, 0, nullptr) == 1;
-            break;
-        case Query::Kind::Named:
-            sent = sent
-                   && PQsendQueryPrepared(handle(), q.name, int(q.values.size()), q.values.data(), q.lengths.data(),
-                                          q.formats.data(), 0)
-                          == 1;
-            break;
+    const auto send = [&](const std::vector<Query> &segment) {
+        for (const Query &q : segment) {
+            switch (q.kind) {
+            case Query::Kind::Text:
+                sent = sent
+                       && PQsendQueryParams(handle(), q.sql, int(q.values.size()), nullptr, q.values.data(),
+                                            q.lengths.data(), q.formats.data(), 0)
+                              == 1;
+                break;
+            case Query::Kind::Prepare:
+                sent = sent && PQsendPrepare(handle(), q.name, q.sql, 0, nullptr) == 1;
+                break;
+            case Query::Kind::Named:
+                sent = sent
+                       && PQsendQueryPrepared(handle(), q.name, int(q.values.size()), q.values.data(), q.lengths.data(),
+                                              q.formats.data(), 0)
+                              == 1;
+                break;
+            }
         }
-    }
-    sent = sent && PQpipelineSync(handle()) == 1;
+        sent = sent && PQpipelineSync(handle()) == 1;
+    };
+    if (!lead.empty())
+        send(lead);
+    if (!queries.empty())
+        send(queries);
     m_beginPending.clear(); // sent: whatever happens now, the transaction is the server's to tell
     ++m_roundTrips;
-    PgResult failed, kept;
-    if (sent) {
+    // Reads one sync's results: the first failure, and the result of query `kept`.
+    const auto read = [&](const std::vector<Query> &segment, std::size_t keptIndex, PgResult &failed, PgResult &kept) {
         std::size_t index = 0;
         // Each query's results end with a null; a broken line ends them all.
-        for (std::size_t ends = 0; ends <= queries.size() + 1;) {
+        for (std::size_t ends = 0; ends <= segment.size() + 1;) {
             waitForAnswer();
             PgResult r{PQgetResult(handle())};
             if (!r) {
                 if (PQstatus(handle()) != CONNECTION_OK)
-                    break;
+                    return false;
                 ++index;
                 ++ends;
                 continue;
             }
             const ExecStatusType status = PQresultStatus(r.get());
             if (status == PGRES_PIPELINE_SYNC)
-                break;
+                return true;
             if (status == PGRES_FATAL_ERROR && !failed)
                 failed = std::move(r);
-            else if (index == keep && !kept && status != PGRES_PIPELINE_ABORTED && status != PGRES_FATAL_ERROR)
+            else if (status == PGRES_TUPLES_OK && index < segment.size() && segment[index].answer)
+                *segment[index].answer = std::move(r);
+            else if (index == keptIndex && !kept && status != PGRES_PIPELINE_ABORTED && status != PGRES_FATAL_ERROR)
                 kept = std::move(r);
         }
+        return true;
+    };
+    PgResult failed, kept;
+    if (sent && !lead.empty()) {
+        PgResult leadFailed, unused;
+        // The session's own statements: a failure leaves them to go with the next statement.
+        if (read(lead, lead.size(), leadFailed, unused) && !leadFailed) {
+            m_sessionLimits = m_sessionLimits || settles.limits;
+            if (settles.listen)
+                m_listen.clear();
+        }
     }
+    if (sent && PQstatus(handle()) == CONNECTION_OK && !queries.empty())
+        read(queries, keep, failed, kept);
     PQexitPipelineMode(handle());
-    if (failed || !kept) {
+    if (m_answer) {
+        noteServer(m_answer);
+        m_answer.reset();
+    }
+    if (queries.empty())
+        return nullptr;
+    if (failed || (!kept && keep < queries.size())) {
         check(failed, rowsExpected); // no answer at all: a broken line
         raise(nullptr);
     }
@@ -334,13 +404,14 @@ std::unique_ptr<ChangeWatch> PgDatabase::watchChanges(const QString &table)
 {
     // A standby cannot listen, and behind a pooler the listening would stay with a server
     // session another client gets next.
-    // One question answers all three.
-    Statement asked = prepare(QStringLiteral("SELECT pg_is_in_recovery(), pg_backend_pid(), EXISTS (%1)")
-                                  .arg(PgChangeWatch::hasTriggerSql()));
-    asked.bind(1, table);
-    asked.step();
-    noteServer(asked.int64(0) != 0, asked.int64(1));
-    if (!m_standby && !m_pooled && asked.int64(2) != 0)
+    askServer();
+    bool notices = m_bookNotices == 1;
+    if (table.toUtf8() != m_questionTable) {
+        Statement trigger = prepare(PgChangeWatch::hasTriggerSql());
+        trigger.bind(1, table);
+        notices = trigger.step();
+    }
+    if (!m_standby && !m_pooled && notices)
         return std::make_unique<PgChangeWatch>(*this);
     return std::make_unique<PgRowVersionWatch>(*this, table);
 }
@@ -358,35 +429,39 @@ void PgDatabase::setBusyTimeout(int milliseconds)
 
 void PgDatabase::askServer()
 {
-    if (m_standby >= 0)
-        return;
-    // A pooler answers the client with a cancel key of its own, so the server's process id
-    // differs from the one libpq was given.
-    Statement st = prepare(QStringLiteral("SELECT pg_is_in_recovery(), pg_backend_pid()"));
-    st.step();
-    noteServer(st.int64(0) != 0, st.int64(1));
+    if (m_standby < 0) {
+        std::vector<Query> queries;
+        prologue(queries);
+        pipeline(queries, queries.size(), false);
+    }
 }
 
-void PgDatabase::noteServer(bool inRecovery, qint64 serverProcess)
+void PgDatabase::noteServer(const PgResult &answer)
 {
-    m_standby = inRecovery ? 1 : 0;
-    m_pooled = serverProcess != PQbackendPID(handle()) ? 1 : 0;
-    if (m_pooled || inTransaction())
+    const auto field = [&](int column) { return QByteArray(PQgetvalue(answer.get(), 0, column)); };
+    if (PQntuples(answer.get()) != 1)
         return;
-    // A server process of this connection's own: its session ends with the connection, so
-    // the limits are set there once, and a statement needs no transaction of its own to
-    // carry them (the one round trip of a move stays one Bind and Execute).
-    QByteArray sql = m_limitsSql;
-    sql.replace(", true)", ", false)");
-    std::vector<const char *> values;
-    std::vector<int> lengths, formats;
-    for (const QByteArray &v : m_limitValues) {
-        values.push_back(v.constData());
-        lengths.push_back(int(v.size()));
-        formats.push_back(0);
-    }
-    run(sql, values, lengths, formats, true);
-    m_sessionLimits = true;
+    m_standby = field(0) == "t" ? 1 : 0;
+    m_pooled = field(1).toLongLong() != PQbackendPID(handle()) ? 1 : 0;
+    m_schema = field(2);
+    m_bookNotices = field(3) == "t" ? 1 : 0;
+}
+
+void PgDatabase::listenLater(const char *channel)
+{
+    m_listen = QByteArray("LISTEN ") + channel;
+}
+
+void PgDatabase::listenNow()
+{
+    if (!m_listen.isEmpty() && !inTransaction())
+        pipeline({}, 0, false);
+}
+
+const QByteArray &PgDatabase::currentSchema()
+{
+    askServer();
+    return m_schema;
 }
 
 bool PgDatabase::isStandby()

@@ -66,12 +66,19 @@ public:
     // on a standby and behind a pooler.
     std::unique_ptr<ChangeWatch> watchChanges(const QString &table) override;
 
-    // A hot standby in recovery: it reads, and refuses every write. Asked once (with the
-    // change watch, when that is made first).
+    // A hot standby in recovery: it reads, and refuses every write. Asked once, with the
+    // connection's first statement (or on its own when that has not gone out yet).
     bool isStandby();
     // True when the connection ends at a pooler, not at a server process of its own (the
     // pooler hands out its own cancel key): a LISTEN would not stay with this connection.
     bool behindPooler();
+    // Sends LISTEN for the book table's notices ahead of the next statement (this connection
+    // being a server process of its own), so that opening takes no round trip for it;
+    // listenNow() sends it on its own when nothing else has gone out since.
+    void listenLater(const char *channel);
+    void listenNow();
+    // The schema the connection's unqualified names resolve in, asked with the server.
+    const QByteArray &currentSchema();
 
     // True for a postgresql:// URI or a libpq keyword=value connection string.
     static bool isConnectionString(const QString &text);
@@ -109,16 +116,27 @@ private:
                           Prepare,
                           Named } kind = Kind::Text;
         const char *name = nullptr;
+        PgResult *answer = nullptr; // gets the query's rows, whatever comes after it
     };
     // Sends the queries in one pipeline and one sync; throws the first failure, else returns
-    // the result of query `keep` (the others are dropped).
+    // the result of query `keep` (the others are dropped; none when `keep` is past them).
+    // What the session still needs (its limits, a LISTEN) goes ahead in a sync of its own, on
+    // a server process of this connection's own only: a pooler may hand that sync's session
+    // to another client.
     PgResult pipeline(const std::vector<Query> &queries, std::size_t keep, bool rowsExpected);
     // What goes ahead of a statement: the pending BEGIN, then the limits when a transaction
-    // starts here (one the statement itself opens, or the pending one).
-    void prologue(std::vector<Query> &queries) const;
+    // starts here (one the statement itself opens, or the pending one), then the question
+    // about the server while it is not answered.
+    void prologue(std::vector<Query> &queries);
+    // The session's statements still to send, in `lead`; returns what they will settle.
+    struct Lead {
+        bool limits = false;
+        bool listen = false;
+    };
+    Lead sessionLead(std::vector<Query> &lead) const;
     void updateLimits();
     void askServer();
-    void noteServer(bool inRecovery, qint64 serverProcess);
+    void noteServer(const PgResult &answer);
 
     QByteArray m_info;
     int m_silenceForTestsMs = 0;
@@ -130,6 +148,12 @@ private:
     QByteArray m_beginPending; // a BEGIN not yet sent: it goes out with the first statement
     int m_standby = -1;        // -1 not asked yet
     int m_pooled = -1;
+    int m_bookNotices = -1; // whether the book table has the trigger that notifies
+    QByteArray m_schema;
+    QByteArray m_question, m_questionTable;
+    PgResult m_answer;
+    QByteArray m_listen; // a LISTEN still to send
+    QByteArray m_sessionLimitsSql;
     QByteArray m_limitsSql;
     std::vector<QByteArray> m_limitValues;
     mutable quint64 m_roundTrips = 0; // every send that waits for its answer

@@ -188,6 +188,12 @@ SqlDialect sqlite()
     // ?3, the key column, only matters to a server: named here so one binding fits both.
     d.reserveKeys = QStringLiteral("UPDATE sqlite_sequence SET seq = max(seq, ?1) WHERE name = ?2 AND ?3 IS NOT NULL");
     d.reserveKeysFirst = QStringLiteral("INSERT INTO sqlite_sequence (name, seq) SELECT ?2, ?1 WHERE ?3 IS NOT NULL");
+    // A name in double quotes that is no column reads as text here, so the columns are listed.
+    d.bookTableFacts = QStringLiteral("SELECT (SELECT count(*) FROM (SELECT %1 FROM %2 LIMIT 0)), "
+                                      "(SELECT group_concat(name, char(10)) FROM (%3)), (%4), EXISTS (%5), (%6), NULL")
+                           .arg(QStringLiteral("%1"), QStringLiteral("%2"), d.columnsOf, d.countersKept,
+                                QString(d.hasTable).replace(QLatin1String("?1"), QLatin1String("?5")),
+                                d.history.triggersKept);
 
     d.schema.newDatabase = QStringLiteral("PRAGMA journal_mode = WAL");
     // Prices and counts are numbers: numeric affinity turns "45" into 45, and the CHECK
@@ -328,6 +334,19 @@ SqlDialect postgres()
                                    "FROM (SELECT pg_get_serial_sequence(quote_ident(?2), ?3)::regclass AS s) AS q");
     d.tableIdentity = QStringLiteral("SELECT system_identifier::text || ' ' || current_database() || ' ' || "
                                      "coalesce(to_regclass(quote_ident(?1))::oid::text, '') FROM pg_catalog.pg_control_system()");
+    // Each catalogue a new server process plans a query over costs it a millisecond or so
+    // the first time, and so does naming a function by its signature: this names the columns
+    // on the table itself, finds the tables by name, plans over pg_trigger alone and names
+    // pg_control_system by its fixed OID. A server that does not let us read its control
+    // data says nothing of which cluster it is: two connections then count as one book list,
+    // and the guarded values alone protect a save.
+    d.bookTableFacts = QStringLiteral(
+                           "SELECT (SELECT count(*) FROM (SELECT %1 FROM %2 LIMIT 0) AS c), NULL, "
+                           "(SELECT count(*) FROM pg_catalog.pg_trigger WHERE tgrelid = to_regclass(quote_ident(?1)) "
+                           "AND tgname IN (?2, ?3) AND tgenabled <> 'D') * (to_regclass(quote_ident(?4)) IS NOT NULL)::int, "
+                           "to_regclass(quote_ident(?5)) IS NOT NULL, (%3), "
+                           "CASE WHEN has_function_privilege(3441::oid, 'EXECUTE') THEN (%4) END")
+                           .arg(QStringLiteral("%1"), QStringLiteral("%2"), d.history.triggersKept, d.tableIdentity);
     return d;
 }
 

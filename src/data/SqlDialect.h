@@ -32,6 +32,16 @@ struct SqlDialect {
     // (another cluster, database or table), and stays across a failover to a physical standby.
     // Empty for a file: a file's identity is what stands at its path.
     QString tableIdentity;
+    // What opening the book table asks, in one statement (every question is a round trip on a
+    // server): %1 the table's columns and %2 the table, as quoted names; ?1 the book table,
+    // ?2 ?3 the counter's triggers, ?4 the counter's table, ?5 the history's table. It fails
+    // on a server unless the table has those columns. One row: a count of nothing; the
+    // columns as columnsOf lists them, a line each (null where the statement checked them);
+    // the counter's triggers
+    // as countersKept counts them; whether the history's table exists; its triggers as
+    // triggersKept counts them; the identity (null where tableIdentity is empty or the
+    // server does not let us read it).
+    QString bookTableFacts;
 
     // The book table as this engine makes it; BookSchema::create runs the parts from `table` on.
     // A part the engine does without is empty.

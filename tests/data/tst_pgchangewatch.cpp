@@ -1,7 +1,10 @@
 #include "TestMain.h"
 #include "PgTestServer.h"
+#include "TempData.h"
 #include "ThrownError.h"
 
+#include "data/BookCursor.h"
+#include "data/BookSchema.h"
 #include "data/PgChangeWatch.h"
 #include "data/PgDatabase.h"
 
@@ -103,6 +106,37 @@ private slots:
         seen = false;
         QTRY_VERIFY_WITH_TIMEOUT((seen = seen || watch.changed(1)), 5000);
         run(admin.get(), QStringLiteral("DROP SCHEMA %1 CASCADE; DROP SCHEMA %2 CASCADE").arg(schema, elsewhere));
+    }
+
+    // Opening asks everything it needs in one round trip after the connection, the LISTEN goes
+    // ahead of the first keys, and the book: three in all. The book shown is watched from the
+    // start, a step to the next book is one round trip and the last button at most four.
+    void openingTakesThreeRoundTripsAndListensFromTheFirstBook()
+    {
+        TempData temp;
+        const QString books = temp.makeBookDatabase(100, PgTestServer::shared());
+        BookCursor rs(books, BookSchema::table(), 5000);
+        QVERIFY(rs.moveFirst());
+        const Database &db = rs.table().database();
+        QCOMPARE(db.roundTrips(), quint64(3));
+        QVERIFY(!rs.changesPolled());
+        QVERIFY(!rs.othersChanged()); // the starting point, asking the server nothing
+        QCOMPARE(db.roundTrips(), quint64(3));
+
+        auto other = Database::open(books, Database::OpenMode::ReadWrite);
+        Statement change = other->prepare(QStringLiteral(R"sql(UPDATE "图书记录表" SET "作者" = '另一位' WHERE "记录号" = ?1)sql"));
+        change.bind(1, qint64(*rs.currentKey()));
+        change.step();
+        bool seen = false;
+        QTRY_VERIFY_WITH_TIMEOUT((seen = seen || rs.othersChanged()), 5000);
+
+        quint64 before = db.roundTrips();
+        QVERIFY(rs.moveNext());
+        QCOMPARE(db.roundTrips() - before, quint64(1));
+        before = db.roundTrips();
+        QVERIFY(rs.moveLast());
+        QVERIFY2(db.roundTrips() - before <= 4, qPrintable(QString::number(db.roundTrips() - before)));
+        QCOMPARE(rs.position(), 99);
     }
 
     void aLostConnectionIsAFailureNotSilence()

@@ -75,6 +75,7 @@ private slots:
         QTest::newRow("login refused") << "login" << int(ErrorCatalog::AuthenticationRefused);
         QTest::newRow("database missing") << "database" << int(ErrorCatalog::ServerDatabaseMissing);
         QTest::newRow("table missing") << "table" << int(ErrorCatalog::ServerTableMissing);
+        QTest::newRow("column missing") << "column" << int(ErrorCatalog::ServerColumnMissing);
     }
     void startFailures()
     {
@@ -96,6 +97,12 @@ private slots:
             auto db = Database::open(PgTestServer::shared(), Database::OpenMode::ReadWrite);
             const QString schema = QStringLiteral("empty%1").arg(QCoreApplication::applicationPid());
             db->exec(QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE; CREATE SCHEMA %1").arg(schema));
+            // A book table but for 图书类别.
+            if (kind == "column")
+                db->exec(QStringLiteral(R"sql(CREATE TABLE %1."图书记录表" ("记录号" bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
+                    "图书号" text, "图书名称" text, "图书封面" text, "作者" text, "出版社" text, "图书定价" numeric,
+                    "图书数量" bigint, "内容简介" text))sql")
+                             .arg(schema));
             location = PgTestServer::shared() + QStringLiteral(" options='-csearch_path=%1'").arg(schema);
         }
         UseDatabase use(location);
@@ -111,6 +118,8 @@ private slots:
         QVERIFY2(text.contains(number == ErrorCatalog::ServerTableMissing ? QStringLiteral("图书记录表")
                                                                           : QStringLiteral("数据库服务器")),
                  qPrintable(text));
+        if (number == ErrorCatalog::ServerColumnMissing)
+            QVERIFY2(text.contains(QStringLiteral("“图书类别”")), qPrintable(text));
         // Server words: nothing of a file, a folder or a window to open again.
         for (const char *word : {"数据库文件", "文件夹", "写入权限", "重新打开"})
             QVERIFY2(!text.contains(QString::fromUtf8(word)), qPrintable(text));
