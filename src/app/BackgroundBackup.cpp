@@ -3,10 +3,15 @@
 #include "data/BackupFolder.h"
 #include "data/Database.h"
 
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
 #include <QDate>
+#include <QEvent>
 #include <QFileInfo>
 #include <QLocale>
 #include <QMetaObject>
+#include <QTimer>
+#include <utility>
 
 namespace vantrel {
 
@@ -29,6 +34,35 @@ void BackgroundBackup::startDaily(const QString &location)
 {
     if (!Database::isServer(location) && QFileInfo(location).isFile())
         start(location, true);
+}
+
+void BackgroundBackup::startDailyAfterFirstPaint(const QString &location)
+{
+    m_pendingDaily = location;
+    QCoreApplication::instance()->installEventFilter(this);
+    QTimer::singleShot(5000, this, &BackgroundBackup::startPendingDaily);
+}
+
+bool BackgroundBackup::eventFilter(QObject *, QEvent *event)
+{
+    if (event->type() == QEvent::Paint && !m_pendingDaily.isEmpty()) {
+        QCoreApplication::instance()->removeEventFilter(this);
+        if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance())
+            connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, &BackgroundBackup::startPendingDaily,
+                    Qt::SingleShotConnection);
+        else
+            QTimer::singleShot(0, this, &BackgroundBackup::startPendingDaily);
+    }
+    return false;
+}
+
+void BackgroundBackup::startPendingDaily()
+{
+    if (m_pendingDaily.isEmpty())
+        return;
+    QCoreApplication::instance()->removeEventFilter(this);
+    const QString location = std::exchange(m_pendingDaily, QString());
+    startDaily(location);
 }
 
 bool BackgroundBackup::startNow(const QString &location)
