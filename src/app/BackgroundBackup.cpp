@@ -3,7 +3,6 @@
 #include "data/BackupFolder.h"
 #include "data/Database.h"
 
-#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QDate>
 #include <QEvent>
@@ -45,13 +44,11 @@ void BackgroundBackup::startDailyAfterFirstPaint(const QString &location)
 
 bool BackgroundBackup::eventFilter(QObject *, QEvent *event)
 {
+    // A moment after the first paint, so the book is flushed to the screen (a round trip under
+    // X11) and the event loop has let go before the check and its thread begin.
     if (event->type() == QEvent::Paint && !m_pendingDaily.isEmpty()) {
         QCoreApplication::instance()->removeEventFilter(this);
-        if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance())
-            connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, &BackgroundBackup::startPendingDaily,
-                    Qt::SingleShotConnection);
-        else
-            QTimer::singleShot(0, this, &BackgroundBackup::startPendingDaily);
+        QTimer::singleShot(200, this, &BackgroundBackup::startPendingDaily);
     }
     return false;
 }

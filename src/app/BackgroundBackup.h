@@ -18,9 +18,9 @@ public:
 
     // When `location` is a book file and the folder has none from today.
     void startDaily(const QString &location);
-    // The same once a window of the program has first been painted and the event loop waits for
-    // the clerk, so neither the check nor its thread competes with the first book's paint; after
-    // a few seconds when no window is painted by then (a window started minimised).
+    // The same a moment after a window of the program is first painted, so neither the check nor
+    // its thread competes with the first book's paint; after a few seconds when no window is
+    // painted by then (a window started minimised).
     void startDailyAfterFirstPaint(const QString &location);
     // Now, of a file or a server; false while another is under way.
     bool startNow(const QString &location);
