@@ -60,6 +60,10 @@ const std::vector<Entry> &entries()
         {CompanionFiles,
          QStringLiteral("“%1”旁边还有以前的数据库留下的文件：%2。它们会被当作新文件的一部分，"
                         "请先把它们和原来的数据库文件一起移走。没有写入任何文件。")},
+        {LogOfAnotherFile,
+         QStringLiteral("数据库文件“%1”旁边的日志“%1-wal”是另一个文件写下的：那个文件曾在这个位置，已被移走或换掉。"
+                        "打开它会把那个文件的数据写进这个文件，所以没有打开，也没有改动任何文件。"
+                        "若还有 Vantrel 开着原来的文件，请稍后再试；否则请把“%1-wal”和“%1-shm”移走后再打开。")},
         {OutputIsDatabase, QStringLiteral("不能写入“%1”：它是图书数据库“%2”本身或其附属文件，写入会毁掉数据库。请换一个文件名。")},
         {UnsavedAtClose,
          QStringLiteral("关闭窗口前没能保存对当前记录的更改：\n\n%1\n\n要重试保存、放弃这些更改，还是返回修改（窗口不关闭，更改都还在）？")},
@@ -135,6 +139,9 @@ const std::vector<Entry> &entries()
         {NewPageFailed, QStringLiteral("无法开始新的一页，打印或导出没有完成。请检查打印机或磁盘后再试。")},
         {PrinterNotReady, QStringLiteral("无法开始打印：打印机没有准备好。请检查打印机是否已打开并连接好，然后再打印。")},
         {FileExists, QStringLiteral("文件“%1”已经存在，没有改动它。请换一个文件名，或先把原来的文件移走。")},
+        {LibraryMissing,
+         QStringLiteral("%1需要的程序库 %2 无法载入（%3），这一步没有完成。"
+                        "请安装软件包 %4（重新安装 Vantrel 会一并装上）。其他功能不受影响。")},
         {OldDesktopDatabase,
          QStringLiteral("文件“%1”是旧版桌面数据库（.mdb）文件，不能直接打开。"
                         "请用命令 vantrel-import 把它导入为新的图书数据库。")},

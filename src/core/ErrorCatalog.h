@@ -41,6 +41,7 @@ public:
         ConflictInOtherFile = 3608,   // %1 the location now reached, %2 the fields as the box lists them
         DeletedBox = 3609,            // the book was deleted by another clerk: what each button does
         RefusedBox = 3610,            // %1 the refusal: what each button does
+        LogOfAnotherFile = 3611,      // %1 path: the log beside it was written for another file
         PasswordInSetting = 3650,     // %1 where the connection string came from
         ServerUnreachable = 3651,     // %1 connection string
         ServerConnectionLost = 3652,  // %1 connection string
@@ -69,6 +70,7 @@ public:
         NewPageFailed = 3755,
         PrinterNotReady = 3756,
         FileExists = 3757,            // %1 path
+        LibraryMissing = 3758,        // %1 what needs it, %2 the library's file, %3 why, %4 its Debian package
         OldDesktopDatabase = 3800,    // %1 path
 
         PrintRejected = 3900,         // %1 queue
