@@ -35,6 +35,7 @@ struct BookTable::Opened {
     std::unique_ptr<Database> db;
     bool historyKept = false;
     QString identity;
+    std::optional<bool> notifies;
 };
 
 BookTable::Opened BookTable::open(const QString &path, const QString &table, int busyTimeoutMs)
@@ -68,6 +69,8 @@ BookTable::Opened BookTable::open(const QString &path, const QString &table, int
     BookSchema::noteCounterKept(db, facts->int64(2) == 2);
     opened.historyKept = facts->int64(3) != 0 && facts->int64(4) == db.sql().history.triggerCount;
     opened.identity = facts->text(5);
+    if (!facts->isNull(6))
+        opened.notifies = facts->int64(6) != 0;
     return opened;
 }
 
@@ -84,7 +87,8 @@ BookTable::BookTable(Opened opened, const QString &table)
       m_read(m_db->prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?1").arg(selectList(), Database::quoteIdentifier(table), key()))),
       m_insert(m_db->prepare(QStringLiteral("INSERT INTO %1 DEFAULT VALUES RETURNING %2").arg(Database::quoteIdentifier(table), key()))),
       m_remove(m_db->prepare(QStringLiteral("DELETE FROM %1 WHERE %2 = ?1").arg(Database::quoteIdentifier(table), key()))),
-      m_identity(opened.identity)
+      m_identity(opened.identity),
+      m_notifies(opened.notifies)
 {
     for (const QString &c : BookSchema::columns()) {
         m_write.push_back(m_db->prepare(
@@ -249,7 +253,7 @@ bool BookTable::remove(std::int64_t key)
 
 std::unique_ptr<ChangeWatch> BookTable::watchChanges()
 {
-    return m_db->watchChanges(m_table);
+    return m_db->watchChanges(m_table, m_notifies);
 }
 
 } // namespace vantrel

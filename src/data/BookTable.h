@@ -88,6 +88,7 @@ private:
     std::map<unsigned, Statement> m_writeRow; // by the set of edited columns, prepared when first used
     std::optional<bool> m_keysNeverReused;    // asked when first needed
     QString m_identity;
+    std::optional<bool> m_notifies; // as opening found
 };
 
 } // namespace vantrel

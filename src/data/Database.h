@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace vantrel {
 
@@ -65,7 +66,9 @@ public:
     // server's failures then say whether it may have been stored: PgDatabase::stepAlone).
     virtual bool stepAlone(Statement &st) { return st.step(); }
     // Starts watching, on this connection, for other connections' commits to `table`.
-    virtual std::unique_ptr<ChangeWatch> watchChanges(const QString &table) = 0;
+    // `notifies`: whether the table's own trigger tells listeners of its changes, where
+    // opening found out (SqlDialect::bookTableFacts); else the engine asks if it cares.
+    virtual std::unique_ptr<ChangeWatch> watchChanges(const QString &table, std::optional<bool> notifies = {}) = 0;
 
     // Round trips to a server so far, for the benchmarks (0 on a file).
     virtual quint64 roundTrips() const { return 0; }

@@ -146,12 +146,10 @@ PgDatabase::PgDatabase(const QString &connection, OpenMode mode, int busyTimeout
         handle(), [](void *, const char *) {}, nullptr);
     m_readOnly = mode == OpenMode::ReadOnly;
     setBusyTimeout(busyTimeoutMs);
-    // One question tells a standby (it cannot listen), a pooler (it answers the client with a
-    // cancel key of its own, so the server's process id differs from libpq's) and whether the
-    // book table notifies; it goes out with the first statement.
-    m_question = serverPlaceholders(QStringLiteral("SELECT pg_is_in_recovery(), pg_backend_pid(), current_schema(), EXISTS (%1)")
-                                        .arg(PgChangeWatch::hasTriggerSql()));
-    m_questionTable = BookSchema::table().toUtf8();
+    // One question tells a standby (it cannot listen) and a pooler (it answers the client with
+    // a cancel key of its own, so the server's process id differs from libpq's); it goes out
+    // with the first statement.
+    m_question = "SELECT pg_is_in_recovery(), pg_backend_pid(), current_schema()";
 }
 
 PgDatabase::~PgDatabase() = default;
@@ -179,7 +177,7 @@ void PgDatabase::prologue(std::vector<Query> &queries)
     const auto ask = [&] {
         // After BEGIN and the limits: a transaction's isolation is set before its first query.
         if (m_standby < 0)
-            queries.push_back({m_question.constData(), {m_questionTable.constData()}, {int(m_questionTable.size())}, {0}, Query::Kind::Text, nullptr, &m_answer});
+            queries.push_back({m_question.constData(), {}, {}, {}, Query::Kind::Text, nullptr, &m_answer});
     };
     if (!opens || m_sessionLimits)
         return ask();
@@ -400,18 +398,17 @@ bool PgDatabase::stepAlone(Statement &st)
     }
 }
 
-std::unique_ptr<ChangeWatch> PgDatabase::watchChanges(const QString &table)
+std::unique_ptr<ChangeWatch> PgDatabase::watchChanges(const QString &table, std::optional<bool> notifies)
 {
     // A standby cannot listen, and behind a pooler the listening would stay with a server
     // session another client gets next.
     askServer();
-    bool notices = m_bookNotices == 1;
-    if (table.toUtf8() != m_questionTable) {
+    if (!notifies) {
         Statement trigger = prepare(PgChangeWatch::hasTriggerSql());
         trigger.bind(1, table);
-        notices = trigger.step();
+        notifies = trigger.step();
     }
-    if (!m_standby && !m_pooled && notices)
+    if (!m_standby && !m_pooled && *notifies)
         return std::make_unique<PgChangeWatch>(*this);
     return std::make_unique<PgRowVersionWatch>(*this, table);
 }
@@ -444,7 +441,6 @@ void PgDatabase::noteServer(const PgResult &answer)
     m_standby = field(0) == "t" ? 1 : 0;
     m_pooled = field(1).toLongLong() != PQbackendPID(handle()) ? 1 : 0;
     m_schema = field(2);
-    m_bookNotices = field(3) == "t" ? 1 : 0;
 }
 
 void PgDatabase::listenLater(const char *channel)

@@ -64,7 +64,7 @@ public:
     bool commitsStatementsAlone() const override { return !inTransaction(); }
     // Notices from the table's trigger; the row's version for a table made before it existed,
     // on a standby and behind a pooler.
-    std::unique_ptr<ChangeWatch> watchChanges(const QString &table) override;
+    std::unique_ptr<ChangeWatch> watchChanges(const QString &table, std::optional<bool> notifies = {}) override;
 
     // A hot standby in recovery: it reads, and refuses every write. Asked once, with the
     // connection's first statement (or on its own when that has not gone out yet).
@@ -148,9 +148,8 @@ private:
     QByteArray m_beginPending; // a BEGIN not yet sent: it goes out with the first statement
     int m_standby = -1;        // -1 not asked yet
     int m_pooled = -1;
-    int m_bookNotices = -1; // whether the book table has the trigger that notifies
     QByteArray m_schema;
-    QByteArray m_question, m_questionTable;
+    QByteArray m_question;
     PgResult m_answer;
     QByteArray m_listen; // a LISTEN still to send
     QByteArray m_sessionLimitsSql;

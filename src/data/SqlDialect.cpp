@@ -190,7 +190,7 @@ SqlDialect sqlite()
     d.reserveKeysFirst = QStringLiteral("INSERT INTO sqlite_sequence (name, seq) SELECT ?2, ?1 WHERE ?3 IS NOT NULL");
     // A name in double quotes that is no column reads as text here, so the columns are listed.
     d.bookTableFacts = QStringLiteral("SELECT (SELECT count(*) FROM (SELECT %1 FROM %2 LIMIT 0)), "
-                                      "(SELECT group_concat(name, char(10)) FROM (%3)), (%4), EXISTS (%5), (%6), NULL")
+                                      "(SELECT group_concat(name, char(10)) FROM (%3)), (%4), EXISTS (%5), (%6), NULL, NULL")
                            .arg(QStringLiteral("%1"), QStringLiteral("%2"), d.columnsOf, d.countersKept,
                                 QString(d.hasTable).replace(QLatin1String("?1"), QLatin1String("?5")),
                                 d.history.triggersKept);
@@ -345,8 +345,9 @@ SqlDialect postgres()
                            "(SELECT count(*) FROM pg_catalog.pg_trigger WHERE tgrelid = to_regclass(quote_ident(?1)) "
                            "AND tgname IN (?2, ?3) AND tgenabled <> 'D') * (to_regclass(quote_ident(?4)) IS NOT NULL)::int, "
                            "to_regclass(quote_ident(?5)) IS NOT NULL, (%3), "
-                           "CASE WHEN has_function_privilege(3441::oid, 'EXECUTE') THEN (%4) END")
-                           .arg(QStringLiteral("%1"), QStringLiteral("%2"), d.history.triggersKept, d.tableIdentity);
+                           "CASE WHEN has_function_privilege(3441::oid, 'EXECUTE') THEN (%4) END, EXISTS (%5)")
+                           .arg(QStringLiteral("%1"), QStringLiteral("%2"), d.history.triggersKept, d.tableIdentity,
+                                PgChangeWatch::hasTriggerSql());
     return d;
 }
 

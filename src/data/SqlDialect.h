@@ -40,7 +40,8 @@ struct SqlDialect {
     // the counter's triggers
     // as countersKept counts them; whether the history's table exists; its triggers as
     // triggersKept counts them; the identity (null where tableIdentity is empty or the
-    // server does not let us read it).
+    // server does not let us read it); whether the table's trigger notifies listeners of its
+    // changes (null where the engine has no such notices).
     QString bookTableFacts;
 
     // The book table as this engine makes it; BookSchema::create runs the parts from `table` on.

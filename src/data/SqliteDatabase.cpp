@@ -370,7 +370,7 @@ void SqliteDatabase::commit(Transaction::Kind kind)
         foldLog();
 }
 
-std::unique_ptr<ChangeWatch> SqliteDatabase::watchChanges(const QString &)
+std::unique_ptr<ChangeWatch> SqliteDatabase::watchChanges(const QString &, std::optional<bool>)
 {
     return std::make_unique<SqliteChangeWatch>(*this); // the file's version: any table's commit
 }

@@ -20,7 +20,7 @@ public:
     void exec(const QString &sql) override;
     void setBusyTimeout(int milliseconds) override;
     bool lastFailureRefusedValue() const override;
-    std::unique_ptr<ChangeWatch> watchChanges(const QString &table) override;
+    std::unique_ptr<ChangeWatch> watchChanges(const QString &table, std::optional<bool> notifies = {}) override;
 
     // True while the path still names the file this connection has open (not moved, deleted
     // or replaced); checkStillAtPath throws FileReplaced when not. Every write transaction
