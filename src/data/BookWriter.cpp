@@ -50,7 +50,7 @@ BookWriter::BookWriter(Database &db, Table table)
     : m_db(db),
       m_transaction(db),
       m_insert(prepared(db, table)),
-      m_before(BookSchema::rowCount(db)),
+      m_before(BookSchema::rowCountHeld(db)), // another load's rows, committed meanwhile, are not ours
       m_counterLater(table == Table::Create && db.sql().schema.counterAfterBulkLoad)
 {
     // A bulk load records one line, not one per book and field: the triggers come back at commit.
