@@ -15,6 +15,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTimer>
 #include <chrono>
 #include <cstdio>
@@ -180,8 +181,8 @@ private:
 
 // The first save after a long read elsewhere: another process holds one snapshot while this
 // one makes `range(1)` saves (untimed; the log's size then in log_mb), then lets go. Timed: the
-// next save, made from the event loop as the program makes it; the fold that follows once the
-// loop is back in fold_ms.
+// next save, made from the event loop as the program makes it; the fold that the loop or the
+// pause then runs, apart in fold_ms.
 void FirstSaveAfterALongRead(benchmark::State &state)
 {
     const QString &path = file(state).scratch;
@@ -213,15 +214,72 @@ void FirstSaveAfterALongRead(benchmark::State &state)
         });
         loop.exec();
         state.SetIterationTime(saving / 1e6);
+        // The fold the event loop or the pause would run next, here, timed apart.
         const auto t1 = Clock::now();
-        while (QFileInfo(SqliteDatabase::logOf(path)).size() > 0
-               && microseconds(t1, Clock::now()) < 3e3 * SqliteDatabase::foldAfterIdleMs)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        sqliteOf(rs).foldLog();
         folding += microseconds(t1, Clock::now());
     }
     state.counters["log_mb"] = logBytes / double(state.iterations()) / 1e6;
     state.counters["fold_ms"] = folding / double(state.iterations()) / 1e3;
     state.SetLabel(std::to_string(file(state).rows) + " rows, " + std::to_string(state.range(1)) + " saves during the read");
+}
+
+// The same after a real long read: `vantrel-report --pdf` of the whole list in another process
+// (one snapshot for the whole report), this one saving all the while (saves_during, log_mb).
+void FirstSaveAfterAPdfExport(benchmark::State &state)
+{
+    const QString &path = file(state).scratch;
+    const auto set = openSecondBook(path);
+    BookCursor &rs = *set;
+    bool flip = false;
+    saveFlipped(rs, flip);
+    const QString pdf = QFileInfo(path).absolutePath() + QStringLiteral("/export.pdf");
+    double saves = 0;
+    double logBytes = 0;
+    double folding = 0;
+    double exporting = 0;
+    for (auto _ : state) {
+        sqliteOf(rs).foldLog();
+        QProcess report;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        report.setProcessEnvironment(env);
+        report.setProcessChannelMode(QProcess::ForwardedChannels);
+        const auto t0 = Clock::now();
+        report.start(QCoreApplication::applicationDirPath() + QStringLiteral("/../vantrel-report"),
+                     {QStringLiteral("--pdf"), pdf, QStringLiteral("--database"), path});
+        while (!report.waitForFinished(0) && report.state() != QProcess::NotRunning) {
+            saveFlipped(rs, flip);
+            saves += 1;
+        }
+        exporting += microseconds(t0, Clock::now());
+        if (report.exitCode() != 0) {
+            state.SkipWithError("the export failed");
+            return;
+        }
+        logBytes += double(QFileInfo(SqliteDatabase::logOf(path)).size());
+        double saving = 0;
+        QEventLoop loop;
+        QTimer::singleShot(0, &loop, [&] {
+            const auto t1 = Clock::now();
+            saveFlipped(rs, flip);
+            saving = microseconds(t1, Clock::now());
+            loop.quit();
+        });
+        loop.exec();
+        state.SetIterationTime(saving / 1e6);
+        // The fold the event loop or the pause would run next, here, timed apart.
+        const auto t2 = Clock::now();
+        sqliteOf(rs).foldLog();
+        folding += microseconds(t2, Clock::now());
+    }
+    QFile::remove(pdf);
+    const double n = double(state.iterations());
+    state.counters["export_s"] = exporting / n / 1e6;
+    state.counters["saves_during"] = saves / n;
+    state.counters["log_mb"] = logBytes / n / 1e6;
+    state.counters["fold_ms"] = folding / n / 1e3;
+    state.SetLabel(std::to_string(file(state).rows) + " rows");
 }
 
 void eachFile(benchmark::internal::Benchmark *b)
@@ -261,15 +319,27 @@ int main(int argc, char **argv)
         f.rows = BookSchema::rowCount(db);
         g_files.push_back(f);
     }
+    // The copies on disk before anything is timed: else the first flushes wait behind them.
+    ::sync();
     const auto us = benchmark::kMicrosecond;
-    benchmark::RegisterBenchmark("Save", Save)->Apply(eachFile)->Unit(us)->UseManualTime();
-    benchmark::RegisterBenchmark("BareCommit", BareCommit)->Apply(eachFile)->Unit(us)->UseManualTime();
-    benchmark::RegisterBenchmark("SaveAfterAPause", SaveAfterAPause)->Apply(eachFile)->Unit(us)->UseManualTime();
-    benchmark::RegisterBenchmark("BareCommitAfterAFold", BareCommitAfterAFold)->Apply(eachFile)->Unit(us)->UseManualTime();
+    // Each save next to its floor on the same file, so that both meet the same disk.
+    using Fn = void (*)(benchmark::State &);
+    for (std::size_t i = 0; i < g_files.size(); ++i) {
+        for (auto [name, fn] : {std::pair<const char *, Fn>{"Save", Save},
+                                {"BareCommit", BareCommit},
+                                {"SaveAfterAPause", SaveAfterAPause},
+                                {"BareCommitAfterAFold", BareCommitAfterAFold}})
+            benchmark::RegisterBenchmark(name, fn)->Arg(std::int64_t(i))->Unit(us)->UseManualTime();
+    }
     auto *longRead = benchmark::RegisterBenchmark("FirstSaveAfterALongRead", FirstSaveAfterALongRead);
     for (std::size_t i = 0; i < g_files.size(); ++i)
         longRead->Args({std::int64_t(i), 2000});
     longRead->Unit(us)->UseManualTime()->Iterations(3);
+    benchmark::RegisterBenchmark("FirstSaveAfterAPdfExport", FirstSaveAfterAPdfExport)
+        ->Apply(eachFile)
+        ->Unit(us)
+        ->UseManualTime()
+        ->Iterations(1);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     for (const BookFile &f : g_files)

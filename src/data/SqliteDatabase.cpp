@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QThread>
 #include <QTimer>
 #include <cerrno>
@@ -306,6 +307,8 @@ void SqliteDatabase::foldLog() const
     sqlite3_busy_timeout(handle(), m_busyTimeoutMs);
     if (rc != SQLITE_OK && m_fold && stillAtPath())
         m_fold->start(foldAfterIdleMs);
+    else if (m_folder && !m_folder->directories().isEmpty())
+        m_folder->removePaths(m_folder->directories());
 }
 
 bool SqliteDatabase::foldPending() const
@@ -353,7 +356,12 @@ void SqliteDatabase::commit(Transaction::Kind kind)
         m_fold->setSingleShot(true);
         // Into this file through its own descriptor, wherever the path points now.
         QObject::connect(m_fold.get(), &QTimer::timeout, m_fold.get(), [this] { foldLog(); });
+        m_folder = std::make_unique<QFileSystemWatcher>();
+        QObject::connect(m_folder.get(), &QFileSystemWatcher::directoryChanged, m_folder.get(),
+                         [this] { stillAtPath(); });
     }
+    if (m_folder->directories().isEmpty())
+        m_folder->addPath(QFileInfo(QFile::decodeName(m_log)).absolutePath());
     if (m_logFrames < foldAtFrames) {
         m_fold->start(foldAfterIdleMs); // each save puts it off again: it waits for a pause
         return;

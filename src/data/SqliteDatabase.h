@@ -4,6 +4,7 @@
 
 #include <memory>
 
+class QFileSystemWatcher;
 class QTimer;
 struct sqlite3;
 
@@ -97,6 +98,9 @@ private:
     int m_busyTimeoutMs = 0;
     SqliteConnection m_db;
     std::unique_ptr<QTimer> m_fold; // pending while the log holds this connection's last saves
+    // The file's folder, watched while a fold is pending: another file put at the path (or
+    // this one taken away) gets the log folded into this file at once, not after the pause.
+    std::unique_ptr<QFileSystemWatcher> m_folder;
     mutable int m_lastError = 0;
     int m_logFrames = 0; // pages in the log after this connection's last commit
 };

@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QTest>
 #include <cstdio>
+#include <sqlite3.h>
 #include <memory>
 
 using namespace vantrel;
@@ -229,6 +230,37 @@ private slots:
         QCOMPARE(integrity(path), QStringLiteral("ok"));
         const QStringList key = number.split(QLatin1Char(' '));
         QVERIFY(stored(path, key[1], key[0]).toLongLong() >= acknowledged);
+    }
+
+    // Another program than Vantrel opens whatever the path names without asking whose the
+    // log is: a file renamed over the path while the writer idles gets the writer's log folded
+    // into the writer's own file at once, well before the pause would have.
+    void aFileRenamedOverThePathFindsTheLogFoldedAtOnce()
+    {
+        TempData temp;
+        const QString path = temp.makeBookDatabase(3);
+        const QString log = SqliteDatabase::logOf(path);
+        const QString newcomer = temp.makeBookDatabase(5, temp.dir() + QStringLiteral("/newcomer.db"));
+        BookWindow w;
+        w.data->open();
+        w.type(QStringLiteral("图书定价"), QStringLiteral("99"));
+        w.data->updateRecord();
+        QVERIFY(QFileInfo(log).size() > 0);
+        QVERIFY(QFile::rename(path, path + QStringLiteral(".old")));
+        QVERIFY(QFile::rename(newcomer, path));
+        QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(log).size(), 0, SqliteDatabase::foldAfterIdleMs / 2);
+        sqlite3 *other = nullptr;
+        QCOMPARE(sqlite3_open_v2(QFile::encodeName(path).constData(), &other, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        sqlite3_stmt *check = nullptr;
+        sqlite3_prepare_v2(other, "PRAGMA integrity_check", -1, &check, nullptr);
+        QCOMPARE(sqlite3_step(check), SQLITE_ROW);
+        QCOMPARE(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(check, 0))), QStringLiteral("ok"));
+        sqlite3_finalize(check);
+        sqlite3_close_v2(other);
+        QCOMPARE(stored(path, QStringLiteral("图书定价"), QStringLiteral("01")), QVariant(qint64(11)));
+        w.data->close();
+        QCOMPARE(stored(path + QStringLiteral(".old"), QStringLiteral("图书定价"), QStringLiteral("01")),
+                 QVariant(qint64(99)));
     }
 
     // In a file made elsewhere SQLite hands a deleted last book's key to the next new book:
