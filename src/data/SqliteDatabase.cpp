@@ -300,6 +300,11 @@ bool SqliteDatabase::lastFailureRefusedValue() const
     return (m_lastError & 0xFF) == SQLITE_CONSTRAINT;
 }
 
+bool SqliteDatabase::inTransaction() const
+{
+    return sqlite3_get_autocommit(handle()) == 0;
+}
+
 void SqliteDatabase::rollbackQuietly()
 {
     sqlite3_exec(handle(), "ROLLBACK", nullptr, nullptr, nullptr);

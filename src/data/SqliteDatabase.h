@@ -19,6 +19,7 @@ public:
     void exec(const QString &sql) override;
     void setBusyTimeout(int milliseconds) override;
     bool lastFailureRefusedValue() const override;
+    bool inTransaction() const override;
     std::unique_ptr<ChangeWatch> watchChanges(const QString &table) override;
 
     // True while the path still names the file this connection has open (not moved, deleted
