@@ -159,6 +159,8 @@ SqliteDatabase::SqliteDatabase(const QString &path, OpenMode mode, int busyTimeo
         exec(QStringLiteral("PRAGMA query_only = 1"));
     // A save that returned is on disk.
     exec(QStringLiteral("PRAGMA synchronous = FULL"));
+    m_beginRead = prepare(QStringLiteral("BEGIN DEFERRED"));
+    m_commitRead = prepare(QStringLiteral("COMMIT"));
     m_id = fileIdOf(path);
 }
 
@@ -255,7 +257,8 @@ void SqliteDatabase::foldIfPending() const
 void SqliteDatabase::begin(Transaction::Kind kind)
 {
     if (kind == Transaction::Kind::Read) {
-        exec(QStringLiteral("BEGIN DEFERRED"));
+        const Statement::Reset run(*m_beginRead);
+        m_beginRead->step();
         return;
     }
     checkStillAtPath();
@@ -271,9 +274,12 @@ void SqliteDatabase::begin(Transaction::Kind kind)
 
 void SqliteDatabase::commit(Transaction::Kind kind)
 {
-    exec(QStringLiteral("COMMIT"));
-    if (kind == Transaction::Kind::Read)
+    if (kind == Transaction::Kind::Read) {
+        const Statement::Reset run(*m_commitRead);
+        m_commitRead->step();
         return;
+    }
+    exec(QStringLiteral("COMMIT"));
     // An empty log between saves: should another file be renamed over the path, whoever opens
     // it finds no pages of this one under its name to apply. The commit alone makes the save
     // durable; the fold (three more flushes) follows once the event loop is back.

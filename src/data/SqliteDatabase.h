@@ -3,6 +3,7 @@
 #include "data/SqliteConnection.h"
 
 #include <memory>
+#include <optional>
 
 class QTimer;
 struct sqlite3;
@@ -80,6 +81,9 @@ private:
     SqliteConnection m_db;
     std::unique_ptr<QTimer> m_fold; // pending while the log holds this connection's last saves
     mutable int m_lastError = 0;
+    // A read transaction's two statements, prepared with the connection and kept: a read of a
+    // few rows (a bookmark) would otherwise spend a fifth of its time parsing them.
+    std::optional<Statement> m_beginRead, m_commitRead;
 };
 
 } // namespace vantrel
