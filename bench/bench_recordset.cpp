@@ -172,10 +172,9 @@ void NewBookAtTheEnd(benchmark::State &state)
     });
 }
 
-// What the clerk waits for: the save returns once its commit is on disk. The log's fold into
-// the file follows when the event loop is back, as in the program: run after each save,
-// untimed, its cost given apart (fold_us); SaveBurst leaves it for the end, as saves one right
-// after another do.
+// What the clerk waits for: the save returns once its commit is on disk. The event loop gets
+// its turn after each save, untimed (fold_us), as in the program; the log's fold waits for a
+// pause (save_bench times saves after one), so both append to the log.
 void saves(benchmark::State &state, bool foldBetween)
 {
     BookCursor rs = open(file(state).scratch);

@@ -60,6 +60,10 @@ const std::vector<Entry> &entries()
         {CompanionFiles,
          QStringLiteral("“%1”旁边还有以前的数据库留下的文件：%2。它们会被当作新文件的一部分，"
                         "请先把它们和原来的数据库文件一起移走。没有写入任何文件。")},
+        {LogOfAnotherFile,
+         QStringLiteral("数据库文件“%1”旁边的日志“%1-wal”是另一个文件写下的：那个文件曾在这个位置，已被移走或换掉。"
+                        "打开它会把那个文件的数据写进这个文件，所以没有打开，也没有改动任何文件。"
+                        "若还有 Vantrel 开着原来的文件，请稍后再试；否则请把“%1-wal”和“%1-shm”移走后再打开。")},
         {OutputIsDatabase, QStringLiteral("不能写入“%1”：它是图书数据库“%2”本身或其附属文件，写入会毁掉数据库。请换一个文件名。")},
         {UnsavedAtClose,
          QStringLiteral("关闭窗口前没能保存对当前记录的更改：\n\n%1\n\n要重试保存、放弃这些更改，还是返回修改（窗口不关闭，更改都还在）？")},

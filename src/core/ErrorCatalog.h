@@ -41,6 +41,7 @@ public:
         ConflictInOtherFile = 3608,   // %1 the location now reached, %2 the fields as the box lists them
         DeletedBox = 3609,            // the book was deleted by another clerk: what each button does
         RefusedBox = 3610,            // %1 the refusal: what each button does
+        LogOfAnotherFile = 3611,      // %1 path: the log beside it was written for another file
         PasswordInSetting = 3650,     // %1 where the connection string came from
         ServerUnreachable = 3651,     // %1 connection string
         ServerConnectionLost = 3652,  // %1 connection string

@@ -35,6 +35,12 @@ NewBookFile::NewBookFile(const QString &path)
     : m_file(checked(withFolder(path)), AtomicFile::Existing::Refuse),
       m_database(Database::open(m_file.temporaryPath(), Database::OpenMode::Create))
 {
+    // Nothing is flushed while the file is made: under its temporary name it is nobody's book
+    // list, and a run killed part-way leaves only what the next sweep removes. commit() folds
+    // the log in and syncs the whole file once before it takes its name; a flush at every
+    // statement of the schema and every commit would only add waits (a score of them for the
+    // schema alone).
+    m_database->exec(QStringLiteral("PRAGMA synchronous = OFF"));
     BookWriter::createSchema(*m_database);
 }
 

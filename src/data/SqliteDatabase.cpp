@@ -6,10 +6,14 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QThread>
 #include <QTimer>
 #include <cerrno>
+#include <cstring>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace vantrel {
@@ -42,6 +46,52 @@ SqliteDatabase::FileId SqliteDatabase::fileIdOf(const QString &path)
     if (::stat(QFile::encodeName(path).constData(), &st) != 0)
         return {};
     return {quint64(st.st_dev), quint64(st.st_ino), true};
+}
+
+namespace {
+constexpr char logMarkName[] = "user.vantrel.file";
+}
+
+QString SqliteDatabase::realLogOf(const QString &path)
+{
+    const QString real = QFileInfo(path).canonicalFilePath();
+    return logOf(real.isEmpty() ? path : real);
+}
+
+QByteArray SqliteDatabase::logMarkOf(const FileId &file)
+{
+    return QByteArray::number(file.device) + ':' + QByteArray::number(file.inode);
+}
+
+QByteArray SqliteDatabase::logMark(const QString &path)
+{
+    char mark[64];
+    const ssize_t length = ::getxattr(QFile::encodeName(realLogOf(path)).constData(), logMarkName, mark, sizeof mark);
+    return length > 0 ? QByteArray(mark, int(length)) : QByteArray();
+}
+
+void SqliteDatabase::markLog() const
+{
+    if (!m_id.valid)
+        return;
+    const QByteArray mark = logMarkOf(m_id);
+    char now[64];
+    const ssize_t length = ::getxattr(m_log.constData(), logMarkName, now, sizeof now);
+    if (length == mark.size() && std::memcmp(now, mark.constData(), size_t(length)) == 0)
+        return;
+    // Best effort: where the file system keeps no such attributes the log stays unmarked, and
+    // the fold after the save is what keeps it from another file.
+    ::setxattr(m_log.constData(), logMarkName, mark.constData(), size_t(mark.size()), 0);
+}
+
+void SqliteDatabase::checkLogIsFiles(const QString &path, const FileId &file)
+{
+    struct stat log { };
+    if (!file.valid || ::stat(QFile::encodeName(realLogOf(path)).constData(), &log) != 0 || log.st_size == 0)
+        return; // nothing in it to apply
+    const QByteArray mark = logMark(path);
+    if (!mark.isEmpty() && mark != logMarkOf(file))
+        throw Error(ErrorCatalog::LogOfAnotherFile, {path});
 }
 
 void SqliteDatabase::checkAtPath(const QString &path)
@@ -119,6 +169,9 @@ SqliteDatabase::SqliteDatabase(const QString &path, OpenMode mode, int busyTimeo
             throw Error(ErrorCatalog::ReadOnly, {path});
     }
     const QStringList companionsBefore = companionsOf(path);
+    if (mode != OpenMode::Create)
+        checkLogIsFiles(path, fileIdOf(path));
+    m_log = QFile::encodeName(realLogOf(path));
 
     int flags = SQLITE_OPEN_EXRESCODE;
     switch (mode) {
@@ -161,6 +214,15 @@ SqliteDatabase::SqliteDatabase(const QString &path, OpenMode mode, int busyTimeo
     exec(QStringLiteral("PRAGMA synchronous = FULL"));
     m_beginRead = prepare(QStringLiteral("BEGIN DEFERRED"));
     m_commitRead = prepare(QStringLiteral("COMMIT"));
+    // In place of SQLite's fold after the commit that fills the log: that one runs on the
+    // save's path, and after a long read elsewhere it copies the whole log there.
+    sqlite3_wal_hook(
+        handle(),
+        [](void *self, sqlite3 *, const char *, int frames) {
+            static_cast<SqliteDatabase *>(self)->m_logFrames = frames;
+            return SQLITE_OK;
+        },
+        this);
     m_id = fileIdOf(path);
 }
 
@@ -237,10 +299,14 @@ void SqliteDatabase::foldLog() const
 {
     if (m_fold)
         m_fold->stop();
-    // Best effort and without waiting: a reader elsewhere just leaves the log for later.
+    // Without waiting: a reader elsewhere leaves the log for the next pause.
     sqlite3_busy_timeout(handle(), 0);
-    sqlite3_wal_checkpoint_v2(handle(), "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    const int rc = sqlite3_wal_checkpoint_v2(handle(), "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
     sqlite3_busy_timeout(handle(), m_busyTimeoutMs);
+    if (rc != SQLITE_OK && m_fold && stillAtPath())
+        m_fold->start(foldAfterIdleMs);
+    else if (m_folder && !m_folder->directories().isEmpty())
+        m_folder->removePaths(m_folder->directories());
 }
 
 bool SqliteDatabase::foldPending() const
@@ -280,9 +346,9 @@ void SqliteDatabase::commit(Transaction::Kind kind)
         return;
     }
     exec(QStringLiteral("COMMIT"));
-    // An empty log between saves: should another file be renamed over the path, whoever opens
-    // it finds no pages of this one under its name to apply. The commit alone makes the save
-    // durable; the fold (three more flushes) follows once the event loop is back.
+    // The commit alone makes the save durable (one flush of the log). Until the fold the log
+    // holds this file's pages under a name that follows the path: the mark says whose they are.
+    markLog();
     if (!QCoreApplication::instance()) {
         foldLog();
         return;
@@ -290,10 +356,24 @@ void SqliteDatabase::commit(Transaction::Kind kind)
     if (!m_fold) {
         m_fold = std::make_unique<QTimer>();
         m_fold->setSingleShot(true);
-        m_fold->setInterval(0);
+        // Into this file through its own descriptor, wherever the path points now.
         QObject::connect(m_fold.get(), &QTimer::timeout, m_fold.get(), [this] { foldLog(); });
+        m_folder = std::make_unique<QFileSystemWatcher>();
+        QObject::connect(m_folder.get(), &QFileSystemWatcher::directoryChanged, m_folder.get(),
+                         [this] { stillAtPath(); });
     }
-    m_fold->start();
+    if (m_folder->directories().isEmpty())
+        m_folder->addPath(QFileInfo(QFile::decodeName(m_log)).absolutePath());
+    if (m_logFrames < foldAtFrames) {
+        m_fold->start(foldAfterIdleMs); // each save puts it off again: it waits for a pause
+        return;
+    }
+    // A long log: folded once the event loop is back, or here where none runs (a tool's loop
+    // of saves), as SQLite itself would.
+    if (QThread::currentThread()->loopLevel() > 0)
+        m_fold->start(0);
+    else
+        foldLog();
 }
 
 std::unique_ptr<ChangeWatch> SqliteDatabase::watchChanges(const QString &)

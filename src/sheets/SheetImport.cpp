@@ -73,17 +73,16 @@ QVariant stored(const QString &column, const QString &text, QString *why)
     return QVariant(value);
 }
 
-// A failed insert names its line; the engine's refusal says the rest.
-void insertAt(BookWriter &writer, const QVariantList &values, qint64 line, const QString &file)
+// A row the table refuses is named by its line; the engine's refusal says the rest. The
+// writer finds it when the row's batch goes in, which may be some lines later.
+void nameLines(BookWriter &writer, const QString &file)
 {
-    try {
-        writer.insert(values);
-    } catch (const Error &e) {
+    writer.setRefusalNamer([file](qint64 line, const Error &refusal) {
         SheetImport::Outcome one;
         one.badCount = 1;
-        one.badRows.push_back({line, QString(), QString(), e.text()});
+        one.badRows.push_back({line, QString(), QString(), refusal.text()});
         SheetImport::refuse(file, one);
-    }
+    });
 }
 
 } // namespace
@@ -204,7 +203,8 @@ SheetImport::Outcome SheetImport::append(const QString &file, const QString &dat
     BookSchema::requireTable(*db);
     Outcome outcome;
     BookWriter writer(*db); // one transaction: every book of the file, or none
-    read(file, options, progress, outcome, [&](const QVariantList &values, qint64 line) { insertAt(writer, values, line, file); });
+    nameLines(writer, file);
+    read(file, options, progress, outcome, [&](const QVariantList &values, qint64 line) { writer.insert(values, line); });
     if (outcome.badCount > 0)
         refuse(file, outcome);
     writer.commit();
@@ -217,7 +217,8 @@ SheetImport::Outcome SheetImport::create(const QString &file, const QString &tar
     Outcome outcome;
     auto fill = [&](Database &db, BookWriter::Table table) {
         BookWriter writer(db, table);
-        read(file, options, progress, outcome, [&](const QVariantList &values, qint64 line) { insertAt(writer, values, line, file); });
+        nameLines(writer, file);
+        read(file, options, progress, outcome, [&](const QVariantList &values, qint64 line) { writer.insert(values, line); });
         if (outcome.badCount > 0)
             refuse(file, outcome);
         writer.commit();

@@ -29,7 +29,7 @@ grep -qE "(^|, )qt6-translations-l10n( |,|$)" <<<"$depends, $recommends" || fail
 contents=$(dpkg-deb --contents "$deb" | awk '{print $6}')
 for file in ./usr/bin/Vantrel ./usr/bin/vantrel-sampledb ./usr/bin/vantrel-import ./usr/bin/vantrel-report ./usr/bin/vantrel-export ./usr/bin/vantrel-backup \
             "./usr/share/applications/$id.desktop" "./usr/share/metainfo/$id.metainfo.xml" \
-            ./usr/share/doc/vantrel/copyright; do
+            ./usr/share/doc/vantrel/copyright ./usr/share/doc/vantrel/changelog.gz; do
   grep -qxF "$file" <<<"$contents" || fail "the package does not hold $file"
 done
 outside=$(grep -vE '^\./(usr/.*)?$' <<<"$contents" || true)
@@ -37,6 +37,8 @@ outside=$(grep -vE '^\./(usr/.*)?$' <<<"$contents" || true)
 scripts=$(dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -E 'preinst|postinst|prerm|postrm' || true)
 [ -z "$scripts" ] || fail "the package has maintainer scripts: $scripts"
 # Debian's own checker has nothing to say about the licence (the copyright file, its format).
-complaints=$(lintian --no-tag-display-limit "$deb" 2>/dev/null | grep -i copyright || true)
-[ -z "$complaints" ] || fail "lintian on the licence: $complaints"
+# Debian's own checker finds no error, and nothing to say about the licence (the copyright
+# file, its format).
+complaints=$(lintian --tag-display-limit 0 "$deb" 2>/dev/null | grep -iE '^E: |copyright' || true)
+[ -z "$complaints" ] || fail "lintian: $complaints"
 echo "package $(basename "$deb") complete"

@@ -11,7 +11,7 @@ expected=(
   bin/Vantrel bin/vantrel-import bin/vantrel-report bin/vantrel-sampledb bin/vantrel-export bin/vantrel-backup
   "share/applications/$id.desktop"
   "share/metainfo/$id.metainfo.xml"
-  share/doc/vantrel/copyright
+  share/doc/vantrel/copyright share/doc/vantrel/changelog.gz
   "share/icons/hicolor/scalable/apps/$id.svg"
 )
 for size in 16 22 24 32 48 64 128 256 512; do

@@ -16,6 +16,8 @@
 #include <QFileInfo>
 #include <QTest>
 #include <cstdio>
+#include <sqlite3.h>
+#include <memory>
 
 using namespace vantrel;
 using BookFile::integrity;
@@ -119,9 +121,10 @@ private slots:
         QCOMPARE(stored(path, QStringLiteral("图书定价"), QStringLiteral("01")), QVariant(qint64(11)));
     }
 
-    // A save waits for its own commit only: the log is folded into the file once the event
-    // loop is back. Until then the log is the save's only copy, and another process reads it.
-    void theLogIsFoldedOnceTheEventLoopIsBack()
+    // A save waits for its own commit only: the log is folded into the file in a pause, so
+    // saves one after another each append to it. Until then the log is the save's only copy,
+    // and another process reads it.
+    void theLogIsFoldedInAPause()
     {
         TempData temp;
         const QString path = temp.makeBookDatabase(3);
@@ -132,11 +135,132 @@ private slots:
         QCOMPARE(QFileInfo(log).size(), 0);
         w.type(QStringLiteral("作者"), QStringLiteral("先记在日志里"));
         w.data->updateRecord();
-        QVERIFY(QFileInfo(log).size() > 0);
+        const qint64 afterOne = QFileInfo(log).size();
+        QVERIFY(afterOne > 0);
+        QCoreApplication::processEvents();
+        w.type(QStringLiteral("作者"), QStringLiteral("又记一笔"));
+        w.data->updateRecord();
+        QVERIFY2(QFileInfo(log).size() > afterOne, "the log was folded between two saves");
         QCOMPARE(Worker::run({QStringLiteral("open-close"), path}), 0);
-        QCOMPARE(stored(path, QStringLiteral("作者"), QStringLiteral("01")).toString(), QStringLiteral("先记在日志里"));
-        QTRY_COMPARE(QFileInfo(log).size(), 0);
+        QCOMPARE(stored(path, QStringLiteral("作者"), QStringLiteral("01")).toString(), QStringLiteral("又记一笔"));
+        QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(log).size(), 0, 3 * SqliteDatabase::foldAfterIdleMs + 5000);
         QCOMPARE(integrity(path), QStringLiteral("ok"));
+    }
+
+    // Until the fold the log beside the path holds this file's pages. Another book file put
+    // at the path then (renamed over it, or a copy moved in) is never opened with that log:
+    // not by another process while the writer runs, nor after the writer was killed. The
+    // file that wrote the log, back at its path, gets every save it acknowledged.
+    void aLogOfAnotherFileIsNeverApplied_data()
+    {
+        QTest::addColumn<bool>("killed");
+        QTest::newRow("writer running") << false;
+        QTest::newRow("writer killed") << true;
+    }
+    void aLogOfAnotherFileIsNeverApplied()
+    {
+        QFETCH(bool, killed);
+        TempData temp;
+        const QString path = temp.makeBookDatabase(3);
+        const QString log = SqliteDatabase::logOf(path);
+        const QString newcomer = temp.dir() + QStringLiteral("/newcomer.db");
+        temp.makeBookDatabase(5, newcomer);
+        {
+            SqliteDatabase db(newcomer, Database::OpenMode::ReadWrite);
+            db.exec(QStringLiteral("UPDATE \"图书记录表\" SET \"作者\" = '新文件的作者' WHERE \"图书号\" = '02'"));
+        }
+        // Moves the log and its index aside and back, so the file alone can be looked at.
+        const auto withoutLog = [&](auto look) {
+            for (const char *suffix : {"-wal", "-shm"})
+                QVERIFY(QFile::rename(path + QLatin1String(suffix), temp.dir() + QStringLiteral("/aside") + QLatin1String(suffix)));
+            look();
+            for (const char *suffix : {"-wal", "-shm"})
+                QVERIFY(QFile::rename(temp.dir() + QStringLiteral("/aside") + QLatin1String(suffix), path + QLatin1String(suffix)));
+        };
+        std::unique_ptr<BookWindow> w;
+        std::unique_ptr<Worker> writer;
+        QString number;
+        qint64 acknowledged = 0;
+        if (killed) {
+            writer = std::make_unique<Worker>(QStringList{QStringLiteral("writer"), path, QStringLiteral("7")});
+            QVERIFY(writer->waitForLine(QStringLiteral("ready"), 20000));
+            QTRY_VERIFY_WITH_TIMEOUT(writer->lines().filter(QStringLiteral("ack ")).size() >= 5, 20000);
+            writer->kill();
+            const QStringList acks = writer->lines().filter(QStringLiteral("ack "));
+            const QStringList last = acks.last().split(QLatin1Char(' '));
+            number = last[1] + QLatin1Char(' ') + last[2];
+            acknowledged = last[3].toLongLong();
+        } else {
+            w = std::make_unique<BookWindow>();
+            w->data->open();
+            w->type(QStringLiteral("图书定价"), QStringLiteral("99"));
+            w->data->updateRecord();
+        }
+        QVERIFY(QFileInfo(log).size() > 0);
+        QVERIFY(QFile::rename(path, path + QStringLiteral(".old")));
+        QVERIFY(QFile::rename(newcomer, path));
+
+        QCOMPARE(Worker::run({QStringLiteral("open-close"), path}), 2);
+        QCOMPARE(thrownNumber([&] { SqliteDatabase db(path, Database::OpenMode::ReadOnly); }),
+                 int(ErrorCatalog::LogOfAnotherFile));
+        withoutLog([&] {
+            QCOMPARE(integrity(path), QStringLiteral("ok"));
+            QCOMPARE(stored(path, QStringLiteral("作者"), QStringLiteral("02")).toString(), QStringLiteral("新文件的作者"));
+            QCOMPARE(stored(path, QStringLiteral("图书定价"), QStringLiteral("01")), QVariant(qint64(11)));
+        });
+        if (!killed) {
+            // The writer sees the change at its next action and folds its log into its own
+            // file; the newcomer then opens as it is.
+            w->type(QStringLiteral("图书定价"), QStringLiteral("77"));
+            QCOMPARE(thrownNumber([&] { w->data->updateRecord(); }), int(ErrorCatalog::FileReplaced));
+            QCOMPARE(QFileInfo(log).size(), 0);
+            QCOMPARE(Worker::run({QStringLiteral("open-close"), path}), 0);
+            QCOMPARE(integrity(path), QStringLiteral("ok"));
+            QCOMPARE(stored(path, QStringLiteral("图书定价"), QStringLiteral("01")), QVariant(qint64(11)));
+            QCOMPARE(stored(path, QStringLiteral("作者"), QStringLiteral("02")).toString(), QStringLiteral("新文件的作者"));
+            w.reset();
+            QCOMPARE(stored(path + QStringLiteral(".old"), QStringLiteral("图书定价"), QStringLiteral("01")),
+                     QVariant(qint64(99)));
+            return;
+        }
+        // The killed writer's file back at its path, beside its own log: nothing it
+        // acknowledged is missing.
+        QVERIFY(QFile::rename(path, newcomer));
+        QVERIFY(QFile::rename(path + QStringLiteral(".old"), path));
+        QCOMPARE(integrity(path), QStringLiteral("ok"));
+        const QStringList key = number.split(QLatin1Char(' '));
+        QVERIFY(stored(path, key[1], key[0]).toLongLong() >= acknowledged);
+    }
+
+    // Another program than Vantrel opens whatever the path names without asking whose the
+    // log is: a file renamed over the path while the writer idles gets the writer's log folded
+    // into the writer's own file at once, well before the pause would have.
+    void aFileRenamedOverThePathFindsTheLogFoldedAtOnce()
+    {
+        TempData temp;
+        const QString path = temp.makeBookDatabase(3);
+        const QString log = SqliteDatabase::logOf(path);
+        const QString newcomer = temp.makeBookDatabase(5, temp.dir() + QStringLiteral("/newcomer.db"));
+        BookWindow w;
+        w.data->open();
+        w.type(QStringLiteral("图书定价"), QStringLiteral("99"));
+        w.data->updateRecord();
+        QVERIFY(QFileInfo(log).size() > 0);
+        QVERIFY(QFile::rename(path, path + QStringLiteral(".old")));
+        QVERIFY(QFile::rename(newcomer, path));
+        QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(log).size(), 0, SqliteDatabase::foldAfterIdleMs / 2);
+        sqlite3 *other = nullptr;
+        QCOMPARE(sqlite3_open_v2(QFile::encodeName(path).constData(), &other, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        sqlite3_stmt *check = nullptr;
+        sqlite3_prepare_v2(other, "PRAGMA integrity_check", -1, &check, nullptr);
+        QCOMPARE(sqlite3_step(check), SQLITE_ROW);
+        QCOMPARE(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(check, 0))), QStringLiteral("ok"));
+        sqlite3_finalize(check);
+        sqlite3_close_v2(other);
+        QCOMPARE(stored(path, QStringLiteral("图书定价"), QStringLiteral("01")), QVariant(qint64(11)));
+        w.data->close();
+        QCOMPARE(stored(path + QStringLiteral(".old"), QStringLiteral("图书定价"), QStringLiteral("01")),
+                 QVariant(qint64(99)));
     }
 
     // In a file made elsewhere SQLite hands a deleted last book's key to the next new book:

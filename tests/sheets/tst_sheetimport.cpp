@@ -6,6 +6,7 @@
 
 #include "core/Error.h"
 #include "data/BookSchema.h"
+#include "data/Database.h"
 #include "sheets/SheetImport.h"
 #include "windows/Form2.h"
 
@@ -151,6 +152,53 @@ private slots:
                          && !e.text().contains(QStringLiteral("“x21”")) && e.text().contains(QStringLiteral("另有 5 行没有列出")),
                      qPrintable(e.text()));
         }
+    }
+
+    // A row the table itself refuses (here its own trigger) is named by its line wherever it
+    // falls among the rows that go in together, and nothing of the file stays, also when the
+    // refusal ends the transaction itself.
+    void tableRefusalNamedByLine_data()
+    {
+        QTest::addColumn<QString>("raise"); // the trigger's RAISE
+        QTest::addColumn<int>("badRow");    // 1-based among the data rows
+        QTest::newRow("first row") << QStringLiteral("ABORT") << 1;
+        QTest::newRow("inside the second few hundred") << QStringLiteral("ABORT") << 300;
+        QTest::newRow("among the last, fewer rows") << QStringLiteral("ABORT") << 600;
+        QTest::newRow("ROLLBACK ends the transaction") << QStringLiteral("ROLLBACK") << 300;
+    }
+    void tableRefusalNamedByLine()
+    {
+        if (TestEngines::onServer())
+            QSKIP("a file's trigger");
+        QFETCH(QString, raise);
+        QFETCH(int, badRow);
+        TempData data;
+        const QString list = SheetBooks::make(data, SheetBooks::tricky());
+        const QStringList before = SheetBooks::stored(list);
+        vantrel::Database::open(list, vantrel::Database::OpenMode::ReadWrite)
+            ->exec(QStringLiteral(R"sql(CREATE TRIGGER "不收" BEFORE INSERT ON "图书记录表" WHEN new."图书号" = 'X'
+                                        BEGIN SELECT RAISE(%1, 'no'); END)sql")
+                       .arg(raise));
+        // Every seventh summary spans two lines, so a line is not its row's number plus one.
+        QByteArray csv = "图书号,内容简介\n";
+        int line = 2, badLine = 0;
+        for (int row = 1; row <= 600; ++row) {
+            if (row == badRow)
+                badLine = line;
+            csv += (row == badRow ? QByteArray("X") : QByteArray::number(row)) + (row % 7 ? ",一行\n" : ",\"两\n行\"\n");
+            line += row % 7 ? 1 : 2;
+        }
+        const QString file = data.dir() + QStringLiteral("/refused.csv");
+        write(file, csv);
+        try {
+            vantrel::SheetImport::append(file, list, {});
+            QFAIL("the refused row was imported");
+        } catch (const vantrel::Error &e) {
+            if (raise != QStringLiteral("ROLLBACK"))
+                QVERIFY2(e.text().contains(QStringLiteral("第 %1 行：").arg(badLine)) && e.text().contains(QStringLiteral("“X”")),
+                         qPrintable(e.text()));
+        }
+        QCOMPARE(SheetBooks::stored(list), before);
     }
 
     // Each cell checked as a save checks what is typed; the stored value as the preview shows it.

@@ -236,10 +236,17 @@ BookImporter::Result BookImporter::write(const SourceTable &source, const QStrin
         NewBookFile file(target);
         {
             BookWriter writer(file.database());
+            // A refused row is found when its batch goes in: named by its number then.
+            writer.setRefusalNamer([&](qint64 rowNumber, const Error &refusal) {
+                throw Error(ErrorCatalog::ImportRowNotStored,
+                            {where(source, source.rows[std::size_t(rowNumber - 1)], int(rowNumber)), refusal.text()});
+            });
             for (std::size_t r = 0; r < values.size(); ++r) {
                 try {
-                    writer.insert(values[r]);
+                    writer.insert(values[r], qint64(r) + 1);
                 } catch (const Error &e) {
+                    if (e.number() != ErrorCatalog::CharacterRefused)
+                        throw; // named already, or the file's, not the row's
                     throw Error(ErrorCatalog::ImportRowNotStored, {where(source, source.rows[r], int(r) + 1), e.text()});
                 }
             }
