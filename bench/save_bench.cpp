@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -130,6 +131,49 @@ void bareCommits(benchmark::State &state, bool afterAFold)
 }
 void BareCommit(benchmark::State &state) { bareCommits(state, false); }
 void BareCommitAfterAFold(benchmark::State &state) { bareCommits(state, true); }
+
+// Save and floor in turn, one of each per iteration on the same file, so that both meet the
+// disk as it is at that moment (on a shared disk a flush varies tenfold from second to second):
+// the medians of each and their ratio as counters, the save's time as the iteration's.
+void SaveBesideBareCommit(benchmark::State &state)
+{
+    const auto set = openSecondBook(file(state).scratch);
+    BookCursor &rs = *set;
+    bool flip = false;
+    saveFlipped(rs, flip);
+    sqlite3 *db = openBare(file(state).scratch);
+    sqlite3_stmt *update = nullptr;
+    sqlite3_prepare_v2(db, "UPDATE \"图书记录表\" SET \"作者\" = ?1 WHERE rowid = 3", -1, &update, nullptr);
+    std::vector<double> saving;
+    std::vector<double> bare;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        saveFlipped(rs, flip);
+        const auto t1 = Clock::now();
+        QCoreApplication::processEvents();
+        const auto t2 = Clock::now();
+        sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        sqlite3_bind_text(update, 1, flip ? "王伟" : "李娜", -1, SQLITE_STATIC);
+        if (sqlite3_step(update) != SQLITE_DONE)
+            state.SkipWithError("update failed");
+        sqlite3_reset(update);
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        const auto t3 = Clock::now();
+        saving.push_back(microseconds(t0, t1));
+        bare.push_back(microseconds(t2, t3));
+        state.SetIterationTime(microseconds(t0, t1) / 1e6);
+    }
+    sqlite3_finalize(update);
+    sqlite3_close_v2(db);
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
+    state.counters["save_us"] = median(saving);
+    state.counters["bare_us"] = median(bare);
+    state.counters["ratio"] = median(saving) / median(bare);
+    state.SetLabel(std::to_string(file(state).rows) + " rows");
+}
 
 // Another process that holds one read transaction, as an export or a report printed from one
 // snapshot does, until released.
@@ -331,6 +375,7 @@ int main(int argc, char **argv)
                                 {"BareCommitAfterAFold", BareCommitAfterAFold}})
             benchmark::RegisterBenchmark(name, fn)->Arg(std::int64_t(i))->Unit(us)->UseManualTime();
     }
+    benchmark::RegisterBenchmark("SaveBesideBareCommit", SaveBesideBareCommit)->Apply(eachFile)->Unit(us)->UseManualTime();
     auto *longRead = benchmark::RegisterBenchmark("FirstSaveAfterALongRead", FirstSaveAfterALongRead);
     for (std::size_t i = 0; i < g_files.size(); ++i)
         longRead->Args({std::int64_t(i), 2000});
