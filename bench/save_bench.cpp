@@ -223,6 +223,18 @@ private:
     bool m_reading = false;
 };
 
+// The fastest and the slowest of the timed saves: on a shared disk one flush in a few waits
+// for someone else's.
+void countSpread(benchmark::State &state, std::vector<double> times)
+{
+    std::sort(times.begin(), times.end());
+    if (times.empty())
+        return;
+    state.counters["first_min_ms"] = times.front() / 1e3;
+    state.counters["first_median_ms"] = times[times.size() / 2] / 1e3;
+    state.counters["first_max_ms"] = times.back() / 1e3;
+}
+
 // The first save after a long read elsewhere: another process holds one snapshot while this
 // one makes `range(1)` saves (untimed; the log's size then in log_mb), then lets go. Timed: the
 // next save, made from the event loop as the program makes it; the fold that the loop or the
@@ -236,6 +248,7 @@ void FirstSaveAfterALongRead(benchmark::State &state)
     saveFlipped(rs, flip);
     double logBytes = 0;
     double folding = 0;
+    std::vector<double> firstSaves;
     for (auto _ : state) {
         sqliteOf(rs).foldLog();
         {
@@ -258,12 +271,14 @@ void FirstSaveAfterALongRead(benchmark::State &state)
         });
         loop.exec();
         state.SetIterationTime(saving / 1e6);
+        firstSaves.push_back(saving);
         // The fold the event loop or the pause would run next, here, timed apart.
         const auto t1 = Clock::now();
         sqliteOf(rs).foldLog();
         folding += microseconds(t1, Clock::now());
     }
     state.counters["log_mb"] = logBytes / double(state.iterations()) / 1e6;
+    countSpread(state, firstSaves);
     state.counters["fold_ms"] = folding / double(state.iterations()) / 1e3;
     state.SetLabel(std::to_string(file(state).rows) + " rows, " + std::to_string(state.range(1)) + " saves during the read");
 }
@@ -282,6 +297,7 @@ void FirstSaveAfterAPdfExport(benchmark::State &state)
     double logBytes = 0;
     double folding = 0;
     double exporting = 0;
+    std::vector<double> firstSaves;
     for (auto _ : state) {
         sqliteOf(rs).foldLog();
         QProcess report;
@@ -312,6 +328,7 @@ void FirstSaveAfterAPdfExport(benchmark::State &state)
         });
         loop.exec();
         state.SetIterationTime(saving / 1e6);
+        firstSaves.push_back(saving);
         // The fold the event loop or the pause would run next, here, timed apart.
         const auto t2 = Clock::now();
         sqliteOf(rs).foldLog();
@@ -323,6 +340,7 @@ void FirstSaveAfterAPdfExport(benchmark::State &state)
     state.counters["saves_during"] = saves / n;
     state.counters["log_mb"] = logBytes / n / 1e6;
     state.counters["fold_ms"] = folding / n / 1e3;
+    countSpread(state, firstSaves);
     state.SetLabel(std::to_string(file(state).rows) + " rows");
 }
 
@@ -379,7 +397,7 @@ int main(int argc, char **argv)
     auto *longRead = benchmark::RegisterBenchmark("FirstSaveAfterALongRead", FirstSaveAfterALongRead);
     for (std::size_t i = 0; i < g_files.size(); ++i)
         longRead->Args({std::int64_t(i), 2000});
-    longRead->Unit(us)->UseManualTime()->Iterations(3);
+    longRead->Unit(us)->UseManualTime()->Iterations(5);
     benchmark::RegisterBenchmark("FirstSaveAfterAPdfExport", FirstSaveAfterAPdfExport)
         ->Apply(eachFile)
         ->Unit(us)
