@@ -181,5 +181,20 @@ int main(int argc, char **argv)
                     *std::max_element(s.done.begin(), s.done.end()), median(s.rss));
     }
     std::printf("ratio vantrel/floor (painted and flushed): %.3f\n", median(subjects[0].done) / median(subjects[1].done));
+    // Each round's own ratios (the two runs side by side), so the spread shows beside the median.
+    const auto perRound = [&](const char *what, std::vector<double> Subject::*figure) {
+        std::vector<double> ratios;
+        for (std::size_t r = 0; r < (subjects[0].*figure).size(); ++r)
+            if ((subjects[1].*figure)[r] > 0)
+                ratios.push_back((subjects[0].*figure)[r] / (subjects[1].*figure)[r]);
+        if (ratios.empty())
+            return;
+        std::sort(ratios.begin(), ratios.end());
+        std::printf("per-round %s ratio: median %.3f, quartiles %.3f-%.3f, min %.3f, max %.3f\n", what, median(ratios),
+                    ratios[ratios.size() / 4], ratios[(3 * ratios.size()) / 4], ratios.front(), ratios.back());
+    };
+    perRound("time", &Subject::done);
+    perRound("rss", &Subject::rss);
+    std::printf("rss ratio vantrel/floor (medians): %.3f\n", median(subjects[0].rss) / median(subjects[1].rss));
     return 0;
 }

@@ -181,7 +181,7 @@ void Application::start()
 {
     form1().show();
     if (RecordNavigator *navigator = form1().Data1(); navigator && navigator->isOpen())
-        m_backups->startDaily(navigator->location());
+        m_backups->startDailyAfterFirstPaint(navigator->location());
     // A start whose window could not be shown leaves nothing loaded; then there is nothing to run.
     if (!form1().isLoaded())
         formUnloaded();

@@ -3,10 +3,14 @@
 #include "data/BackupFolder.h"
 #include "data/Database.h"
 
+#include <QCoreApplication>
 #include <QDate>
+#include <QEvent>
 #include <QFileInfo>
 #include <QLocale>
 #include <QMetaObject>
+#include <QTimer>
+#include <utility>
 
 namespace vantrel {
 
@@ -29,6 +33,33 @@ void BackgroundBackup::startDaily(const QString &location)
 {
     if (!Database::isServer(location) && QFileInfo(location).isFile())
         start(location, true);
+}
+
+void BackgroundBackup::startDailyAfterFirstPaint(const QString &location)
+{
+    m_pendingDaily = location;
+    QCoreApplication::instance()->installEventFilter(this);
+    QTimer::singleShot(5000, this, &BackgroundBackup::startPendingDaily);
+}
+
+bool BackgroundBackup::eventFilter(QObject *, QEvent *event)
+{
+    // A moment after the first paint, so the book is flushed to the screen (a round trip under
+    // X11) and the event loop has let go before the check and its thread begin.
+    if (event->type() == QEvent::Paint && !m_pendingDaily.isEmpty()) {
+        QCoreApplication::instance()->removeEventFilter(this);
+        QTimer::singleShot(200, this, &BackgroundBackup::startPendingDaily);
+    }
+    return false;
+}
+
+void BackgroundBackup::startPendingDaily()
+{
+    if (m_pendingDaily.isEmpty())
+        return;
+    QCoreApplication::instance()->removeEventFilter(this);
+    const QString location = std::exchange(m_pendingDaily, QString());
+    startDaily(location);
 }
 
 bool BackgroundBackup::startNow(const QString &location)

@@ -18,6 +18,10 @@ public:
 
     // When `location` is a book file and the folder has none from today.
     void startDaily(const QString &location);
+    // The same a moment after a window of the program is first painted, so neither the check nor
+    // its thread competes with the first book's paint; after a few seconds when no window is
+    // painted by then (a window started minimised).
+    void startDailyAfterFirstPaint(const QString &location);
     // Now, of a file or a server; false while another is under way.
     bool startNow(const QString &location);
     bool running() const { return m_thread.joinable() && !m_done; }
@@ -27,8 +31,14 @@ signals:
     // On the window's thread once it is over: what was made, or why not (`made` empty).
     void finished(const QString &made, const QString &warning, bool daily);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void start(const QString &location, bool daily);
+    void startPendingDaily();
+
+    QString m_pendingDaily; // the book file of a day's backup waiting for the first paint
 
     std::thread m_thread;
     std::atomic<bool> m_done{true};

@@ -139,6 +139,9 @@ const std::vector<Entry> &entries()
         {NewPageFailed, QStringLiteral("无法开始新的一页，打印或导出没有完成。请检查打印机或磁盘后再试。")},
         {PrinterNotReady, QStringLiteral("无法开始打印：打印机没有准备好。请检查打印机是否已打开并连接好，然后再打印。")},
         {FileExists, QStringLiteral("文件“%1”已经存在，没有改动它。请换一个文件名，或先把原来的文件移走。")},
+        {LibraryMissing,
+         QStringLiteral("%1需要的程序库 %2 无法载入（%3），这一步没有完成。"
+                        "请安装软件包 %4（重新安装 Vantrel 会一并装上）。其他功能不受影响。")},
         {OldDesktopDatabase,
          QStringLiteral("文件“%1”是旧版桌面数据库（.mdb）文件，不能直接打开。"
                         "请用命令 vantrel-import 把它导入为新的图书数据库。")},

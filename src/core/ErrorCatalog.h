@@ -70,6 +70,7 @@ public:
         NewPageFailed = 3755,
         PrinterNotReady = 3756,
         FileExists = 3757,            // %1 path
+        LibraryMissing = 3758,        // %1 what needs it, %2 the library's file, %3 why, %4 its Debian package
         OldDesktopDatabase = 3800,    // %1 path
 
         PrintRejected = 3900,         // %1 queue

@@ -1,40 +1,20 @@
 #include "data/PqLibrary.h"
-#include "core/Error.h"
+#include "core/SharedLibrary.h"
 
-#include <QMutex>
-#include <QString>
-
-#include <dlfcn.h>
 #include <libpq-fe.h>
 
 namespace vantrel {
 
-void *PqLibrary::symbol(const char *name)
+SharedLibrary &PqLibrary::get()
 {
-    static QMutex lock;
-    static void *library = nullptr;
-    const QMutexLocker locked(&lock);
-    if (!library)
-        library = dlopen("libpq.so.5", RTLD_NOW | RTLD_LOCAL);
-    void *fn = library ? dlsym(library, name) : nullptr;
-    if (!fn) {
-        const char *why = dlerror();
-        throw Error(ErrorCatalog::InternalError,
-                    {QStringLiteral("无法载入 PostgreSQL 客户端库 libpq.so.5 的 %1：%2")
-                         .arg(QString::fromLatin1(name), why ? QString::fromLocal8Bit(why) : QString())});
-    }
-    return fn;
+    static SharedLibrary library("libpq.so.5", "libpq5", QStringLiteral("连接 PostgreSQL 数据库服务器"));
+    return library;
 }
 
 } // namespace vantrel
 
 // Each forwards to libpq's own function, found on its first call.
-#define VANTREL_PQ(ret, name, params, args)                                                              \
-    extern "C" ret name params                                                                           \
-    {                                                                                                    \
-        static const auto real = reinterpret_cast<decltype(&::name)>(vantrel::PqLibrary::symbol(#name)); \
-        return real args;                                                                                \
-    }
+#define VANTREL_PQ(ret, name, params, args) VANTREL_FORWARD(vantrel::PqLibrary::get(), ret, name, params, args)
 
 VANTREL_PQ(PGconn *, PQconnectdb, (const char *conninfo), (conninfo))
 VANTREL_PQ(PGconn *, PQconnectdbParams, (const char *const *keywords, const char *const *values, int expand_dbname),

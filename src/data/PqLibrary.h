@@ -1,4 +1,5 @@
 #pragma once
+#include "core/SharedLibrary.h"
 
 namespace vantrel {
 
@@ -8,8 +9,7 @@ namespace vantrel {
 // anywhere else must be added there (the link fails until it is).
 class PqLibrary {
 public:
-    // The function in libpq; throws InternalError naming the library when it cannot be loaded.
-    static void *symbol(const char *name);
+    static SharedLibrary &get();
 };
 
 } // namespace vantrel

@@ -1,31 +1,16 @@
 #include "report/CupsLibrary.h"
-#include "core/Error.h"
+#include "core/SharedLibrary.h"
 
 #include <QMutex>
-#include <QString>
-
-#include <dlfcn.h>
 
 namespace vantrel {
 
 namespace {
 
-void *lookUp(void *library, const char *name)
-{
-    void *fn = library ? dlsym(library, name) : nullptr;
-    if (!fn) {
-        const char *why = dlerror();
-        throw Error(ErrorCatalog::InternalError,
-                    {QStringLiteral("无法载入打印系统的客户端库 libcups.so.2 的 %1：%2")
-                         .arg(QString::fromLatin1(name), why ? QString::fromLocal8Bit(why) : QString())});
-    }
-    return fn;
-}
-
 template<typename Fn>
-void bind(void *library, Fn &fn, const char *name)
+void bind(SharedLibrary &library, Fn &fn, const char *name)
 {
-    fn = reinterpret_cast<Fn>(lookUp(library, name));
+    fn = reinterpret_cast<Fn>(library.symbol(name));
 }
 
 } // namespace
@@ -38,7 +23,7 @@ const CupsLibrary &CupsLibrary::get()
     const QMutexLocker locked(&lock);
     if (loaded)
         return cups;
-    void *library = dlopen("libcups.so.2", RTLD_NOW | RTLD_LOCAL);
+    static SharedLibrary library("libcups.so.2", "libcups2", QStringLiteral("打印"));
     CupsLibrary found{};
     bind(library, found.getDests2, "cupsGetDests2");
     bind(library, found.freeDests, "cupsFreeDests");

@@ -19,7 +19,7 @@ struct CupsLibrary {
     decltype(&::cupsLastErrorString) lastErrorString;
     decltype(&::cupsServer) server;
 
-    // Loads it on first use; throws InternalError naming the library when it cannot be loaded.
+    // Loads it on first use; throws LibraryMissing when it cannot be loaded.
     static const CupsLibrary &get();
 };
 

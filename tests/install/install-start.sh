@@ -57,6 +57,13 @@ shows_first_book() {
 }
 
 shows_first_book offscreen env QT_QPA_PLATFORM=offscreen
+# What only printing, a server, sheets or labels need is loaded when they are first used, so
+# start-up on a book file never maps it (nor what it pulls in).
+mapped=$(sed -n 's/^libraries=//p' "$scratch/report-offscreen")
+[ -n "$mapped" ] || fail "the probe listed no library"
+for library in libcups libpq libxlsxwriter libminizip libcrypto libzint; do
+  ! grep -qE "(^| )$library\.so" <<<"$mapped" || fail "start-up mapped $library: $mapped"
+done
 # On a display the window also carries the installed icon, found through the icon theme.
 shows_first_book x11 xvfb-run -a env QT_QPA_PLATFORM=xcb XDG_DATA_DIRS="$prefix/share:/usr/share"
 [ "$(sed -n 's/^icon=//p' "$scratch/report-x11")" = 1 ] || fail "on X11 the window has no icon from the install tree"

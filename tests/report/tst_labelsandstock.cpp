@@ -8,9 +8,12 @@
 #include <QDir>
 #include <QProcess>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
+#include <dlfcn.h>
+#include <link.h>
 
 using namespace vantrel;
 using namespace reportfixture;
@@ -125,6 +128,43 @@ private slots:
         QCOMPARE(report({QStringLiteral("--labels"), QStringLiteral("--pdf"), pdf, QStringLiteral("--database"), db}, &err), 1);
         QVERIFY2(err.contains(QStringLiteral("价签设置“七十乘三十七”无效")), qPrintable(err));
         QVERIFY(!QFileInfo::exists(pdf));
+    }
+
+    // Without the barcode library (here a damaged one bound over it, in a mount namespace of the
+    // tool's own) the labels fail with the library and its package named, and leave no file;
+    // the PDF of the report, which needs no barcode, is still made.
+    void labelsWithoutTheBarcodeLibrary()
+    {
+        if (TestEngines::onServer())
+            QSKIP("the library is the same on either engine: the file's row shows it");
+        void *zint = dlopen("libzint.so.2.11", RTLD_LAZY | RTLD_LOCAL);
+        link_map *loaded = nullptr;
+        QVERIFY2(zint && dlinfo(zint, RTLD_DI_LINKMAP, &loaded) == 0 && loaded, dlerror());
+        const QString library = QString::fromLocal8Bit(loaded->l_name);
+        dlclose(zint);
+        if (QProcess::execute(QStringLiteral("unshare"), {QStringLiteral("-rm"), QStringLiteral("true")}) != 0)
+            QSKIP("no mount namespace of our own can be made here (unshare -rm)");
+        TempData data;
+        const QString db = data.makeBookDatabase(5);
+        const auto withoutZint = [&](const QStringList &args, QString *err) {
+            QProcess tool;
+            tool.start(QStringLiteral("unshare"), QStringList{QStringLiteral("-rm"), QStringLiteral("sh"), QStringLiteral("-c"),
+                                                              QStringLiteral("mount --bind /dev/null \"$0\" && exec \"$@\""),
+                                                              library, QStringLiteral(VANTREL_REPORT)}
+                                                      + args);
+            tool.waitForFinished(120000);
+            *err = QString::fromUtf8(tool.readAllStandardError());
+            return tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1;
+        };
+        const QString pdf = out.filePath(QStringLiteral("no-zint.pdf"));
+        QString err;
+        QCOMPARE(withoutZint({QStringLiteral("--labels"), QStringLiteral("--pdf"), pdf, QStringLiteral("--database"), db}, &err), 1);
+        for (const QString &part : {QStringLiteral("价签的条形码需要的程序库 libzint.so.2.11 无法载入"),
+                                    QStringLiteral("请安装软件包 libzint2.11")})
+            QVERIFY2(err.contains(part), qPrintable(err));
+        QVERIFY(!QFileInfo::exists(pdf));
+        QCOMPARE(withoutZint({QStringLiteral("--pdf"), pdf, QStringLiteral("--database"), db}, &err), 0);
+        QVERIFY2(pageCount(pdf) > 0, qPrintable(err));
     }
 
     // The books below the number, fewest first then by 图书号, with their quantities, headings on

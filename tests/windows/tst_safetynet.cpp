@@ -24,6 +24,7 @@
 #include <QMenuBar>
 #include <QProcess>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QInputDialog>
 #include <QTest>
 #include <QTimer>
@@ -37,9 +38,12 @@ using namespace vantrel;
 class SafetyNetTest : public QObject, private AppFixture {
     Q_OBJECT
 
+    std::unique_ptr<QSignalSpy> dailyBackup; // the day's own, made once a window is painted
+
     void start()
     {
         startProgram(3);
+        dailyBackup = std::make_unique<QSignalSpy>(&app->backups(), &BackgroundBackup::finished);
         app->DataWin();
         QVERIFY(QTest::qWaitForWindowExposed(form().window()));
     }
@@ -74,7 +78,11 @@ class SafetyNetTest : public QObject, private AppFixture {
     }
 
 private slots:
-    void cleanup() { stopProgram(); }
+    void cleanup()
+    {
+        dailyBackup.reset();
+        stopProgram();
+    }
 
     // The menu 工具 comes after the design's two menus, which stay as they are.
     void toolsMenuAfterTheDesignsMenus()
@@ -246,7 +254,7 @@ private slots:
     void backupFromTheToolsMenu()
     {
         start();
-        QTRY_VERIFY(!app->backups().running());
+        QTRY_COMPARE(dailyBackup->size(), 1);
         const size_t before = BackupFolder().list().size();
         menuEntry(form().window(), QStringLiteral("Backup"))->trigger();
         QTRY_COMPARE(watcher->boxes().size(), 1);
@@ -260,7 +268,7 @@ private slots:
     void restoreFromTheToolsMenu()
     {
         start();
-        QTRY_VERIFY(!app->backups().running()); // the day's first, from the start
+        QTRY_COMPARE(dailyBackup->size(), 1); // the day's first, from the start
         BackupFolder().add(data->databasePath());
         replace(5, QStringLiteral("99"));
         form().cmdUpdate()->click();
@@ -296,17 +304,22 @@ private slots:
         QCOMPARE(BackupFolder().list().size(), size_t(3)); // and what it replaced was kept first
     }
 
-    // The first start of the day backs the file up in the background; the next start that day
-    // does not; a folder that cannot take it says so in the status line, never in a box.
+    // The first start of the day backs the file up in the background, once the window has been
+    // painted; the next start that day does not; a folder that cannot take it says so in the
+    // status line, never in a box.
     void dailyBackupOnceADayAndAPlainWarning()
     {
         startProgram(3);
-        QTRY_VERIFY(!app->backups().running());
+        QVERIFY(!app->backups().running()); // nothing of it before the first paint
+        QSignalSpy daily(&app->backups(), &BackgroundBackup::finished);
+        QTRY_COMPARE(daily.size(), 1);
         QCOMPARE(BackupFolder().list().size(), size_t(1));
         QCOMPARE(BackupFolder().list().front().books, qint64(3));
         app = std::make_unique<Application>();
+        QSignalSpy again(&app->backups(), &BackgroundBackup::finished);
         app->start();
-        QTRY_VERIFY(!app->backups().running());
+        QTRY_COMPARE(again.size(), 1);
+        QCOMPARE(again[0][0].toString(), QString()); // nothing made
         QCOMPARE(BackupFolder().list().size(), size_t(1));
         stopProgram();
 

@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QStringList>
 #include <QTimer>
 #include <QWidget>
 #include <cstdio>
@@ -66,6 +67,18 @@ void FirstBookProbe::report(QWidget *browseWindow)
         face(QStringLiteral("faceKai"), label->font());
     face(QStringLiteral("faceInterface"), QApplication::font("QMenuBar"));
     line(QStringLiteral("qtbaseOK"), QCoreApplication::translate("QPlatformTheme", "OK"));
+    // Every library mapped by the first paint, by file name: what start-up paid to load.
+    QStringList libraries;
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (maps.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &entry : maps.readAll().split('\n')) {
+            const QString path = QString::fromLocal8Bit(entry.mid(entry.indexOf('/')));
+            const QString name = path.section(QLatin1Char('/'), -1);
+            if (entry.contains('/') && name.contains(QLatin1String(".so")) && !libraries.contains(name))
+                libraries << name;
+        }
+    }
+    line(QStringLiteral("libraries"), libraries.join(QLatin1Char(' ')));
 
     const QString shot = qEnvironmentVariable("VANTREL_PROBE_SHOT");
     if (!shot.isEmpty())
