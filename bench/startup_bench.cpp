@@ -3,6 +3,7 @@
 //   startup_bench BOOKS.db [ROUNDS]                       # offscreen
 //   xvfb-run -a -s "-screen 0 1280x1024x24" startup_bench BOOKS.db [ROUNDS] --xcb
 //   startup_bench BOOKS.db [ROUNDS] [--xcb] --installed PREFIX   # PREFIX/bin/Vantrel, its icons
+//   startup_bench BOOKS.db [ROUNDS] --faces   # the floor draws in the browse window's faces
 // With --installed the program is the one `cmake --install build --prefix PREFIX` put there,
 // and both processes find PREFIX/share before /usr/share (XDG_DATA_DIRS), as an installed
 // package's programs find its icon.
@@ -105,11 +106,13 @@ int main(int argc, char **argv)
     }
     const QString books = QString::fromLocal8Bit(argv[1]);
     int rounds = 21;
-    bool xcb = false;
+    bool xcb = false, faces = false;
     std::string prefix;
     for (int i = 2; i < argc; ++i) {
         if (std::strcmp(argv[i], "--xcb") == 0)
             xcb = true;
+        else if (std::strcmp(argv[i], "--faces") == 0)
+            faces = true;
         else if (std::strcmp(argv[i], "--installed") == 0 && i + 1 < argc)
             prefix = argv[++i];
         else
@@ -134,6 +137,9 @@ int main(int argc, char **argv)
     }
     const QString floorBooks = home.path() + QStringLiteral("/floor.db");
     QFile::copy(books, floorBooks);
+    // Copies of a read-only sample stay read-only, and Vantrel would stop at its box saying so.
+    for (const QString &copy : {mapped, floorBooks})
+        QFile::setPermissions(copy, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     QDir().mkpath(home.path() + QStringLiteral("/run"));
     QFile::setPermissions(home.path() + QStringLiteral("/run"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
@@ -155,6 +161,8 @@ int main(int argc, char **argv)
         {"vantrel", {vantrel}, {}, {}, {}},
         {"floor", {VANTREL_STARTUP_FLOOR, floorBooks.toStdString()}, {}, {}, {}},
     };
+    if (faces)
+        subjects[1].argv.push_back("--faces");
     const QString log = home.path() + QStringLiteral("/probe.log");
     for (Subject &s : subjects)
         runOnce(s.argv, env, log); // warm the page cache and the font caches once
@@ -172,8 +180,9 @@ int main(int argc, char **argv)
             s.rss.push_back(figures.count("rss") ? figures.at("rss") : 0);
         }
     }
-    std::printf("platform %s, %d rounds, first book \"%s\"%s\n", xcb ? "xcb (Xvfb)" : "offscreen", rounds,
-                qPrintable(firstNumber), prefix.empty() ? "" : (", installed in " + prefix).c_str());
+    std::printf("platform %s, %d rounds, first book \"%s\"%s%s\n", xcb ? "xcb (Xvfb)" : "offscreen", rounds,
+                qPrintable(firstNumber), prefix.empty() ? "" : (", installed in " + prefix).c_str(),
+                faces ? ", the floor in the browse window's faces" : "");
     for (const Subject &s : subjects) {
         std::printf("%-8s first book paint starts: median %.2f ms; painted and flushed: median %.2f ms "
                     "(min %.2f, max %.2f); rss median %.0f kB\n",

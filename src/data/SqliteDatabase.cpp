@@ -70,18 +70,18 @@ QByteArray SqliteDatabase::logMark(const QString &path)
     return length > 0 ? QByteArray(mark, int(length)) : QByteArray();
 }
 
-void SqliteDatabase::markLog() const
+bool SqliteDatabase::markLog() const
 {
     if (!m_id.valid)
-        return;
+        return false;
     const QByteArray mark = logMarkOf(m_id);
     char now[64];
     const ssize_t length = ::getxattr(m_log.constData(), logMarkName, now, sizeof now);
     if (length == mark.size() && std::memcmp(now, mark.constData(), size_t(length)) == 0)
-        return;
-    // Best effort: where the file system keeps no such attributes the log stays unmarked, and
-    // the fold after the save is what keeps it from another file.
-    ::setxattr(m_log.constData(), logMarkName, mark.constData(), size_t(mark.size()), 0);
+        return true;
+    // Where the file system keeps no such attributes (some network shares, older tmpfs) the log
+    // stays unmarked: the caller then folds it at once, as no pause may be waited for.
+    return ::setxattr(m_log.constData(), logMarkName, mark.constData(), size_t(mark.size()), 0) == 0;
 }
 
 void SqliteDatabase::checkLogIsFiles(const QString &path, const FileId &file)
@@ -342,7 +342,7 @@ void SqliteDatabase::commit(Transaction::Kind kind)
         return;
     // The commit alone makes the save durable (one flush of the log). Until the fold the log
     // holds this file's pages under a name that follows the path: the mark says whose they are.
-    markLog();
+    const bool marked = markLog();
     if (!QCoreApplication::instance()) {
         foldLog();
         return;
@@ -358,11 +358,11 @@ void SqliteDatabase::commit(Transaction::Kind kind)
     }
     if (m_folder->directories().isEmpty())
         m_folder->addPath(QFileInfo(QFile::decodeName(m_log)).absolutePath());
-    if (m_logFrames < foldAtFrames) {
+    if (marked && m_logFrames < foldAtFrames) {
         m_fold->start(foldAfterIdleMs); // each save puts it off again: it waits for a pause
         return;
     }
-    // A long log: folded once the event loop is back, or here where none runs (a tool's loop
+    // A long or unmarked log: folded once the event loop is back, or here where none runs (a tool's loop
     // of saves), as SQLite itself would.
     if (QThread::currentThread()->loopLevel() > 0)
         m_fold->start(0);

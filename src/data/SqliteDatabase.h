@@ -90,7 +90,7 @@ private:
 
     bool foldPending() const;
     void foldIfPending() const;
-    void markLog() const;
+    bool markLog() const; // false: the log could not be marked, so it may not wait for a pause
     static void checkLogIsFiles(const QString &path, const FileId &file);
 
     FileId m_id;

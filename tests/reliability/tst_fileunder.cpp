@@ -14,10 +14,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 #include <cstdio>
 #include <sqlite3.h>
 #include <memory>
+#include <sys/mount.h>
 
 using namespace vantrel;
 using BookFile::integrity;
@@ -261,6 +264,43 @@ private slots:
         w.data->close();
         QCOMPARE(stored(path + QStringLiteral(".old"), QStringLiteral("图书定价"), QStringLiteral("01")),
                  QVariant(qint64(99)));
+    }
+
+    // Where the log cannot carry its mark (a file system without extended attributes, here a
+    // ramfs), a save may not leave this file's pages in it for a pause: the log is folded as
+    // soon as the event loop is back, so a file renamed over the path then meets an empty log.
+    void aLogThatCannotBeMarkedIsFoldedAtOnce()
+    {
+        QTemporaryDir mountPoint;
+        if (::mount("vantrel-test", QFile::encodeName(mountPoint.path()).constData(), "ramfs", 0, "mode=1777") != 0)
+            QSKIP("mounting a ramfs needs root");
+        const QByteArray tmp = qgetenv("TMPDIR");
+        const auto restore = qScopeGuard([&] {
+            qputenv("TMPDIR", tmp);
+            ::umount2(QFile::encodeName(mountPoint.path()).constData(), MNT_DETACH);
+        });
+        qputenv("TMPDIR", QFile::encodeName(mountPoint.path()));
+        TempData temp;
+        const QString path = temp.makeBookDatabase(3);
+        const QString newcomer = temp.dir() + QStringLiteral("/newcomer.db");
+        temp.makeBookDatabase(5, newcomer);
+        {
+            SqliteDatabase db(newcomer, Database::OpenMode::ReadWrite);
+            db.exec(QStringLiteral("UPDATE \"图书记录表\" SET \"作者\" = '新文件的作者' WHERE \"图书号\" = '02'"));
+        }
+        BookWindow w;
+        w.data->open();
+        w.type(QStringLiteral("图书定价"), QStringLiteral("99"));
+        w.data->updateRecord();
+        QTest::qWait(50); // the event loop's turn, far short of the pause
+        QCOMPARE(QFileInfo(SqliteDatabase::logOf(path)).size(), 0);
+        QVERIFY(QFile::rename(path, path + QStringLiteral(".old")));
+        QVERIFY(QFile::rename(newcomer, path));
+        QCOMPARE(Worker::run({QStringLiteral("open-close"), path}), 0);
+        QCOMPARE(integrity(path), QStringLiteral("ok"));
+        QCOMPARE(stored(path, QStringLiteral("图书定价"), QStringLiteral("01")), QVariant(qint64(11)));
+        QCOMPARE(stored(path, QStringLiteral("作者"), QStringLiteral("02")).toString(), QStringLiteral("新文件的作者"));
+        QCOMPARE(stored(path + QStringLiteral(".old"), QStringLiteral("图书定价"), QStringLiteral("01")), QVariant(qint64(99)));
     }
 
     // In a file made elsewhere SQLite hands a deleted last book's key to the next new book:
