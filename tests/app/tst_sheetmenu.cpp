@@ -19,11 +19,14 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+#include <dlfcn.h>
 #include <functional>
+#include <link.h>
 
 using namespace vantrel;
 
@@ -121,6 +124,47 @@ private slots:
         QFile file(xlsx);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.read(2), QByteArray("PK"));
+    }
+
+    // With libxlsxwriter unreadable (/dev/null bound over it in a mount namespace this test
+    // program runs itself again in), 导出… to .xlsx says in a Vantrel box which library and
+    // package are missing and writes nothing; the program goes on and exports CSV.
+    void exportWithoutItsLibrary()
+    {
+        if (!qEnvironmentVariableIsSet("VANTREL_TEST_XLSXWRITER_HIDDEN")) {
+            void *lxw = dlopen("libxlsxwriter.so.4", RTLD_LAZY | RTLD_LOCAL);
+            link_map *loaded = nullptr;
+            QVERIFY2(lxw && dlinfo(lxw, RTLD_DI_LINKMAP, &loaded) == 0 && loaded, dlerror());
+            const QString library = QString::fromLocal8Bit(loaded->l_name);
+            if (QProcess::execute(QStringLiteral("unshare"), {QStringLiteral("-rm"), QStringLiteral("true")}) != 0)
+                QSKIP("no mount namespace of our own can be made here (unshare -rm)");
+            QProcess child;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("VANTREL_TEST_XLSXWRITER_HIDDEN"), QStringLiteral("1"));
+            child.setProcessEnvironment(env);
+            child.setProcessChannelMode(QProcess::MergedChannels);
+            child.start(QStringLiteral("unshare"),
+                        {QStringLiteral("-rm"), QStringLiteral("sh"), QStringLiteral("-c"),
+                         QStringLiteral("mount --bind /dev/null \"$0\" && exec \"$@\""), library,
+                         QCoreApplication::applicationFilePath(), QStringLiteral("exportWithoutItsLibrary")});
+            QVERIFY(child.waitForFinished(50000));
+            const QString said = QString::fromLocal8Bit(child.readAll());
+            QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, qPrintable(said));
+            QVERIFY2(said.contains(QStringLiteral("PASS   : SheetMenuTest::exportWithoutItsLibrary()")), qPrintable(said));
+            return;
+        }
+        const QString xlsx = data->dir() + QStringLiteral("/导出.xlsx");
+        chooseTools("ExportSheet", {fileDialog(xlsx)});
+        QCOMPARE(watcher->boxes().size(), 1);
+        QCOMPARE(watcher->boxes().first().title, QStringLiteral("Vantrel"));
+        for (const QString &part : {QStringLiteral("写出 Excel 工作簿（.xlsx）需要的程序库 libxlsxwriter.so.4 无法载入"),
+                                    QStringLiteral("请安装软件包 libxlsxwriter4")})
+            QVERIFY2(watcher->texts().first().contains(part), qPrintable(watcher->texts().first()));
+        QVERIFY(!QFile::exists(xlsx));
+        const QString csv = data->dir() + QStringLiteral("/导出.csv");
+        chooseTools("ExportSheet", {fileDialog(csv)});
+        QCOMPARE(watcher->texts().last(), QStringLiteral("已导出 3 本图书到“%1”。").arg(csv));
+        QVERIFY(app->form1().isVisible());
     }
 
     void previewThenCancelLeavesTheListAlone()
