@@ -95,7 +95,7 @@ const std::vector<Entry> &entries()
         {SourceCountMismatch,
          QStringLiteral("读出了 %1 行，原来的图书记录表却记有 %2 行。为免数据不全，什么也没有移过去。")},
         {RowCountMismatch,
-         QStringLiteral("写入了 %1 行，图书记录表的行数却只变了 %2 行。为免数据不全，什么也没有保存。")},
+         QStringLiteral("写入了 %1 行，图书记录表的行数却变了 %2 行。为免数据不全，什么也没有保存。")},
         {AuthenticationRefused,
          QStringLiteral("数据库服务器“%1”拒绝了登录：身份验证没有通过。Vantrel 不保存密码；"
                         "请把密码写在 ~/.pgpass 或服务文件中，或请管理员允许本机用户登录。")},
