@@ -39,12 +39,27 @@ bool BookHistory::isKept(Database &db)
 
 void BookHistory::suspendTriggers(Database &db)
 {
+    const QString &kept = db.sql().history.passOverKept;
+    if (!kept.isEmpty()) {
+        Statement st = db.prepare(kept);
+        st.bind(1, BookSchema::table());
+        st.step();
+        if (st.int64(0) != db.sql().history.triggerCount) {
+            // Triggers of a file made before they heed the pause: gone for this load, and
+            // made anew (heeding it) as it ends. Only this once does a load change the schema.
+            db.exec(db.sql().history.dropTriggers);
+            return;
+        }
+    }
     db.exec(db.sql().history.passOver);
 }
 
 void BookHistory::resumeTriggers(Database &db, qint64 rowsLoaded, const QString &text)
 {
-    db.exec(db.sql().history.recordAgain);
+    if (triggersPresent(db) == db.sql().history.triggerCount)
+        db.exec(db.sql().history.recordAgain);
+    else
+        db.exec(db.sql().history.triggers);
     if (rowsLoaded <= 0 && text.isEmpty())
         return;
     Statement note = db.prepare(db.sql().history.bulkLine);

@@ -45,7 +45,8 @@ public:
     static void create(Database &db);
     // Whether the database keeps history: the table and all its triggers.
     static bool isKept(Database &db);
-    // A bulk load writes without the row triggers and then records one line saying so.
+    // A bulk load writes without the row triggers' lines and then records one line saying so;
+    // the pause is seen by the load's own transaction only, and changes no schema.
     static void suspendTriggers(Database &db);
     static void resumeTriggers(Database &db, qint64 rowsLoaded, const QString &line = QString());
     // Gives a book database made before history existed its table and triggers, in one

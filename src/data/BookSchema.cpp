@@ -161,4 +161,20 @@ qint64 BookSchema::rowCount(Database &db)
     return count.int64(0);
 }
 
+qint64 BookSchema::rowCountHeld(Database &db)
+{
+    if (db.sql().counterHeld.isEmpty() && db.sql().lockAgainstWriters.isEmpty())
+        return rowCount(db);
+    if (!db.sql().counterHeld.isEmpty() && counterKept(db)) {
+        Statement counter = db.prepare(db.sql().counterHeld);
+        if (counter.step() && !counter.isNull(0) && counter.int64(0) >= 0)
+            return counter.int64(0);
+    }
+    if (!db.sql().lockAgainstWriters.isEmpty())
+        db.exec(db.sql().lockAgainstWriters);
+    Statement count = db.prepare(QStringLiteral(R"sql(SELECT count(*) FROM "图书记录表")sql"));
+    count.step();
+    return count.int64(0);
+}
+
 } // namespace vantrel

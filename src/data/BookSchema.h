@@ -51,6 +51,10 @@ public:
     // The number of rows, read from the counter the table's triggers keep when the file has
     // them (a million rows are not walked to count them), else counted.
     static qint64 rowCount(Database &db);
+    // The same inside a write transaction, where no other writer may add or delete a row from
+    // here to its end: on a server the counter is read under its lock (or the table locked
+    // against writers), since a transaction there sees other commits from statement to statement.
+    static qint64 rowCountHeld(Database &db);
     // Whether rowCount() may read the counter: its table and both triggers are there.
     static bool counterKept(Database &db);
 };

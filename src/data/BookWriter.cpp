@@ -64,7 +64,7 @@ BookWriter::BookWriter(Database &db, Table table)
     : m_db(db),
       m_transaction(db),
       m_insert(prepared(db, table)),
-      m_before(BookSchema::rowCount(db)),
+      m_before(BookSchema::rowCountHeld(db)), // another load's rows, committed meanwhile, are not ours
       m_counterLater(table == Table::Create && db.sql().schema.counterAfterBulkLoad),
       // A server's multi-row VALUES would type its untyped parameters as text, which a number
       // column does not take: one row a statement there (the search index is a file's).

@@ -62,18 +62,22 @@ SqlDialect::History sqliteHistory()
             "恢复自" INTEGER
         );)sql")
               + historyIndexes;
-    // A rowid, not 记录号: a file made elsewhere may have no such column.
+    // A rowid, not 记录号: a file made elsewhere may have no such column. A bulk load passes
+    // its rows over with a row in "图书修改记录_暂停" that only its own transaction ever sees:
+    // no schema change, so other connections' statements stay prepared, and every other
+    // program's writes are recorded, since it finds that table empty.
     h.triggers = QStringLiteral(R"sql(
-        CREATE TRIGGER "图书修改记录_新增" AFTER INSERT ON "图书记录表"
+        CREATE TABLE IF NOT EXISTS "图书修改记录_暂停" ("暂停" INTEGER);
+        CREATE TRIGGER "图书修改记录_新增" AFTER INSERT ON "图书记录表" WHEN %6
         BEGIN
             %1 SELECT '新增', new.rowid, new."图书号", c, NULL, v FROM (%2) WHERE v IS NOT NULL;
             %1 SELECT '新增', new.rowid, NULL, NULL, NULL, NULL WHERE %3;
         END;
-        CREATE TRIGGER "图书修改记录_修改" AFTER UPDATE ON "图书记录表"
+        CREATE TRIGGER "图书修改记录_修改" AFTER UPDATE ON "图书记录表" WHEN %6
         BEGIN
             %1 SELECT '修改', new.rowid, new."图书号", c, o, v FROM (%4) WHERE o IS NOT v;
         END;
-        CREATE TRIGGER "图书修改记录_删除" AFTER DELETE ON "图书记录表"
+        CREATE TRIGGER "图书修改记录_删除" AFTER DELETE ON "图书记录表" WHEN %6
         BEGIN
             %1 SELECT '删除', old.rowid, old."图书号", c, o, NULL FROM (%5);
         END;
@@ -86,15 +90,18 @@ SqlDialect::History sqliteHistory()
                               return QStringLiteral("SELECT '%1' AS c, old.%2 AS o, new.%2 AS v").arg(c, q(c));
                           },
                                      QStringLiteral(" UNION ALL ")),
-                          columnRows([](const QString &c) { return QStringLiteral("SELECT '%1' AS c, old.%2 AS o").arg(c, q(c)); }, QStringLiteral(" UNION ALL ")));
+                          columnRows([](const QString &c) { return QStringLiteral("SELECT '%1' AS c, old.%2 AS o").arg(c, q(c)); }, QStringLiteral(" UNION ALL ")), QStringLiteral(R"sql(NOT EXISTS (SELECT 1 FROM "图书修改记录_暂停"))sql"));
     h.dropTriggers = QStringLiteral(R"sql(DROP TRIGGER IF EXISTS "图书修改记录_新增"; DROP TRIGGER IF EXISTS "图书修改记录_修改";
                                           DROP TRIGGER IF EXISTS "图书修改记录_删除")sql");
     h.triggersKept = QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE type = 'trigger' AND tbl_name = ?1 "
                                     "AND name IN ('图书修改记录_新增', '图书修改记录_修改', '图书修改记录_删除')");
     h.triggerCount = 3;
-    // The load's writer holds the file's only write lock: the triggers can go and come back.
-    h.passOver = h.dropTriggers;
-    h.recordAgain = h.triggers;
+    h.passOver = QStringLiteral(R"sql(INSERT INTO "图书修改记录_暂停" VALUES (1))sql");
+    h.recordAgain = QStringLiteral(R"sql(DELETE FROM "图书修改记录_暂停")sql");
+    // Triggers made before they heed the pause are dropped for the load and made anew after it.
+    h.passOverKept = QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE type = 'trigger' AND tbl_name = ?1 "
+                                    "AND name IN ('图书修改记录_新增', '图书修改记录_修改', '图书修改记录_删除') "
+                                    "AND instr(sql, '\"图书修改记录_暂停\"') > 0");
     h.bulkLine = QStringLiteral(R"sql(INSERT INTO "图书修改记录" ("新值", "用户", "操作", "记录号") VALUES (?1, ?2, '新增', 0))sql");
     h.signsUser = true;
     return h;
@@ -324,6 +331,7 @@ SqlDialect postgres()
     d.history = serverHistory();
     d.insertWithKey = QStringLiteral("OVERRIDING SYSTEM VALUE");
     d.lockAgainstWriters = QStringLiteral(R"sql(LOCK TABLE "图书记录表" IN SHARE ROW EXCLUSIVE MODE)sql");
+    d.counterHeld = QStringLiteral(R"sql(SELECT "行数" FROM "图书记录表_行数" FOR UPDATE)sql");
     d.reserveKeys = QStringLiteral("SELECT setval(s, greatest(?1, coalesce(pg_sequence_last_value(s), 0))) "
                                    "FROM (SELECT pg_get_serial_sequence(quote_ident(?2), ?3)::regclass AS s) AS q");
     d.tableIdentity = QStringLiteral("SELECT system_identifier::text || ' ' || current_database() || ' ' || "

@@ -55,6 +55,7 @@ struct SqlDialect {
         int triggerCount = 0;      // that many when whole
         QString passOver;          // inside a bulk load's transaction: its rows go unrecorded
         QString recordAgain;       // and from here on they are recorded again
+        QString passOverKept;      // ?1 the book table; yields triggerCount when the triggers heed passOver
         QString bulkLine;          // ?1 the line, ?2 the user (used when signsUser)
         bool signsUser = false;    // the trigger names no user: Vantrel signs its own rows
         bool valuesAsText = false; // 原值 and 新值 hold text, else each value as stored
@@ -70,6 +71,9 @@ struct SqlDialect {
     // Inside a write transaction: other connections may still read the table but not write it
     // until the commit (a file's write transaction holds that lock already).
     QString lockAgainstWriters;
+    // Inside a write transaction: the row counter's value, its row locked until the commit, so
+    // no other writer's rows come or go meanwhile (empty where the write lock does that).
+    QString counterHeld;
 
     static const SqlDialect &of(Engine engine);
 };

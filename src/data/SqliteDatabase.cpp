@@ -272,8 +272,12 @@ Statement SqliteDatabase::prepare(const QString &sql)
 {
     sqlite3_stmt *stmt = nullptr;
     const QByteArray utf8 = sql.toUtf8();
-    const int rc = sqlite3_prepare_v3(handle(), utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &stmt,
-                                      nullptr);
+    // After another connection changed the schema, the first statement here that reaches the
+    // find index can fail while SQLite reloads the schema under it (the index's own statements
+    // reload it half-way through): the schema is current by then, so preparing again succeeds.
+    int rc = SQLITE_SCHEMA;
+    for (int attempt = 0; attempt < 3 && (rc & 0xFF) == SQLITE_SCHEMA; ++attempt)
+        rc = sqlite3_prepare_v3(handle(), utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
     if (rc != SQLITE_OK)
         raise(rc);
     return Statement(std::make_unique<SqliteStatement>(*this, stmt));

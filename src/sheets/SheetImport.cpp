@@ -199,7 +199,7 @@ SheetImport::Outcome SheetImport::inspect(const QString &file, const Options &op
 SheetImport::Outcome SheetImport::append(const QString &file, const QString &database, const Options &options,
                                          const Progress &progress)
 {
-    auto db = Database::open(database, Database::OpenMode::ReadWrite);
+    auto db = Database::open(database, Database::OpenMode::ReadWrite, options.waitForWritersMs);
     BookSchema::requireTable(*db);
     Outcome outcome;
     BookWriter writer(*db); // one transaction: every book of the file, or none

@@ -22,6 +22,9 @@ class SheetImport {
 public:
     struct Options {
         std::optional<SheetEncoding::Kind> encoding; // CSV only; found when not given
+        // How long append() waits for another writer of the list (another import, a clerk's
+        // save) to finish before it gives up saying the list is busy.
+        int waitForWritersMs = 5000;
     };
     // Called with how far reading has come and where it ends; false cancels.
     using Progress = std::function<bool(qint64 done, qint64 total)>;

@@ -134,6 +134,8 @@ int ImportCommand::importSheet(const CommandLine &line, const QString &source, Q
     if (line.isSet(QStringLiteral("refused-as-null")))
         return line.usageError(QStringLiteral("--refused-as-null 只用于 .mdb 文件：表格中有不能存入的值时，整个文件都不导入。"), m_err);
     SheetImport::Options options;
+    // Run unattended: another import into the same list is waited for, not refused.
+    options.waitForWritersMs = 10 * 60 * 1000;
     try {
         if (line.isSet(QStringLiteral("encoding")))
             options.encoding = SheetEncoding::fromName(line.value(QStringLiteral("encoding")));
