@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -131,6 +132,49 @@ void bareCommits(benchmark::State &state, bool afterAFold)
 void BareCommit(benchmark::State &state) { bareCommits(state, false); }
 void BareCommitAfterAFold(benchmark::State &state) { bareCommits(state, true); }
 
+// Save and floor in turn, one of each per iteration on the same file, so that both meet the
+// disk as it is at that moment (on a shared disk a flush varies tenfold from second to second):
+// the medians of each and their ratio as counters, the save's time as the iteration's.
+void SaveBesideBareCommit(benchmark::State &state)
+{
+    const auto set = openSecondBook(file(state).scratch);
+    BookCursor &rs = *set;
+    bool flip = false;
+    saveFlipped(rs, flip);
+    sqlite3 *db = openBare(file(state).scratch);
+    sqlite3_stmt *update = nullptr;
+    sqlite3_prepare_v2(db, "UPDATE \"图书记录表\" SET \"作者\" = ?1 WHERE rowid = 3", -1, &update, nullptr);
+    std::vector<double> saving;
+    std::vector<double> bare;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        saveFlipped(rs, flip);
+        const auto t1 = Clock::now();
+        QCoreApplication::processEvents();
+        const auto t2 = Clock::now();
+        sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        sqlite3_bind_text(update, 1, flip ? "王伟" : "李娜", -1, SQLITE_STATIC);
+        if (sqlite3_step(update) != SQLITE_DONE)
+            state.SkipWithError("update failed");
+        sqlite3_reset(update);
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        const auto t3 = Clock::now();
+        saving.push_back(microseconds(t0, t1));
+        bare.push_back(microseconds(t2, t3));
+        state.SetIterationTime(microseconds(t0, t1) / 1e6);
+    }
+    sqlite3_finalize(update);
+    sqlite3_close_v2(db);
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
+    state.counters["save_us"] = median(saving);
+    state.counters["bare_us"] = median(bare);
+    state.counters["ratio"] = median(saving) / median(bare);
+    state.SetLabel(std::to_string(file(state).rows) + " rows");
+}
+
 // Another process that holds one read transaction, as an export or a report printed from one
 // snapshot does, until released.
 class LongReader {
@@ -179,6 +223,18 @@ private:
     bool m_reading = false;
 };
 
+// The fastest and the slowest of the timed saves: on a shared disk one flush in a few waits
+// for someone else's.
+void countSpread(benchmark::State &state, std::vector<double> times)
+{
+    std::sort(times.begin(), times.end());
+    if (times.empty())
+        return;
+    state.counters["first_min_ms"] = times.front() / 1e3;
+    state.counters["first_median_ms"] = times[times.size() / 2] / 1e3;
+    state.counters["first_max_ms"] = times.back() / 1e3;
+}
+
 // The first save after a long read elsewhere: another process holds one snapshot while this
 // one makes `range(1)` saves (untimed; the log's size then in log_mb), then lets go. Timed: the
 // next save, made from the event loop as the program makes it; the fold that the loop or the
@@ -192,6 +248,7 @@ void FirstSaveAfterALongRead(benchmark::State &state)
     saveFlipped(rs, flip);
     double logBytes = 0;
     double folding = 0;
+    std::vector<double> firstSaves;
     for (auto _ : state) {
         sqliteOf(rs).foldLog();
         {
@@ -214,12 +271,14 @@ void FirstSaveAfterALongRead(benchmark::State &state)
         });
         loop.exec();
         state.SetIterationTime(saving / 1e6);
+        firstSaves.push_back(saving);
         // The fold the event loop or the pause would run next, here, timed apart.
         const auto t1 = Clock::now();
         sqliteOf(rs).foldLog();
         folding += microseconds(t1, Clock::now());
     }
     state.counters["log_mb"] = logBytes / double(state.iterations()) / 1e6;
+    countSpread(state, firstSaves);
     state.counters["fold_ms"] = folding / double(state.iterations()) / 1e3;
     state.SetLabel(std::to_string(file(state).rows) + " rows, " + std::to_string(state.range(1)) + " saves during the read");
 }
@@ -238,6 +297,7 @@ void FirstSaveAfterAPdfExport(benchmark::State &state)
     double logBytes = 0;
     double folding = 0;
     double exporting = 0;
+    std::vector<double> firstSaves;
     for (auto _ : state) {
         sqliteOf(rs).foldLog();
         QProcess report;
@@ -268,6 +328,7 @@ void FirstSaveAfterAPdfExport(benchmark::State &state)
         });
         loop.exec();
         state.SetIterationTime(saving / 1e6);
+        firstSaves.push_back(saving);
         // The fold the event loop or the pause would run next, here, timed apart.
         const auto t2 = Clock::now();
         sqliteOf(rs).foldLog();
@@ -279,6 +340,7 @@ void FirstSaveAfterAPdfExport(benchmark::State &state)
     state.counters["saves_during"] = saves / n;
     state.counters["log_mb"] = logBytes / n / 1e6;
     state.counters["fold_ms"] = folding / n / 1e3;
+    countSpread(state, firstSaves);
     state.SetLabel(std::to_string(file(state).rows) + " rows");
 }
 
@@ -331,10 +393,11 @@ int main(int argc, char **argv)
                                 {"BareCommitAfterAFold", BareCommitAfterAFold}})
             benchmark::RegisterBenchmark(name, fn)->Arg(std::int64_t(i))->Unit(us)->UseManualTime();
     }
+    benchmark::RegisterBenchmark("SaveBesideBareCommit", SaveBesideBareCommit)->Apply(eachFile)->Unit(us)->UseManualTime();
     auto *longRead = benchmark::RegisterBenchmark("FirstSaveAfterALongRead", FirstSaveAfterALongRead);
     for (std::size_t i = 0; i < g_files.size(); ++i)
         longRead->Args({std::int64_t(i), 2000});
-    longRead->Unit(us)->UseManualTime()->Iterations(3);
+    longRead->Unit(us)->UseManualTime()->Iterations(5);
     benchmark::RegisterBenchmark("FirstSaveAfterAPdfExport", FirstSaveAfterAPdfExport)
         ->Apply(eachFile)
         ->Unit(us)
