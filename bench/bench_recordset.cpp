@@ -311,6 +311,65 @@ void bareBookmark(benchmark::State &state, bool fromEnd)
 void BareBookmarkNearTheStart(benchmark::State &state) { bareBookmark(state, false); }
 void BareBookmarkNearTheEnd(benchmark::State &state) { bareBookmark(state, true); }
 
+// The same floor on a connection as fresh as the set the bookmarks are timed on: opened, its
+// statements prepared, the first 64 keys and the first row read (all untimed), then the one
+// lookup timed. The pages near the book are not in this connection's cache yet, as they are
+// not in the set's: each is a read from the system's file cache, which the floor above,
+// looping on one connection, never pays.
+void freshBareBookmark(benchmark::State &state, bool fromEnd)
+{
+    const std::int64_t key = keyAt(file(state).path, 100, fromEnd);
+    const QByteArray path = QFile::encodeName(file(state).path);
+    std::int64_t position = 0;
+    for (auto _ : state) {
+        sqlite3 *db = nullptr;
+        sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_stmt *count = nullptr, *counter = nullptr, *row = nullptr, *first = nullptr;
+        sqlite3_prepare_v2(db, fromEnd ? "SELECT count(*) FROM \"图书记录表\" WHERE rowid > ?1" : "SELECT count(*) FROM \"图书记录表\" WHERE rowid < ?1", -1, &count, nullptr);
+        sqlite3_prepare_v2(db, "SELECT \"行数\" FROM \"图书记录表_行数\"", -1, &counter, nullptr);
+        sqlite3_prepare_v2(db, "SELECT \"图书号\", \"图书名称\", \"图书封面\", \"作者\", \"出版社\", \"图书定价\", \"图书数量\", "
+                               "\"图书类别\", \"内容简介\" FROM \"图书记录表\" WHERE rowid = ?1",
+                           -1, &row, nullptr);
+        sqlite3_prepare_v2(db, "SELECT rowid FROM \"图书记录表\" ORDER BY rowid LIMIT 64", -1, &first, nullptr);
+        std::int64_t firstKey = 0;
+        for (bool any = false; sqlite3_step(first) == SQLITE_ROW; any = true) {
+            if (!any)
+                firstKey = sqlite3_column_int64(first, 0);
+        }
+        sqlite3_bind_int64(row, 1, firstKey);
+        sqlite3_step(row);
+        sqlite3_reset(row);
+
+        const auto t0 = Clock::now();
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        sqlite3_bind_int64(count, 1, key);
+        sqlite3_step(count);
+        position = sqlite3_column_int64(count, 0);
+        sqlite3_reset(count);
+        if (fromEnd) {
+            sqlite3_step(counter);
+            position = sqlite3_column_int64(counter, 0) - 1 - position;
+            sqlite3_reset(counter);
+        }
+        sqlite3_bind_int64(row, 1, key);
+        if (sqlite3_step(row) != SQLITE_ROW)
+            state.SkipWithError("no such book");
+        for (int c = 0; c < 9; ++c)
+            benchmark::DoNotOptimize(sqlite3_column_text(row, c));
+        sqlite3_reset(row);
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - t0).count());
+
+        for (sqlite3_stmt *st : {count, counter, row, first})
+            sqlite3_finalize(st);
+        sqlite3_close_v2(db);
+    }
+    benchmark::DoNotOptimize(position);
+    state.SetLabel(std::to_string(file(state).rows) + " rows");
+}
+void FreshBareBookmarkNearTheStart(benchmark::State &state) { freshBareBookmark(state, false); }
+void FreshBareBookmarkNearTheEnd(benchmark::State &state) { freshBareBookmark(state, true); }
+
 void eachFile(benchmark::internal::Benchmark *b)
 {
     for (std::size_t i = 0; i < g_files.size(); ++i)
@@ -365,6 +424,8 @@ int main(int argc, char **argv)
     benchmark::RegisterBenchmark("BareKeysetScan", BareKeysetScan)->Apply(eachFile)->Unit(us);
     benchmark::RegisterBenchmark("BareBookmarkNearTheStart", BareBookmarkNearTheStart)->Apply(eachFile)->Unit(us);
     benchmark::RegisterBenchmark("BareBookmarkNearTheEnd", BareBookmarkNearTheEnd)->Apply(eachFile)->Unit(us);
+    benchmark::RegisterBenchmark("FreshBareBookmarkNearTheStart", FreshBareBookmarkNearTheStart)->Apply(eachFile)->Unit(us)->UseManualTime()->Iterations(200);
+    benchmark::RegisterBenchmark("FreshBareBookmarkNearTheEnd", FreshBareBookmarkNearTheEnd)->Apply(eachFile)->Unit(us)->UseManualTime()->Iterations(200);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     for (const BookFile &f : g_files) {

@@ -141,12 +141,17 @@ bool BookCursor::makeCurrent(std::optional<std::int64_t> key)
         }
         throw Error(ErrorCatalog::RecordDeleted);
     }
-    m_state = State::Current;
-    m_key = *key;
-    m_afterKey = false;
-    m_values = values;
-    m_readElsewhere = false;
+    show(*key, std::move(values));
     return true;
+}
+
+void BookCursor::show(std::int64_t key, QVariantList values)
+{
+    m_state = State::Current;
+    m_key = key;
+    m_afterKey = false;
+    m_values = std::move(values);
+    m_readElsewhere = false;
 }
 
 bool BookCursor::moveFirst()
@@ -186,12 +191,19 @@ bool BookCursor::goToBookmark(const QByteArray &bookmark)
     if (bookmark.size() != 8)
         throw Error(ErrorCatalog::InvalidBookmark);
     const std::int64_t key = qFromLittleEndian<qint64>(bookmark.constData());
-    if (!m_keys.locate(key)) {
-        if (!m_table.exists(key))
-            throw Error(ErrorCatalog::RecordDeleted);
-        throw Error(ErrorCatalog::InvalidBookmark);
-    }
-    return makeCurrent(key);
+    if (m_keys.contains(key))
+        return makeCurrent(key);
+    // A book not walked to: its row and its place in one read, so the position counted is
+    // the one of the row shown. The row read first says whether it is there at all.
+    Database::Transaction snapshot(m_table.database(), Database::Transaction::Kind::Read);
+    QVariantList values;
+    if (!m_table.read(key, values))
+        throw Error(ErrorCatalog::RecordDeleted);
+    if (!m_keys.locateRow(key))
+        throw Error(ErrorCatalog::InvalidBookmark); // a row the set does not hold as one of its own
+    snapshot.commit();
+    show(key, std::move(values));
+    return true;
 }
 
 void BookCursor::takePlaceOf(const BookCursor &old, bool otherDatabase)

@@ -110,7 +110,8 @@ private:
 
     Place base() const { return m_state == State::New ? m_before : Place{m_state, m_key, m_afterKey}; }
     bool makeCurrent(std::optional<std::int64_t> key);
-    void dropPending(); // a pending new record goes; a gap stays after where the set stood
+    void show(std::int64_t key, QVariantList values); // the stored record read becomes current
+    void dropPending();                               // a pending new record goes; a gap stays after where the set stood
     // A stored record's edits in one round trip where the table can; false: not written,
     // and the save goes statement by statement.
     bool saveAtOnce(const std::vector<std::pair<int, QVariant>> &values);

@@ -39,8 +39,21 @@ std::int64_t readCount(Statement &st, std::int64_t a, std::int64_t b)
 
 } // namespace
 
+namespace {
+constexpr const char *countBetweenSql = "SELECT count(*) FROM %1 WHERE %2 > ?1 AND %2 < ?2";
+// Each subquery is one descent of a tree: the first key, the last, the counter's one row.
+constexpr const char *endsSql = R"sql(SELECT (SELECT min(%2) FROM %1), (SELECT max(%2) FROM %1), (SELECT "行数" FROM "图书记录表_行数"))sql";
+constexpr const char *endsUncountedSql = "SELECT (SELECT min(%2) FROM %1), (SELECT max(%2) FROM %1)";
+} // namespace
+
 BookKeys::BookKeys(Database &db, const QString &table) : m_db(db),
-                                                         m_table(table) { }
+                                                         m_table(table)
+{
+    // What a bookmark needs, prepared with the set rather than while the user waits for the
+    // book (a server prepares nothing here: its statements are named on their second run).
+    prepared(m_countBetween, countBetweenSql);
+    prepared(m_ends, BookSchema::counterKept(m_db) ? endsSql : endsUncountedSql);
+}
 
 Statement &BookKeys::prepared(std::optional<Statement> &st, const char *sql, bool toCount)
 {
@@ -65,15 +78,53 @@ std::int64_t BookKeys::last(std::size_t limit, std::vector<std::int64_t> &out)
 {
     // One read transaction: the count and the keys agree even while others write.
     Database::Transaction snapshot(m_db, Database::Transaction::Kind::Read);
-    const std::int64_t count = BookSchema::rowCount(m_db);
+    const std::int64_t count = rowCount();
     before(std::numeric_limits<std::int64_t>::max(), limit, out);
     snapshot.commit();
     return count;
 }
 
+std::int64_t BookKeys::rowCount()
+{
+    if (BookSchema::counterKept(m_db)) {
+        if (!m_counter)
+            m_counter = m_db.prepare(QStringLiteral(R"sql(SELECT "行数" FROM "图书记录表_行数")sql"));
+        Statement &counter = *m_counter;
+        const Statement::Reset run(counter);
+        if (counter.step() && !counter.isNull(0) && counter.int64(0) >= 0)
+            return counter.int64(0);
+    }
+    if (!m_countAll)
+        m_countAll = m_db.prepare(QStringLiteral("SELECT count(*) FROM %1").arg(Database::quoteIdentifier(m_table)));
+    Statement &all = *m_countAll;
+    const Statement::Reset run(all);
+    all.step();
+    return all.int64(0);
+}
+
+std::optional<BookKeys::Ends> BookKeys::ends()
+{
+    const bool counted = BookSchema::counterKept(m_db);
+    Statement &st = prepared(m_ends, counted ? endsSql : endsUncountedSql);
+    Ends ends;
+    {
+        const Statement::Reset run(st);
+        if (!st.step() || st.isNull(0) || st.isNull(1))
+            return std::nullopt;
+        ends.first = st.int64(0);
+        ends.last = st.int64(1);
+        if (counted && !st.isNull(2) && st.int64(2) > 0) {
+            ends.count = st.int64(2);
+            return ends;
+        }
+    }
+    ends.count = rowCount();
+    return ends;
+}
+
 std::int64_t BookKeys::countBetween(std::int64_t low, std::int64_t high)
 {
-    return readCount(prepared(m_countBetween, "SELECT count(*) FROM %1 WHERE %2 > ?1 AND %2 < ?2"), low, high);
+    return readCount(prepared(m_countBetween, countBetweenSql), low, high);
 }
 
 std::int64_t BookKeys::countBelow(std::int64_t key)

@@ -18,11 +18,26 @@ class BookKeys {
 public:
     BookKeys(Database &db, const QString &table);
 
+    Database &database() { return m_db; }
+
     // Keys in order from a key on, each way, at most `limit`; appended to `out`.
     std::size_t after(std::int64_t key, std::size_t limit, std::vector<std::int64_t> &out);
     std::size_t before(std::int64_t key, std::size_t limit, std::vector<std::int64_t> &out); // descending
     // The row count and the last `limit` keys (descending) as one snapshot holds them.
     std::int64_t last(std::size_t limit, std::vector<std::int64_t> &out);
+    // The rows as BookSchema::rowCount counts them, through statements kept for the connection.
+    std::int64_t rowCount();
+    // The table's first and last keys and its row count, in one statement where the counter
+    // is kept; none when the table has no rows.
+    struct Ends {
+        std::int64_t first = 0;
+        std::int64_t last = 0;
+        std::int64_t count = 0;
+        // Every key from the first to the last is a row (nothing deleted between them): a
+        // key's position is then its distance from the first.
+        bool whole() const { return std::uint64_t(last) - std::uint64_t(first) == std::uint64_t(count - 1); }
+    };
+    std::optional<Ends> ends();
     // Rows with a key strictly between two keys: walks that stretch only.
     std::int64_t countBetween(std::int64_t low, std::int64_t high);
     // Rows with a key below `key`: one walk of the smallest index, for a key far from both ends.
@@ -38,6 +53,7 @@ private:
     Database &m_db;
     QString m_table;
     std::optional<Statement> m_after, m_before, m_countBetween, m_countBelow, m_skipAfter, m_skipBefore, m_exists;
+    std::optional<Statement> m_counter, m_countAll, m_ends;
 };
 
 } // namespace vantrel

@@ -80,20 +80,23 @@ QStringList Database::columnsOf(const QString &table)
 
 Database::Transaction::Transaction(Database &db, Kind kind)
     : m_db(db),
-      m_kind(kind)
+      m_kind(kind),
+      m_joined(kind == Kind::Read && db.inTransaction())
 {
-    m_db.begin(kind);
+    if (!m_joined)
+        m_db.begin(kind);
 }
 
 Database::Transaction::~Transaction()
 {
-    if (!m_done)
+    if (!m_done && !m_joined)
         m_db.rollbackQuietly();
 }
 
 void Database::Transaction::commit()
 {
-    m_db.commit(m_kind);
+    if (!m_joined)
+        m_db.commit(m_kind);
     m_done = true;
 }
 

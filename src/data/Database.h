@@ -61,6 +61,8 @@ public:
     // True when a writing statement run now commits by itself (a server with no transaction
     // open), so a save can be one round trip.
     virtual bool commitsStatementsAlone() const { return false; }
+    // True while a transaction is open on this connection.
+    virtual bool inTransaction() const = 0;
     // Runs one writing statement; where commitsStatementsAlone(), as a commit of its own (a
     // server's failures then say whether it may have been stored: PgDatabase::stepAlone).
     virtual bool stepAlone(Statement &st) { return st.step(); }
@@ -86,7 +88,8 @@ public:
     static QString quoteIdentifier(const QString &name);
 
     // The one way to hold a transaction: rolls back unless committed. The first error wins: a
-    // rollback that fails as well never hides the failure that caused it.
+    // rollback that fails as well never hides the failure that caused it. A read begun while a
+    // transaction is open is part of that one: it neither commits nor rolls back.
     class Transaction {
     public:
         enum class Kind {
@@ -103,6 +106,7 @@ public:
         Database &m_db;
         Kind m_kind;
         bool m_done = false;
+        bool m_joined = false;
     };
 
 protected:

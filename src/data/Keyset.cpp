@@ -1,5 +1,6 @@
 #include "data/Keyset.h"
 #include "data/BookKeys.h"
+#include "data/Database.h"
 
 #include <algorithm>
 #include <limits>
@@ -279,29 +280,57 @@ std::int64_t Keyset::positionOf(std::int64_t key) const
     return r->start + index - r->goneBefore(key);
 }
 
+bool Keyset::placeFromEnd(std::int64_t key)
+{
+    // Past every stretch read: the table's ends and row count (one statement) tell where the
+    // key stands when nothing between the ends was ever deleted, else how far the end is. The
+    // rows from there are counted when they are few (a count of rows costs about twelve times
+    // one of the small index's entries), else those below the key through that index. Nothing
+    // of the end is read that the key does not need.
+    Database::Transaction snapshot(m_source.database(), Database::Transaction::Kind::Read);
+    const auto ends = m_source.ends();
+    if (!ends || key > ends->last || key < ends->first)
+        return false; // not a row of this table as it stands now
+    const double fromEnd = double(ends->last) - double(key);
+    const double fromLast = m_runs.empty() ? double(std::numeric_limits<std::int64_t>::max())
+                                           : double(key) - double(m_runs.back().keys.back());
+    std::int64_t position = 0;
+    bool follows = false; // the next row after the last stretch: that stretch grows by it
+    if (ends->whole()) {
+        position = key - ends->first;
+        follows = !m_runs.empty() && key - 1 == m_runs.back().keys.back();
+    } else if (std::min(fromEnd, fromLast) > std::max(double(nearEnough), double(ends->count) / 12)) {
+        position = m_source.countBelow(key);
+    } else if (fromEnd <= fromLast) {
+        const std::int64_t after = key == ends->last ? 0 : m_source.countBetween(key, ends->last) + 1;
+        position = ends->count - 1 - after;
+    } else {
+        const std::int64_t between = m_source.countBetween(m_runs.back().keys.back(), key);
+        position = m_runs.back().end() + between;
+        follows = between == 0;
+    }
+    snapshot.commit();
+    if (follows)
+        m_runs.back().keys.push_back(key);
+    else
+        placeAlone(key, position);
+    m_atEnd = key == ends->last; // the last stretch now ends at the table's last key, or not
+    return contains(key);
+}
+
 bool Keyset::locate(std::int64_t key)
 {
     if (runCovering(key) != m_runs.end())
         return contains(key);
-    if (!m_source.exists(key))
-        return false;
-    // Both ends are cheap to read, and a key near one of them is then counted from it; a key
-    // a few rows past the last stretch read is counted from there, with no need of the end.
-    const bool justPastLast = !m_runs.empty() && !m_atEnd && key > m_runs.back().keys.back()
-                              && double(key) - double(m_runs.back().keys.back()) <= double(nearEnough);
-    if (justPastLast) {
-        const auto last = std::prev(m_runs.end());
-        const std::int64_t between = m_source.countBetween(last->keys.back(), key);
-        if (between == 0)
-            last->keys.push_back(key);
-        else
-            placeAlone(key, last->end() + between);
+    return m_source.exists(key) && locateRow(key);
+}
+
+bool Keyset::locateRow(std::int64_t key)
+{
+    if (runCovering(key) != m_runs.end())
         return contains(key);
-    }
     if (m_runs.empty() || key > m_runs.back().keys.back())
-        readEnd();
-    if (m_runs.empty())
-        return false;
+        return placeFromEnd(key);
     if (key < m_runs.front().keys.front() && !m_atStart)
         readFront();
     if (runCovering(key) != m_runs.end())
@@ -315,6 +344,17 @@ bool Keyset::locate(std::int64_t key)
     const double fromPrev = double(key) - double(prev->keys.back());
     const double toNext = double(next->keys.front()) - double(key);
     const double total = double(m_runs.back().end());
+    if (std::min(fromPrev, toNext) > double(nearEnough)) {
+        // Far from both: where nothing between the table's ends was deleted, the key's
+        // distance from the first is its position.
+        Database::Transaction snapshot(m_source.database(), Database::Transaction::Kind::Read);
+        const auto ends = m_source.ends();
+        if (ends && ends->whole() && key >= ends->first && key <= ends->last) {
+            snapshot.commit();
+            placeAlone(key, key - ends->first);
+            return contains(key);
+        }
+    }
     if (std::min(fromPrev, toNext) * 12 > total) {
         placeAlone(key, m_source.countBelow(key));
     } else if (fromPrev <= toNext) {

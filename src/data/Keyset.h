@@ -33,6 +33,8 @@ public:
     // is read. False when the table has no such row, or when it lies inside a stretch already
     // read without being a member of it.
     bool locate(std::int64_t key);
+    // The same for a key the caller has just read as a row, in the read transaction it holds.
+    bool locateRow(std::int64_t key);
 
     // The key at a zero-based position of a table of `count` rows (the caller's snapshot of
     // it): read around what is known when near it, else reached by skipping rows from the
@@ -79,6 +81,7 @@ private:
     bool extendForward(Runs::iterator r); // false when nothing follows in the table
     bool extendBackward(Runs::iterator r);
     void placeAlone(std::int64_t key, std::int64_t position);
+    bool placeFromEnd(std::int64_t key); // a row past every stretch read
     void keepWithin(Runs::iterator kept);
 
     BookKeys &m_source;

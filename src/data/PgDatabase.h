@@ -60,7 +60,7 @@ public:
     // (nothing was sent); one that breaks or is cut while it is out says SaveOutcomeUnknown,
     // since the server may have stored it.
     bool stepAlone(Statement &st) override;
-    bool inTransaction() const;
+    bool inTransaction() const override;
     bool commitsStatementsAlone() const override { return !inTransaction(); }
     // Notices from the table's trigger; the row's version for a table made before it existed,
     // on a standby and behind a pooler.

@@ -212,6 +212,8 @@ SqliteDatabase::SqliteDatabase(const QString &path, OpenMode mode, int busyTimeo
         exec(QStringLiteral("PRAGMA query_only = 1"));
     // A save that returned is on disk.
     exec(QStringLiteral("PRAGMA synchronous = FULL"));
+    m_beginRead = prepare(QStringLiteral("BEGIN DEFERRED"));
+    m_commitRead = prepare(QStringLiteral("COMMIT"));
     // In place of SQLite's fold after the commit that fills the log: that one runs on the
     // save's path, and after a long read elsewhere it copies the whole log there.
     sqlite3_wal_hook(
@@ -325,7 +327,8 @@ void SqliteDatabase::foldIfPending() const
 void SqliteDatabase::begin(Transaction::Kind kind)
 {
     if (kind == Transaction::Kind::Read) {
-        exec(QStringLiteral("BEGIN DEFERRED"));
+        const Statement::Reset run(*m_beginRead);
+        m_beginRead->step();
         return;
     }
     checkStillAtPath();
@@ -341,9 +344,12 @@ void SqliteDatabase::begin(Transaction::Kind kind)
 
 void SqliteDatabase::commit(Transaction::Kind kind)
 {
-    exec(QStringLiteral("COMMIT"));
-    if (kind == Transaction::Kind::Read)
+    if (kind == Transaction::Kind::Read) {
+        const Statement::Reset run(*m_commitRead);
+        m_commitRead->step();
         return;
+    }
+    exec(QStringLiteral("COMMIT"));
     // The commit alone makes the save durable (one flush of the log). Until the fold the log
     // holds this file's pages under a name that follows the path: the mark says whose they are.
     const bool marked = markLog();
@@ -382,6 +388,11 @@ std::unique_ptr<ChangeWatch> SqliteDatabase::watchChanges(const QString &)
 bool SqliteDatabase::lastFailureRefusedValue() const
 {
     return (m_lastError & 0xFF) == SQLITE_CONSTRAINT;
+}
+
+bool SqliteDatabase::inTransaction() const
+{
+    return sqlite3_get_autocommit(handle()) == 0;
 }
 
 void SqliteDatabase::rollbackQuietly()

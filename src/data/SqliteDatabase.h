@@ -3,6 +3,7 @@
 #include "data/SqliteConnection.h"
 
 #include <memory>
+#include <optional>
 
 class QFileSystemWatcher;
 class QTimer;
@@ -20,6 +21,7 @@ public:
     void exec(const QString &sql) override;
     void setBusyTimeout(int milliseconds) override;
     bool lastFailureRefusedValue() const override;
+    bool inTransaction() const override;
     std::unique_ptr<ChangeWatch> watchChanges(const QString &table) override;
 
     // True while the path still names the file this connection has open (not moved, deleted
@@ -103,6 +105,9 @@ private:
     std::unique_ptr<QFileSystemWatcher> m_folder;
     mutable int m_lastError = 0;
     int m_logFrames = 0; // pages in the log after this connection's last commit
+    // A read transaction's two statements, prepared with the connection and kept: a read of a
+    // few rows (a bookmark) would otherwise spend a fifth of its time parsing them.
+    std::optional<Statement> m_beginRead, m_commitRead;
 };
 
 } // namespace vantrel
