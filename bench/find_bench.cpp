@@ -39,7 +39,9 @@ const BookFile &file(const benchmark::State &state)
 using Direction = BookSearch::Direction;
 
 // One search per iteration from a random current book; counts what it found.
-void search(benchmark::State &state, bool indexed, const QString &field, const QString &text)
+// `present`: whether some book holds the text, so a benchmark that finds nothing where it should
+// (or something where nothing should be) says so instead of timing another search.
+void search(benchmark::State &state, bool indexed, const QString &field, const QString &text, bool present)
 {
     const BookFile &f = file(state);
     SqliteDatabase db(indexed ? f.indexed : f.plain, Database::OpenMode::ReadOnly);
@@ -56,23 +58,26 @@ void search(benchmark::State &state, bool indexed, const QString &field, const Q
         found += result.key ? 1 : 0;
         benchmark::DoNotOptimize(result);
     }
+    if ((found > 0) != present)
+        state.SkipWithError(present ? "no book in this file holds the text this benchmark finds"
+                                    : "a book in this file holds the text this benchmark should not find");
     state.counters["found"] = double(found) / double(state.iterations());
     state.SetLabel(QStringLiteral("%1 rows").arg(f.rows).toStdString());
 }
 
 // Through the index: a title part most books share, one only the first book has (found after
 // wrapping round), one no book has; an author; a book number.
-void BM_FindTitleCommon(benchmark::State &s) { search(s, true, QStringLiteral("图书名称"), QStringLiteral("的小院")); }
-void BM_FindTitleOnlyOne(benchmark::State &s) { search(s, true, QStringLiteral("图书名称"), QStringLiteral("最后一班渡轮")); }
-void BM_FindTitleAbsent(benchmark::State &s) { search(s, true, QStringLiteral("图书名称"), QStringLiteral("不存在的书名")); }
-void BM_FindAuthor(benchmark::State &s) { search(s, true, QStringLiteral("作者"), QStringLiteral("欧阳秀英")); }
-void BM_FindBookNumber(benchmark::State &s) { search(s, true, QStringLiteral("图书号"), QStringLiteral("500000")); }
+void BM_FindTitleCommon(benchmark::State &s) { search(s, true, QStringLiteral("图书名称"), QStringLiteral("的小院"), true); }
+void BM_FindTitleOnlyOne(benchmark::State &s) { search(s, true, QStringLiteral("图书名称"), QStringLiteral("最后一班渡轮"), true); }
+void BM_FindTitleAbsent(benchmark::State &s) { search(s, true, QStringLiteral("图书名称"), QStringLiteral("不存在的书名"), false); }
+void BM_FindAuthor(benchmark::State &s) { search(s, true, QStringLiteral("作者"), QStringLiteral("欧阳秀英"), true); }
+void BM_FindBookNumber(benchmark::State &s) { search(s, true, QStringLiteral("图书号"), QStringLiteral("500"), true); }
 // Without the index (and for texts of one or two characters): the scan, common and absent.
-void BM_ScanTitleCommon(benchmark::State &s) { search(s, false, QStringLiteral("图书名称"), QStringLiteral("的小院")); }
-void BM_ScanTitleAbsent(benchmark::State &s) { search(s, false, QStringLiteral("图书名称"), QStringLiteral("不存在的书名")); }
+void BM_ScanTitleCommon(benchmark::State &s) { search(s, false, QStringLiteral("图书名称"), QStringLiteral("的小院"), true); }
+void BM_ScanTitleAbsent(benchmark::State &s) { search(s, false, QStringLiteral("图书名称"), QStringLiteral("不存在的书名"), false); }
 // One or two characters have no trigram: scanned even with the index. No book has these.
-void BM_ScanShortAbsent(benchmark::State &s) { search(s, false, QStringLiteral("图书名称"), QStringLiteral("龘")); }
-void BM_ScanShortAsciiAbsent(benchmark::State &s) { search(s, false, QStringLiteral("图书名称"), QStringLiteral("qz")); }
+void BM_ScanShortAbsent(benchmark::State &s) { search(s, false, QStringLiteral("图书名称"), QStringLiteral("龘"), false); }
+void BM_ScanShortAsciiAbsent(benchmark::State &s) { search(s, false, QStringLiteral("图书名称"), QStringLiteral("qz"), false); }
 
 // The floor of a scan for a text no book has: one plain instr() over every title, straight
 // through SQLite, nothing folded, no chunks.

@@ -19,7 +19,9 @@ namespace {
 
 std::vector<QString> g_files;
 
-void list(benchmark::State &state, const QString &field, const QString &text)
+// `present`: whether some book holds the text; a list that comes back empty where it should not
+// (a word the sample files do not have) times nothing, so it is said instead.
+void list(benchmark::State &state, const QString &field, const QString &text, bool present)
 {
     SqliteDatabase db(g_files.at(std::size_t(state.range(0))), Database::OpenMode::ReadOnly);
     std::int64_t rows = 0;
@@ -37,16 +39,19 @@ void list(benchmark::State &state, const QString &field, const QString &text)
         rows = outcome.rows;
         benchmark::DoNotOptimize(outcome);
     }
+    if ((rows > 0) != present)
+        state.SkipWithError(present ? "no book in this file holds the text this benchmark lists"
+                                    : "a book in this file holds the text this benchmark should not list");
     state.counters["rows"] = double(rows);
     state.counters["first_batch_ms"] = firstMs / double(state.iterations());
 }
 
-void BM_ListTitleCommon(benchmark::State &s) { list(s, QStringLiteral("图书名称"), QStringLiteral("数据结构")); }
-void BM_ListTitleFew(benchmark::State &s) { list(s, QStringLiteral("图书名称"), QStringLiteral("数据结构上机指导")); }
-void BM_ListAuthor(benchmark::State &s) { list(s, QStringLiteral("作者"), QStringLiteral("马建华")); }
-void BM_ListShortCommon(benchmark::State &s) { list(s, QStringLiteral("图书名称"), QStringLiteral("据")); }
-void BM_ListShortAbsent(benchmark::State &s) { list(s, QStringLiteral("图书名称"), QStringLiteral("Ω")); }
-void BM_ListBookNumber(benchmark::State &s) { list(s, QStringLiteral("图书号"), QStringLiteral("500000")); }
+void BM_ListTitleCommon(benchmark::State &s) { list(s, QStringLiteral("图书名称"), QStringLiteral("的小院"), true); }
+void BM_ListTitleFew(benchmark::State &s) { list(s, QStringLiteral("图书名称"), QStringLiteral("月下的小院"), true); }
+void BM_ListAuthor(benchmark::State &s) { list(s, QStringLiteral("作者"), QStringLiteral("马海燕"), true); }
+void BM_ListShortCommon(benchmark::State &s) { list(s, QStringLiteral("图书名称"), QStringLiteral("的"), true); }
+void BM_ListShortAbsent(benchmark::State &s) { list(s, QStringLiteral("图书名称"), QStringLiteral("Ω"), false); }
+void BM_ListBookNumber(benchmark::State &s) { list(s, QStringLiteral("图书号"), QStringLiteral("500"), true); }
 
 } // namespace
 
