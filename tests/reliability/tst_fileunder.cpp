@@ -26,6 +26,16 @@ using namespace vantrel;
 using BookFile::integrity;
 using BookFile::stored;
 
+// Another book file beside the one at the path, told apart by book 02's author.
+static QString newcomerBeside(TempData &temp)
+{
+    const QString newcomer = temp.dir() + QStringLiteral("/newcomer.db");
+    temp.makeBookDatabase(5, newcomer);
+    SqliteDatabase db(newcomer, Database::OpenMode::ReadWrite);
+    db.exec(QStringLiteral("UPDATE \"图书记录表\" SET \"作者\" = '新文件的作者' WHERE \"图书号\" = '02'"));
+    return newcomer;
+}
+
 // The book file shared with other processes, and moved, deleted, replaced or locked under a
 // running record set: nothing written where it does not belong, no edit lost.
 class FileUnderTest : public QObject {
@@ -90,12 +100,7 @@ private slots:
     {
         TempData temp;
         const QString path = temp.makeBookDatabase(3);
-        const QString newcomer = temp.dir() + QStringLiteral("/newcomer.db");
-        temp.makeBookDatabase(5, newcomer);
-        {
-            SqliteDatabase db(newcomer, Database::OpenMode::ReadWrite);
-            db.exec(QStringLiteral("UPDATE \"图书记录表\" SET \"作者\" = '新文件的作者' WHERE \"图书号\" = '02'"));
-        }
+        const QString newcomer = newcomerBeside(temp);
         BookWindow w;
         w.data->open();
         w.type(QStringLiteral("图书定价"), QStringLiteral("99"));
@@ -166,12 +171,7 @@ private slots:
         TempData temp;
         const QString path = temp.makeBookDatabase(3);
         const QString log = SqliteDatabase::logOf(path);
-        const QString newcomer = temp.dir() + QStringLiteral("/newcomer.db");
-        temp.makeBookDatabase(5, newcomer);
-        {
-            SqliteDatabase db(newcomer, Database::OpenMode::ReadWrite);
-            db.exec(QStringLiteral("UPDATE \"图书记录表\" SET \"作者\" = '新文件的作者' WHERE \"图书号\" = '02'"));
-        }
+        const QString newcomer = newcomerBeside(temp);
         // Moves the log and its index aside and back, so the file alone can be looked at.
         const auto withoutLog = [&](auto look) {
             for (const char *suffix : {"-wal", "-shm"})
@@ -282,12 +282,7 @@ private slots:
         qputenv("TMPDIR", QFile::encodeName(mountPoint.path()));
         TempData temp;
         const QString path = temp.makeBookDatabase(3);
-        const QString newcomer = temp.dir() + QStringLiteral("/newcomer.db");
-        temp.makeBookDatabase(5, newcomer);
-        {
-            SqliteDatabase db(newcomer, Database::OpenMode::ReadWrite);
-            db.exec(QStringLiteral("UPDATE \"图书记录表\" SET \"作者\" = '新文件的作者' WHERE \"图书号\" = '02'"));
-        }
+        const QString newcomer = newcomerBeside(temp);
         BookWindow w;
         w.data->open();
         w.type(QStringLiteral("图书定价"), QStringLiteral("99"));
