@@ -5,6 +5,7 @@
 // (default /tmp/vantrel-bench-scratch), removed at the end.
 #include "data/BookSchema.h"
 #include "data/SqliteDatabase.h"
+#include "ScratchBooks.h"
 #include "data/BookCursor.h"
 
 #include <benchmark/benchmark.h>
@@ -23,11 +24,7 @@ using namespace vantrel;
 
 namespace {
 
-struct BookFile {
-    QString path;    // read only
-    QString scratch; // a copy the writing benchmarks change
-    qint64 rows = 0;
-};
+using bench::BookFile;
 std::vector<BookFile> g_files;
 
 const BookFile &file(const benchmark::State &state)
@@ -376,12 +373,6 @@ void eachFile(benchmark::internal::Benchmark *b)
         b->Arg(std::int64_t(i));
 }
 
-QString scratchDir()
-{
-    const QByteArray env = qgetenv("VANTREL_BENCH_SCRATCH");
-    return env.isEmpty() ? QStringLiteral("/tmp/vantrel-bench-scratch") : QString::fromLocal8Bit(env);
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -393,21 +384,10 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: %s BOOKS.db... [benchmark options]\n", argv[0]);
         return 2;
     }
-    const QString scratch = scratchDir();
-    QDir().mkpath(scratch);
-    for (int i = 1; i < argc; ++i) {
-        BookFile f;
-        f.path = QString::fromLocal8Bit(argv[i]);
-        f.scratch = scratch + QStringLiteral("/%1.db").arg(i);
-        QFile::remove(f.scratch);
-        if (!QFile::copy(f.path, f.scratch)) {
-            std::fprintf(stderr, "cannot copy %s into %s\n", argv[i], qPrintable(scratch));
-            return 1;
-        }
-        SqliteDatabase db(f.path, Database::OpenMode::ReadOnly);
-        f.rows = BookSchema::rowCount(db);
-        g_files.push_back(f);
-    }
+    const QString scratch = bench::scratchDir("vantrel-bench-scratch");
+    g_files = bench::scratchCopies(argc, argv, scratch);
+    if (g_files.empty())
+        return 1;
     const auto us = benchmark::kMicrosecond;
     benchmark::RegisterBenchmark("OpenAndFirstRecord", OpenAndFirstRecord)->Apply(eachFile)->Unit(us);
     benchmark::RegisterBenchmark("MoveNextFromTheStart", MoveNextFromTheStart)->Apply(eachFile)->Unit(us);
@@ -428,10 +408,6 @@ int main(int argc, char **argv)
     benchmark::RegisterBenchmark("FreshBareBookmarkNearTheEnd", FreshBareBookmarkNearTheEnd)->Apply(eachFile)->Unit(us)->UseManualTime()->Iterations(200);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    for (const BookFile &f : g_files) {
-        for (const char *suffix : {"", "-wal", "-shm", "-journal"})
-            QFile::remove(f.scratch + QLatin1String(suffix));
-    }
-    QDir().rmdir(scratch);
+    bench::removeScratchCopies(g_files, scratch);
     return 0;
 }

@@ -6,6 +6,7 @@
 #include "data/BookCursor.h"
 #include "data/BookSchema.h"
 #include "data/SqliteDatabase.h"
+#include "ScratchBooks.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -29,11 +30,7 @@ using namespace vantrel;
 
 namespace {
 
-struct BookFile {
-    QString path;    // read only
-    QString scratch; // the copy the saves change
-    qint64 rows = 0;
-};
+using bench::BookFile;
 std::vector<BookFile> g_files;
 
 const BookFile &file(const benchmark::State &state)
@@ -235,6 +232,26 @@ void countSpread(benchmark::State &state, std::vector<double> times)
     state.counters["first_max_ms"] = times.back() / 1e3;
 }
 
+// The save a clerk makes once the long read is over, timed as the iteration from the event loop;
+// then the fold the event loop or the pause would run next, here, timed apart into `folding`.
+double firstSaveFromTheEventLoop(benchmark::State &state, BookCursor &rs, bool &flip, double &folding)
+{
+    double saving = 0;
+    QEventLoop loop;
+    QTimer::singleShot(0, &loop, [&] {
+        const auto t0 = Clock::now();
+        saveFlipped(rs, flip);
+        saving = microseconds(t0, Clock::now());
+        loop.quit();
+    });
+    loop.exec();
+    state.SetIterationTime(saving / 1e6);
+    const auto t1 = Clock::now();
+    sqliteOf(rs).foldLog();
+    folding += microseconds(t1, Clock::now());
+    return saving;
+}
+
 // The first save after a long read elsewhere: another process holds one snapshot while this
 // one makes `range(1)` saves (untimed; the log's size then in log_mb), then lets go. Timed: the
 // next save, made from the event loop as the program makes it; the fold that the loop or the
@@ -261,21 +278,7 @@ void FirstSaveAfterALongRead(benchmark::State &state)
                 saveFlipped(rs, flip);
             logBytes += double(QFileInfo(SqliteDatabase::logOf(path)).size());
         }
-        double saving = 0;
-        QEventLoop loop;
-        QTimer::singleShot(0, &loop, [&] {
-            const auto t0 = Clock::now();
-            saveFlipped(rs, flip);
-            saving = microseconds(t0, Clock::now());
-            loop.quit();
-        });
-        loop.exec();
-        state.SetIterationTime(saving / 1e6);
-        firstSaves.push_back(saving);
-        // The fold the event loop or the pause would run next, here, timed apart.
-        const auto t1 = Clock::now();
-        sqliteOf(rs).foldLog();
-        folding += microseconds(t1, Clock::now());
+        firstSaves.push_back(firstSaveFromTheEventLoop(state, rs, flip, folding));
     }
     state.counters["log_mb"] = logBytes / double(state.iterations()) / 1e6;
     countSpread(state, firstSaves);
@@ -318,21 +321,7 @@ void FirstSaveAfterAPdfExport(benchmark::State &state)
             return;
         }
         logBytes += double(QFileInfo(SqliteDatabase::logOf(path)).size());
-        double saving = 0;
-        QEventLoop loop;
-        QTimer::singleShot(0, &loop, [&] {
-            const auto t1 = Clock::now();
-            saveFlipped(rs, flip);
-            saving = microseconds(t1, Clock::now());
-            loop.quit();
-        });
-        loop.exec();
-        state.SetIterationTime(saving / 1e6);
-        firstSaves.push_back(saving);
-        // The fold the event loop or the pause would run next, here, timed apart.
-        const auto t2 = Clock::now();
-        sqliteOf(rs).foldLog();
-        folding += microseconds(t2, Clock::now());
+        firstSaves.push_back(firstSaveFromTheEventLoop(state, rs, flip, folding));
     }
     QFile::remove(pdf);
     const double n = double(state.iterations());
@@ -350,12 +339,6 @@ void eachFile(benchmark::internal::Benchmark *b)
         b->Arg(std::int64_t(i));
 }
 
-QString scratchDir()
-{
-    const QByteArray env = qgetenv("VANTREL_BENCH_SCRATCH");
-    return env.isEmpty() ? QStringLiteral("/tmp/vantrel-save-bench") : QString::fromLocal8Bit(env);
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -366,21 +349,10 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: %s BOOKS.db... [benchmark options]\n", argv[0]);
         return 2;
     }
-    const QString scratch = scratchDir();
-    QDir().mkpath(scratch);
-    for (int i = 1; i < argc; ++i) {
-        BookFile f;
-        f.path = QString::fromLocal8Bit(argv[i]);
-        f.scratch = scratch + QStringLiteral("/%1.db").arg(i);
-        SqliteDatabase::removeWithCompanions(f.scratch);
-        if (!QFile::copy(f.path, f.scratch)) {
-            std::fprintf(stderr, "cannot copy %s into %s\n", argv[i], qPrintable(scratch));
-            return 1;
-        }
-        SqliteDatabase db(f.path, Database::OpenMode::ReadOnly);
-        f.rows = BookSchema::rowCount(db);
-        g_files.push_back(f);
-    }
+    const QString scratch = bench::scratchDir("vantrel-save-bench");
+    g_files = bench::scratchCopies(argc, argv, scratch);
+    if (g_files.empty())
+        return 1;
     // The copies on disk before anything is timed: else the first flushes wait behind them.
     ::sync();
     const auto us = benchmark::kMicrosecond;
@@ -405,8 +377,6 @@ int main(int argc, char **argv)
         ->Iterations(1);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    for (const BookFile &f : g_files)
-        SqliteDatabase::removeWithCompanions(f.scratch);
-    QDir().rmdir(scratch);
+    bench::removeScratchCopies(g_files, scratch);
     return 0;
 }
