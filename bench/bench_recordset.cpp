@@ -265,26 +265,36 @@ void BareKeysetScan(benchmark::State &state)
     state.SetLabel(std::to_string(file(state).rows) + " rows");
 }
 
-// The floor of a bookmark 100 books from either end: in one read transaction, the book's
-// position counted from its end (from the end also the row counter) and its row, through
-// statements prepared once, straight through SQLite.
-void bareBookmark(benchmark::State &state, bool fromEnd)
-{
-    const std::int64_t key = keyAt(file(state).path, 100, fromEnd);
+// The floor's statements on one connection, straight through SQLite: a book's position counted
+// from its end (from the end also the row counter) and its row, in one read transaction.
+struct BareLookup {
     sqlite3 *db = nullptr;
-    sqlite3_open_v2(QFile::encodeName(file(state).path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
     sqlite3_stmt *count = nullptr, *counter = nullptr, *row = nullptr;
-    sqlite3_prepare_v2(db, fromEnd ? "SELECT count(*) FROM \"图书记录表\" WHERE rowid > ?1" : "SELECT count(*) FROM \"图书记录表\" WHERE rowid < ?1", -1, &count, nullptr);
-    sqlite3_prepare_v2(db, "SELECT \"行数\" FROM \"图书记录表_行数\"", -1, &counter, nullptr);
-    sqlite3_prepare_v2(db, "SELECT \"图书号\", \"图书名称\", \"图书封面\", \"作者\", \"出版社\", \"图书定价\", \"图书数量\", "
-                           "\"图书类别\", \"内容简介\" FROM \"图书记录表\" WHERE rowid = ?1",
-                       -1, &row, nullptr);
-    std::int64_t position = 0;
-    for (auto _ : state) {
+    bool fromEnd;
+
+    BareLookup(const QByteArray &path, bool fromEnd)
+        : fromEnd(fromEnd)
+    {
+        sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_prepare_v2(db, fromEnd ? "SELECT count(*) FROM \"图书记录表\" WHERE rowid > ?1" : "SELECT count(*) FROM \"图书记录表\" WHERE rowid < ?1", -1, &count, nullptr);
+        sqlite3_prepare_v2(db, "SELECT \"行数\" FROM \"图书记录表_行数\"", -1, &counter, nullptr);
+        sqlite3_prepare_v2(db, "SELECT \"图书号\", \"图书名称\", \"图书封面\", \"作者\", \"出版社\", \"图书定价\", \"图书数量\", "
+                               "\"图书类别\", \"内容简介\" FROM \"图书记录表\" WHERE rowid = ?1",
+                           -1, &row, nullptr);
+    }
+    ~BareLookup()
+    {
+        for (sqlite3_stmt *st : {count, counter, row})
+            sqlite3_finalize(st);
+        sqlite3_close_v2(db);
+    }
+    // The book's row read (columns taken as text), and its position.
+    std::int64_t lookUp(benchmark::State &state, std::int64_t key)
+    {
         sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
         sqlite3_bind_int64(count, 1, key);
         sqlite3_step(count);
-        position = sqlite3_column_int64(count, 0);
+        std::int64_t position = sqlite3_column_int64(count, 0);
         sqlite3_reset(count);
         if (fromEnd) {
             sqlite3_step(counter);
@@ -298,11 +308,20 @@ void bareBookmark(benchmark::State &state, bool fromEnd)
             benchmark::DoNotOptimize(sqlite3_column_text(row, c));
         sqlite3_reset(row);
         sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        return position;
     }
+};
+
+// The floor of a bookmark 100 books from either end: the lookup above, its statements
+// prepared once, on one connection.
+void bareBookmark(benchmark::State &state, bool fromEnd)
+{
+    const std::int64_t key = keyAt(file(state).path, 100, fromEnd);
+    BareLookup lookup(QFile::encodeName(file(state).path), fromEnd);
+    std::int64_t position = 0;
+    for (auto _ : state)
+        position = lookup.lookUp(state, key);
     benchmark::DoNotOptimize(position);
-    for (sqlite3_stmt *st : {count, counter, row})
-        sqlite3_finalize(st);
-    sqlite3_close_v2(db);
     state.SetLabel(std::to_string(file(state).rows) + " rows");
 }
 void BareBookmarkNearTheStart(benchmark::State &state) { bareBookmark(state, false); }
@@ -319,47 +338,22 @@ void freshBareBookmark(benchmark::State &state, bool fromEnd)
     const QByteArray path = QFile::encodeName(file(state).path);
     std::int64_t position = 0;
     for (auto _ : state) {
-        sqlite3 *db = nullptr;
-        sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-        sqlite3_stmt *count = nullptr, *counter = nullptr, *row = nullptr, *first = nullptr;
-        sqlite3_prepare_v2(db, fromEnd ? "SELECT count(*) FROM \"图书记录表\" WHERE rowid > ?1" : "SELECT count(*) FROM \"图书记录表\" WHERE rowid < ?1", -1, &count, nullptr);
-        sqlite3_prepare_v2(db, "SELECT \"行数\" FROM \"图书记录表_行数\"", -1, &counter, nullptr);
-        sqlite3_prepare_v2(db, "SELECT \"图书号\", \"图书名称\", \"图书封面\", \"作者\", \"出版社\", \"图书定价\", \"图书数量\", "
-                               "\"图书类别\", \"内容简介\" FROM \"图书记录表\" WHERE rowid = ?1",
-                           -1, &row, nullptr);
-        sqlite3_prepare_v2(db, "SELECT rowid FROM \"图书记录表\" ORDER BY rowid LIMIT 64", -1, &first, nullptr);
+        BareLookup lookup(path, fromEnd);
+        sqlite3_stmt *first = nullptr;
+        sqlite3_prepare_v2(lookup.db, "SELECT rowid FROM \"图书记录表\" ORDER BY rowid LIMIT 64", -1, &first, nullptr);
         std::int64_t firstKey = 0;
         for (bool any = false; sqlite3_step(first) == SQLITE_ROW; any = true) {
             if (!any)
                 firstKey = sqlite3_column_int64(first, 0);
         }
-        sqlite3_bind_int64(row, 1, firstKey);
-        sqlite3_step(row);
-        sqlite3_reset(row);
+        sqlite3_finalize(first);
+        sqlite3_bind_int64(lookup.row, 1, firstKey);
+        sqlite3_step(lookup.row);
+        sqlite3_reset(lookup.row);
 
         const auto t0 = Clock::now();
-        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-        sqlite3_bind_int64(count, 1, key);
-        sqlite3_step(count);
-        position = sqlite3_column_int64(count, 0);
-        sqlite3_reset(count);
-        if (fromEnd) {
-            sqlite3_step(counter);
-            position = sqlite3_column_int64(counter, 0) - 1 - position;
-            sqlite3_reset(counter);
-        }
-        sqlite3_bind_int64(row, 1, key);
-        if (sqlite3_step(row) != SQLITE_ROW)
-            state.SkipWithError("no such book");
-        for (int c = 0; c < 9; ++c)
-            benchmark::DoNotOptimize(sqlite3_column_text(row, c));
-        sqlite3_reset(row);
-        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        position = lookup.lookUp(state, key);
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - t0).count());
-
-        for (sqlite3_stmt *st : {count, counter, row, first})
-            sqlite3_finalize(st);
-        sqlite3_close_v2(db);
     }
     benchmark::DoNotOptimize(position);
     state.SetLabel(std::to_string(file(state).rows) + " rows");
