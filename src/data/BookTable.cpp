@@ -97,6 +97,13 @@ BookTable::BookTable(Opened opened, const QString &table)
     }
 }
 
+BookSearch &BookTable::search()
+{
+    if (!m_search)
+        m_search.emplace(*m_db);
+    return *m_search;
+}
+
 bool BookTable::keysNeverReused()
 {
     // Only a save that cannot be one statement asks, so opening does not.

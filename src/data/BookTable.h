@@ -1,6 +1,7 @@
 #pragma once
 #include "data/BookHistory.h"
 #include "data/BookKeys.h"
+#include "data/BookSearch.h"
 #include "data/ChangeWatch.h"
 #include "data/Database.h"
 
@@ -33,6 +34,8 @@ public:
 
     // The table's keys, for the record set's Keyset.
     BookKeys &keys() { return m_keys; }
+    // The find box's search over this connection, its statements kept from one find to the next.
+    BookSearch &search();
 
     // The row's nine values as stored; false when no row has that key (any more).
     bool read(std::int64_t key, QVariantList &values);
@@ -88,7 +91,8 @@ private:
     std::map<unsigned, Statement> m_writeRow; // by the set of edited columns, prepared when first used
     std::optional<bool> m_keysNeverReused;    // asked when first needed
     QString m_identity;
-    std::optional<bool> m_notifies; // as opening found
+    std::optional<bool> m_notifies;     // as opening found
+    std::optional<BookSearch> m_search; // made when first asked; gone before the connection
 };
 
 } // namespace vantrel
