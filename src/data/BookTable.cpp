@@ -2,6 +2,8 @@
 #include "data/BookSchema.h"
 #include "core/Error.h"
 
+#include <limits>
+
 namespace vantrel {
 
 namespace {
@@ -90,6 +92,10 @@ BookTable::BookTable(Opened opened, const QString &table)
       m_identity(opened.identity),
       m_notifies(opened.notifies)
 {
+    // A bookmark's one statement, prepared with the set rather than while the user waits for
+    // the book (a server prepares nothing here: its statements are named on their second run).
+    if (const QString placed = m_keys.placedRowSql(selectList()); !placed.isEmpty())
+        m_readPlaced = m_db->prepare(placed);
     for (const QString &c : BookSchema::columns()) {
         m_write.push_back(m_db->prepare(
             QStringLiteral("UPDATE %1 SET %2 = ?2 WHERE %5 = ?1 AND %2 %4 ?3 AND %3 %4 ?4")
@@ -117,10 +123,12 @@ bool BookTable::keysNeverReused()
 
 namespace {
 
-void rowValues(const Statement &st, QVariantList &values)
+void rowValues(const Statement &st, QVariantList &values, int columns = -1)
 {
     values.clear();
-    for (int i = 0; i < st.columnCount(); ++i)
+    const int n = columns < 0 ? st.columnCount() : columns;
+    values.reserve(n);
+    for (int i = 0; i < n; ++i)
         values << st.value(i);
 }
 
@@ -134,6 +142,28 @@ bool BookTable::read(std::int64_t key, QVariantList &values)
     if (found)
         rowValues(m_read, values);
     return found;
+}
+
+std::optional<bool> BookTable::readPlaced(std::int64_t key, std::int64_t lastRead, QVariantList &values,
+                                          BookKeys::Placing &placing)
+{
+    if (!m_readPlaced)
+        return std::nullopt;
+    const Statement::Reset run(*m_readPlaced);
+    // Its distance from the last key read, saturated where it would not fit.
+    const std::int64_t fromLast = lastRead < 0 && key > std::numeric_limits<std::int64_t>::max() + lastRead
+                                      ? std::numeric_limits<std::int64_t>::max()
+                                      : key - lastRead;
+    m_readPlaced->bind(1, qint64(key)).bind(2, qint64(lastRead)).bind(3, qint64(fromLast));
+    if (!m_readPlaced->step())
+        return false;
+    const int columns = int(BookSchema::columns().size());
+    const auto read = BookKeys::placingOf(*m_readPlaced, columns);
+    if (!read)
+        return std::nullopt;
+    placing = *read;
+    rowValues(*m_readPlaced, values, columns);
+    return true;
 }
 
 bool BookTable::writeField(std::int64_t key, int column, const QVariant &value, const QVariant &expected,

@@ -39,6 +39,12 @@ public:
 
     // The row's nine values as stored; false when no row has that key (any more).
     bool read(std::int64_t key, QVariantList &values);
+    // The same for a key past the last key the record set has read (`lastRead`), with what
+    // places it (Keyset::placeBeyond), in one statement. None when it cannot be read so (the
+    // table's row counter is not kept, or not to be trusted now): then read and place it in a
+    // read transaction.
+    std::optional<bool> readPlaced(std::int64_t key, std::int64_t lastRead, QVariantList &values,
+                                   BookKeys::Placing &placing);
     bool exists(std::int64_t key) { return m_keys.exists(key); }
 
     // Sets one column when it still holds `expected` and the row still has the book number
@@ -85,6 +91,7 @@ private:
     QString m_table;
     BookKeys m_keys;
     Statement m_read;
+    std::optional<Statement> m_readPlaced; // where the counter is kept
     Statement m_insert;
     Statement m_remove;
     std::vector<Statement> m_write;
