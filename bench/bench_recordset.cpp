@@ -330,9 +330,9 @@ void BareBookmarkNearTheEnd(benchmark::State &state) { bareBookmark(state, true)
 
 // The floor of the bookmarks: the lookup on a connection as fresh as the set they are timed on
 // (the same warmth on both sides): opened, its statements prepared, the first 64 keys and the
-// first row read (all untimed), then the one lookup timed. The pages near the book are not in this connection's cache yet, as they are
-// not in the set's: each is a read from the system's file cache, which the floor above,
-// looping on one connection, never pays.
+// first row read (all untimed), then the one lookup timed. The pages near the book are not in
+// this connection's cache yet, as they are not in the set's: each is a read from the system's
+// file cache, which the lookup above, looping on one connection, never pays.
 void freshBareBookmark(benchmark::State &state, bool fromEnd)
 {
     const std::int64_t key = keyAt(file(state).path, 100, fromEnd);

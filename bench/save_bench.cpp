@@ -286,51 +286,77 @@ void FirstSaveAfterALongRead(benchmark::State &state)
     state.SetLabel(std::to_string(file(state).rows) + " rows, " + std::to_string(state.range(1)) + " saves during the read");
 }
 
-// The same after a real long read: `vantrel-report --pdf` of the whole list in another process
-// (one snapshot for the whole report), this one saving all the while (saves_during, log_mb).
-void FirstSaveAfterAPdfExport(benchmark::State &state)
+// The tools a long read runs: the build's own, or those in $VANTREL_BENCH_TOOLS (an older
+// build's, to compare with).
+QString toolPath(const QString &name)
+{
+    const QByteArray env = qgetenv("VANTREL_BENCH_TOOLS");
+    const QString folder =
+        env.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/..") : QString::fromLocal8Bit(env);
+    return folder + QLatin1Char('/') + name;
+}
+
+// The same after a real long read: a tool reading the whole list in another process, this one
+// saving all the while (saves_during). log_max_mb: the log's largest size while the tool ran,
+// looked at after every save; log_mb: its size when the tool is done; export_s: the tool's time.
+void firstSaveAfterATool(benchmark::State &state, const QString &tool, const QString &option, const QString &output)
 {
     const QString &path = file(state).scratch;
     const auto set = openSecondBook(path);
     BookCursor &rs = *set;
     bool flip = false;
     saveFlipped(rs, flip);
-    const QString pdf = QFileInfo(path).absolutePath() + QStringLiteral("/export.pdf");
+    const QString out = QFileInfo(path).absolutePath() + QLatin1Char('/') + output;
+    const QString log = SqliteDatabase::logOf(path);
     double saves = 0;
     double logBytes = 0;
+    double logMost = 0;
     double folding = 0;
     double exporting = 0;
     std::vector<double> firstSaves;
     for (auto _ : state) {
         sqliteOf(rs).foldLog();
-        QProcess report;
+        QProcess reader;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        report.setProcessEnvironment(env);
-        report.setProcessChannelMode(QProcess::ForwardedChannels);
+        reader.setProcessEnvironment(env);
+        reader.setProcessChannelMode(QProcess::ForwardedChannels);
         const auto t0 = Clock::now();
-        report.start(QCoreApplication::applicationDirPath() + QStringLiteral("/../vantrel-report"),
-                     {QStringLiteral("--pdf"), pdf, QStringLiteral("--database"), path});
-        while (!report.waitForFinished(0) && report.state() != QProcess::NotRunning) {
+        reader.start(toolPath(tool), {option, out, QStringLiteral("--database"), path});
+        double most = 0;
+        while (!reader.waitForFinished(0) && reader.state() != QProcess::NotRunning) {
             saveFlipped(rs, flip);
             saves += 1;
+            most = std::max(most, double(QFileInfo(log).size()));
         }
         exporting += microseconds(t0, Clock::now());
-        if (report.exitCode() != 0) {
-            state.SkipWithError("the export failed");
+        if (reader.exitCode() != 0) {
+            state.SkipWithError("the tool failed");
             return;
         }
-        logBytes += double(QFileInfo(SqliteDatabase::logOf(path)).size());
+        logMost = std::max(logMost, most);
+        logBytes += double(QFileInfo(log).size());
         firstSaves.push_back(firstSaveFromTheEventLoop(state, rs, flip, folding));
     }
-    QFile::remove(pdf);
+    QFile::remove(out);
     const double n = double(state.iterations());
     state.counters["export_s"] = exporting / n / 1e6;
     state.counters["saves_during"] = saves / n;
+    state.counters["log_max_mb"] = logMost / 1e6;
     state.counters["log_mb"] = logBytes / n / 1e6;
     state.counters["fold_ms"] = folding / n / 1e3;
     countSpread(state, firstSaves);
     state.SetLabel(std::to_string(file(state).rows) + " rows");
+}
+
+void FirstSaveAfterAPdfExport(benchmark::State &state)
+{
+    firstSaveAfterATool(state, QStringLiteral("vantrel-report"), QStringLiteral("--pdf"), QStringLiteral("export.pdf"));
+}
+
+void FirstSaveAfterACsvExport(benchmark::State &state)
+{
+    firstSaveAfterATool(state, QStringLiteral("vantrel-export"), QStringLiteral("--csv"), QStringLiteral("export.csv"));
 }
 
 void eachFile(benchmark::internal::Benchmark *b)
@@ -370,11 +396,9 @@ int main(int argc, char **argv)
     for (std::size_t i = 0; i < g_files.size(); ++i)
         longRead->Args({std::int64_t(i), 2000});
     longRead->Unit(us)->UseManualTime()->Iterations(5);
-    benchmark::RegisterBenchmark("FirstSaveAfterAPdfExport", FirstSaveAfterAPdfExport)
-        ->Apply(eachFile)
-        ->Unit(us)
-        ->UseManualTime()
-        ->Iterations(1);
+    for (auto [name, fn] : {std::pair<const char *, Fn>{"FirstSaveAfterAPdfExport", FirstSaveAfterAPdfExport},
+                            {"FirstSaveAfterACsvExport", FirstSaveAfterACsvExport}})
+        benchmark::RegisterBenchmark(name, fn)->Apply(eachFile)->Unit(us)->UseManualTime()->Iterations(1);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     bench::removeScratchCopies(g_files, scratch);

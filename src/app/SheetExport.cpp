@@ -30,13 +30,14 @@ QString SheetExport::suggestedFile()
     return QDir(folder).filePath(QStringLiteral("图书记录表.csv"));
 }
 
-qint64 SheetExport::to(QWidget *parent, const QString &path)
+qint64 SheetExport::to(QWidget *parent, const QString &path, bool *changedWhileRead)
 {
     BookExport::Options options;
     options.format = BookExport::formatOf(path);
     ProgressBox progress(parent, QStringLiteral("exportProgress"), QStringLiteral("正在导出图书记录表…"));
-    return BookExport::write(DatabaseLocation::resolve(QString::fromLatin1(DatabasePath::designPath)), path, options,
-                             [&](qint64 done, qint64 total) { return progress.update(done, total); });
+    return BookExport::write(
+        DatabaseLocation::resolve(QString::fromLatin1(DatabasePath::designPath)), path, options,
+        [&](qint64 done, qint64 total) { return progress.update(done, total); }, changedWhileRead);
 }
 
 void SheetExport::run(QWidget *parent)
@@ -60,8 +61,12 @@ void SheetExport::run(QWidget *parent)
     const QString path = dialog.selectedFiles().constFirst();
     ErrorReporter::guard([&] {
         try {
-            const qint64 books = to(parent, path);
-            MessageBox::show(QStringLiteral("已导出 %1 本图书到“%2”。").arg(books).arg(QDir::toNativeSeparators(path)));
+            bool changed = false;
+            const qint64 books = to(parent, path, &changed);
+            QString said = QStringLiteral("已导出 %1 本图书到“%2”。").arg(books).arg(QDir::toNativeSeparators(path));
+            if (changed)
+                said += QStringLiteral("\n\n") + Error(ErrorCatalog::ChangedWhileRead, {QStringLiteral("导出")}).text();
+            MessageBox::show(said);
         } catch (const Error &e) {
             if (e.number() != ErrorCatalog::SheetCancelled)
                 throw;

@@ -11,7 +11,8 @@ class SheetExport {
 public:
     static void run(QWidget *parent);
     // The export itself, once the file is chosen; throws Error (SheetCancelled on 取消).
-    static qint64 to(QWidget *parent, const QString &path);
+    // `changedWhileRead`: whether others saved while it read (BookExport::write).
+    static qint64 to(QWidget *parent, const QString &path, bool *changedWhileRead = nullptr);
     static QString suggestedFile();
 };
 

@@ -42,6 +42,7 @@ public:
         DeletedBox = 3609,            // the book was deleted by another clerk: what each button does
         RefusedBox = 3610,            // %1 the refusal: what each button does
         LogOfAnotherFile = 3611,      // %1 path: the log beside it was written for another file
+        ChangedWhileRead = 3612,      // %1 what was made (导出报表, 导出图书记录表 …): others saved between its pages
         PasswordInSetting = 3650,     // %1 where the connection string came from
         ServerUnreachable = 3651,     // %1 connection string
         ServerConnectionLost = 3652,  // %1 connection string

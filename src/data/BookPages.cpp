@@ -1,6 +1,7 @@
 #include "data/BookPages.h"
 #include "data/BookSchema.h"
 #include "data/Database.h"
+#include "data/PagedRead.h"
 
 #include <limits>
 #include <vector>
@@ -22,44 +23,57 @@ QString pageSql(const Database &db)
 
 } // namespace
 
-qint64 BookPages::forEachRow(Database &db, const std::function<bool(const Statement &)> &row)
+qint64 BookPages::forEachRow(Database &db, const std::function<bool(const Statement &)> &row, PagedRead *run,
+                             const std::function<bool()> &pageDone)
 {
     Statement page = db.prepare(pageSql(db));
+    const qint64 rows = run ? PagedRead::rowsPerPage() : pageRows;
     qint64 after = std::numeric_limits<qint64>::min();
     qint64 passed = 0;
     for (;;) {
-        const Statement::Reset run(page); // an early return or a throw leaves no statement open
-        page.bind(1, after).bind(2, pageRows);
         qint64 got = 0;
-        while (page.step()) {
-            after = page.int64(0);
-            ++got;
-            ++passed;
-            if (!row(page))
-                return passed;
-        }
-        if (got < pageRows)
+        bool stopped = false;
+        const auto read = [&] {
+            const Statement::Reset running(page); // an early return or a throw leaves no statement open
+            page.bind(1, after).bind(2, rows);
+            while (page.step()) {
+                after = page.int64(0);
+                ++got;
+                ++passed;
+                if (!row(page)) {
+                    stopped = true;
+                    return;
+                }
+            }
+        };
+        if (run)
+            run->page(read);
+        else
+            read();
+        if (pageDone && !pageDone())
+            return passed;
+        if (stopped || got < rows)
             return passed;
     }
 }
 
-qint64 BookPages::forEach(Database &db, const std::function<bool(const QVariantList &)> &row, Decimals decimals)
+qint64 BookPages::forEach(Database &db, const std::function<bool(const QVariantList &)> &row, Decimals decimals,
+                          PagedRead *run)
 {
     return forEachKeyed(
-        db, [&](qint64, const QVariantList &values) { return row(values); }, decimals);
+        db, [&](qint64, const QVariantList &values) { return row(values); }, decimals, run);
 }
 
 qint64 BookPages::forEachKeyed(Database &db, const std::function<bool(qint64, const QVariantList &)> &row,
-                               Decimals decimals)
+                               Decimals decimals, PagedRead *run)
 {
     std::vector<bool> exact;
     for (const QString &c : BookSchema::columns())
         exact.push_back(decimals == Decimals::AsStored && BookSchema::isNumeric(c));
     const int width = int(BookSchema::columns().size());
-    QVariantList values;
-    values.reserve(width);
-    return forEachRow(db, [&](const Statement &page) {
+    const auto fill = [&](const Statement &page, QVariantList &values) {
         values.clear();
+        values.reserve(width);
         for (int c = 1; c <= width; ++c) {
             QVariant v = page.value(c);
             // A server's decimal comes as text; its own text keeps the stored scale.
@@ -67,8 +81,34 @@ qint64 BookPages::forEachKeyed(Database &db, const std::function<bool(qint64, co
                 v = QVariant(page.text(c));
             values << v;
         }
-        return row(page.int64(0), values);
-    });
+    };
+    if (!run) {
+        QVariantList values;
+        return forEachRow(db, [&](const Statement &page) {
+            fill(page, values);
+            return row(page.int64(0), values);
+        });
+    }
+    // Taken out in the page's short read, passed on after it.
+    std::vector<std::pair<qint64, QVariantList>> held;
+    qint64 passed = 0;
+    forEachRow(
+        db,
+        [&](const Statement &page) {
+            fill(page, held.emplace_back(page.int64(0), QVariantList()).second);
+            return true;
+        },
+        run,
+        [&] {
+            for (const auto &[key, values] : held) {
+                ++passed;
+                if (!row(key, values))
+                    return false;
+            }
+            held.clear();
+            return true;
+        });
+    return passed;
 }
 
 } // namespace vantrel

@@ -120,4 +120,74 @@ QList<QStringList> Command1::fetch(qint64 position, int count, const QStringList
     return rows;
 }
 
+Command1::Pass Command1::pass(PagedRead &run, qint64 from, const QStringList &fields)
+{
+    if (!m_executed)
+        throw Error(ErrorCatalog::ObjectNotSet);
+    return Pass(*this, run, from, fields);
+}
+
+Command1::Pass::Pass(Command1 &command, PagedRead &run, qint64 from, const QStringList &fields)
+    : m_command(command),
+      m_run(run),
+      m_from(std::max<qint64>(0, from)),
+      m_fields(fields)
+{
+}
+
+void Command1::Pass::readPage()
+{
+    Database &db = m_command.db();
+    const QString table = Database::quoteIdentifier(m_command.tableName());
+    const QString columns = m_command.selectList(m_fields);
+    const int width = int((m_fields.isEmpty() ? m_command.m_fields : m_fields).size());
+    const int limit = PagedRead::rowsPerPage();
+    m_rows.remove(0, m_next);
+    m_next = 0;
+    m_run.page([&] {
+        // The first page finds its place by position, every later one by the key it follows:
+        // a book added or removed before it since then moves no other book into or out of it.
+        std::optional<Statement> &kept = m_after ? m_following : m_first;
+        if (!kept)
+            kept = m_after ? db.prepare(QStringLiteral("SELECT %3, %1 FROM %2 WHERE %3 > ?1 ORDER BY %3 LIMIT ?2")
+                                            .arg(columns, table, db.sql().key))
+                           : db.prepare(QStringLiteral("SELECT %3, %1 FROM %2 ORDER BY %3 LIMIT ?2 OFFSET ?1")
+                                            .arg(columns, table, db.sql().key));
+        Statement &st = *kept;
+        const Statement::Reset run(st);
+        st.bind(1, m_after ? *m_after : m_from).bind(2, qint64(limit));
+        int got = 0;
+        while (st.step()) {
+            m_after = st.int64(0);
+            QStringList row;
+            row.reserve(width);
+            for (int c = 1; c <= width; ++c)
+                row << BookSchema::text(st.value(c));
+            m_rows.append(std::move(row));
+            ++got;
+        }
+        m_exhausted = got < limit;
+    });
+}
+
+QList<QStringList> Command1::Pass::take(int count)
+{
+    while (m_rows.size() - m_next < count && !m_exhausted)
+        readPage();
+    const qsizetype n = std::min<qsizetype>(count, m_rows.size() - m_next);
+    QList<QStringList> rows = m_rows.mid(m_next, n);
+    m_next += n;
+    m_taken += n;
+    return rows;
+}
+
+bool Command1::Pass::atEnd()
+{
+    if (m_rows.size() > m_next)
+        return false;
+    // Read again: the list may have grown past its last page since that was read.
+    readPage();
+    return m_rows.size() == m_next;
+}
+
 } // namespace vantrel

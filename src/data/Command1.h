@@ -2,6 +2,7 @@
 #include "data/BookKeys.h"
 #include "data/Database.h"
 #include "data/Keyset.h"
+#include "data/PagedRead.h"
 
 #include <QList>
 #include <QString>
@@ -57,6 +58,35 @@ public:
     // the named fields. Finds the first row from the nearest position seen before, so paging on,
     // back, to the last page or straight to page 1 costs about one page's read.
     QList<QStringList> fetch(qint64 position, int count, const QStringList &fields);
+
+    // rsCommand1 in key order from a zero-based position on, read a page at a time through a
+    // PagedRead: between pages no snapshot is held, and a book that stays in the list all the
+    // while is taken exactly once. What is taken is held only until the next page is read.
+    class Pass {
+    public:
+        // The next `count` rows (fewer at the end of the list), as text of the pass's fields.
+        QList<QStringList> take(int count);
+        qint64 taken() const { return m_taken; }
+        // True when the list held no row after the last one taken, as the latest page read it.
+        bool atEnd();
+
+    private:
+        friend class Command1;
+        Pass(Command1 &command, PagedRead &run, qint64 from, const QStringList &fields);
+        void readPage();
+
+        Command1 &m_command;
+        PagedRead &m_run;
+        qint64 m_from;
+        QStringList m_fields;
+        std::optional<Statement> m_first, m_following;
+        std::optional<qint64> m_after; // the key of the last row read
+        QList<QStringList> m_rows;     // read and not yet taken, from m_next on
+        qsizetype m_next = 0;
+        qint64 m_taken = 0;
+        bool m_exhausted = false;
+    };
+    Pass pass(PagedRead &run, qint64 from, const QStringList &fields);
 
 private:
     Database &db() const;

@@ -3,6 +3,7 @@
 #include "data/Connection1.h"
 #include "data/DataEnvironment1.h"
 #include "data/Database.h"
+#include "data/PagedRead.h"
 #include "report/Code128.h"
 #include "report/ReportLayout.h"
 #include "report/ReportPainter.h"
@@ -108,11 +109,11 @@ void LabelSheet::paint(QPainter &painter, const QRectF &twips, const Label &labe
 }
 
 int LabelSheet::write(const QString &path, const QString &database, qint64 count, const Next &next,
-                      const ReportDocument::Progress &progress)
+                      const ReportDocument::Progress &progress, const std::function<bool()> &held)
 {
     const LabelSheet sheet;
     const int pages = std::max(1, sheet.pageCount(count));
-    bool done = false;
+    bool done = false, remade = false;
     const bool written = ReportPdfFile::write(path, database, QStringLiteral("价签"), [&](QPainter &painter, QPdfWriter &writer) {
         for (int page = 0; page < pages; ++page) {
             if (page > 0 && !writer.newPage())
@@ -127,8 +128,14 @@ int LabelSheet::write(const QString &path, const QString &database, qint64 count
                 return false;
         }
         done = true;
+        if (held && !held()) {
+            remade = true;
+            return false;
+        }
         return true;
     });
+    if (remade)
+        return -1;
     return written && done ? pages : 0;
 }
 
@@ -147,25 +154,44 @@ int LabelSheet::write(const QString &path, const QString &database, const QList<
         progress);
 }
 
-int LabelSheet::writeAllBooks(const QString &path, const QString &database, const ReportDocument::Progress &progress)
+int LabelSheet::writeAllBooks(const QString &path, const QString &database, const ReportDocument::Progress &progress,
+                              bool *changedWhileRead)
 {
     DataEnvironment1 environment;
     if (!database.isEmpty())
         environment.Connection1().setFilePath(database);
     environment.Connection1().open();
-    // One read of the file: the count and every label agree while others save.
-    Database::Transaction still(environment.Connection1().database(), Database::Transaction::Kind::Read);
-    environment.Command1().execute(labelFields);
-    Command1::Rows rows = environment.Command1().rsCommand1(labelFields);
-    const int pages = write(
-        path, environment.Connection1().filePath(), environment.Command1().recordCount(), [&]() -> std::optional<Label> {
-            if (!rows.next())
-                return std::nullopt;
-            return Label{rows.text(0), rows.text(1), rows.text(2)};
-        },
-        progress);
-    still.commit();
-    return pages;
+    Command1 &command = environment.Command1();
+    // As the report: in pages of short reads, made again from one snapshot if books came or
+    // went meanwhile, so that every label is there once and the sheets are as many as counted.
+    for (const PagedRead::Mode mode : {PagedRead::Mode::Pages, PagedRead::Mode::OneSnapshot}) {
+        PagedRead run(environment.Connection1().database(), mode);
+        run.page([&] { command.execute(labelFields); });
+        const qint64 count = command.recordCount();
+        Command1::Pass pass = command.pass(run, 0, labelFields);
+        QList<QStringList> taken;
+        qsizetype at = 0;
+        const int pages = write(
+            path, environment.Connection1().filePath(), count,
+            [&]() -> std::optional<Label> {
+                if (at == taken.size()) {
+                    taken = pass.take(PagedRead::rowsPerPage());
+                    at = 0;
+                }
+                if (at == taken.size())
+                    return std::nullopt;
+                const QStringList &row = taken.at(at++);
+                return Label{row.at(0), row.at(1), row.at(2)};
+            },
+            progress, [&] { return at == taken.size() && pass.taken() == count && pass.atEnd(); });
+        if (pages < 0)
+            continue;
+        run.finish();
+        if (changedWhileRead)
+            *changedWhileRead = run.changed();
+        return pages;
+    }
+    return 0;
 }
 
 } // namespace vantrel

@@ -43,15 +43,20 @@ public:
     static QString priceText(const QString &stored);
 
     // Every book of the database (the report's order), or the labels given, to a PDF. Returns
-    // the page count, 0 when cancelled; throws Error.
-    static int writeAllBooks(const QString &path, const QString &database, const ReportDocument::Progress &progress = {});
+    // the page count, 0 when cancelled; throws Error. The books are read as the report reads
+    // them (ReportDocument::readConsistently); `changedWhileRead` tells whether others saved
+    // between the pages, so that labels of one sheet may have been read at different times.
+    static int writeAllBooks(const QString &path, const QString &database, const ReportDocument::Progress &progress = {},
+                             bool *changedWhileRead = nullptr);
     static int write(const QString &path, const QString &database, const QList<Label> &labels,
                      const ReportDocument::Progress &progress = {});
 
 private:
     using Next = std::function<std::optional<Label>()>;
+    // -1 when `held`, asked once every label is painted, finds that they no longer match the
+    // count the sheets were laid out by: no file is left, and it has to be made again.
     static int write(const QString &path, const QString &database, qint64 count, const Next &next,
-                     const ReportDocument::Progress &progress);
+                     const ReportDocument::Progress &progress, const std::function<bool()> &held = {});
 
     QSizeF m_size; // twips
     int m_columns;

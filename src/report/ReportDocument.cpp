@@ -66,6 +66,13 @@ bool ReportDocument::paintPages(QPainter &painter, QPagedPaintDevice &device, co
     if (to < 0 || to >= layout.pageCount())
         to = layout.pageCount() - 1;
     from = std::clamp(from, 0, to);
+    if (m_run) {
+        m_pass.reset();
+        m_passRows = 0;
+        for (int page = from; page <= to; ++page)
+            m_passRows += layout.rowsOn(page);
+        m_passToEnd = to == layout.pageCount() - 1;
+    }
     const int total = to - from + 1;
     for (int page = from; page <= to; ++page) {
         if (page > from && !device.newPage())
@@ -81,28 +88,58 @@ bool ReportDocument::paintPages(QPainter &painter, QPagedPaintDevice &device, co
 QList<QStringList> ReportDocument::fetch(qint64 first, int count)
 {
     const WaitCursor waiting; // a page's rows may wait on a server
-    return m_environment.Command1().fetch(first, count, m_design.boundFields());
+    if (!m_run)
+        return m_environment.Command1().fetch(first, count, m_design.boundFields());
+    // Painting in order: each page's rows follow the last page's.
+    if (!m_pass)
+        m_pass.emplace(m_environment.Command1().pass(*m_run, first, m_design.boundFields()));
+    return m_pass->take(count);
 }
 
-void ReportDocument::readConsistently(const std::function<void()> &work)
+bool ReportDocument::readConsistently(const std::function<void()> &work, PagedRead::Mode mode)
 {
     m_read = false;
     m_pages.clear();
+    m_changedDuringRead = false;
     Connection1 &connection = m_environment.Connection1();
     std::optional<WaitCursor> waiting(std::in_place);
     connection.open();
-    Database::Transaction still(connection.database(), Database::Transaction::Kind::Read);
-    m_environment.Command1().execute(m_design.boundFields());
+    PagedRead run(connection.database(), mode);
+    run.page([&] { m_environment.Command1().execute(m_design.boundFields()); });
     waiting.reset();
     m_read = true;
+    m_run = &run;
+    m_passRows = 0;
+    m_passToEnd = false;
+    const OnFailure ended([&] {
+        m_pass.reset();
+        m_run = nullptr;
+    });
     work();
-    still.commit();
+    // The pages were laid out by the count: they hold every book once only if the rows they
+    // took are as many, with none left after the last page (in one snapshot they are).
+    waiting.emplace(); // the last look may wait
+    const bool held =
+        run.oneSnapshot() || !m_pass || (m_pass->taken() == m_passRows && (!m_passToEnd || m_pass->atEnd()));
+    m_pass.reset();
+    m_run = nullptr;
+    run.finish();
+    waiting.reset();
+    m_changedDuringRead = held && run.changed();
+    return held;
 }
 
 bool ReportDocument::print(QPrinter &printer, const Progress &progress)
 {
     bool done = false;
-    readConsistently([&] { done = printPages(printer, progress); });
+    // A read that fails after the last page (its snapshot's end) fails the print: no file.
+    const QString file = printer.outputFormat() == QPrinter::PdfFormat ? printer.outputFileName() : QString();
+    const OnFailure dropped([&] {
+        if (!file.isEmpty())
+            QFile::remove(file);
+    });
+    // Pages sent to a printer cannot be taken back to be made again: one snapshot.
+    readConsistently([&] { done = printPages(printer, progress); }, PagedRead::Mode::OneSnapshot);
     return done;
 }
 

@@ -1,11 +1,14 @@
 #pragma once
+#include "data/Command1.h"
 #include "data/DataEnvironment1.h"
+#include "data/PagedRead.h"
 #include "report/ReportLayout.h"
 #include "report/ReportPainter.h"
 
 #include <QCache>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 class QPainter;
 class QPagedPaintDevice;
@@ -41,9 +44,16 @@ public:
     bool paintPages(QPainter &painter, QPagedPaintDevice &device, const ReportLayout &layout, int from, int to,
                     const Progress &progress = {});
 
-    // Runs work with the rows held still: the count and every page come from one read of the
-    // file, so a printed or exported report agrees with itself while others save rows.
-    void readConsistently(const std::function<void()> &work);
+    // Runs work (painting pages in order) over rows read afresh, a few pages at a time in
+    // short reads, so no snapshot holds the log back for the whole run (PagedRead). Every book
+    // that stays in the list meanwhile is painted once, in its place. Returns false when the
+    // pages painted no longer match the count they were laid out by (books were added or
+    // removed meanwhile): the output then has to be made again, with Mode::OneSnapshot, where
+    // the count and every page come from one read.
+    bool readConsistently(const std::function<void()> &work, PagedRead::Mode mode = PagedRead::Mode::Pages);
+    // True when the last readConsistently saw other connections' commits between its pages:
+    // the pages are right in number and hold each book once, but were read at different times.
+    bool changedDuringRead() const { return m_changedDuringRead; }
 
     // Prints on a printer, laid out on the printer's paper; honours a page range chosen in its
     // dialog. Reads the rows afresh. False when cancelled.
@@ -58,6 +68,12 @@ private:
     DataEnvironment1 m_environment;
     ReportPainter m_painter;
     bool m_read = false;
+    // While readConsistently runs: its reads and the rows its pages should have taken.
+    PagedRead *m_run = nullptr;
+    std::optional<Command1::Pass> m_pass;
+    qint64 m_passRows = 0;
+    bool m_passToEnd = false;
+    bool m_changedDuringRead = false;
     QCache<qint64, QList<QStringList>> m_pages; // first row -> rows of a recently painted page
 };
 

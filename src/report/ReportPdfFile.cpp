@@ -4,6 +4,7 @@
 
 #include "data/AtomicFile.h"
 #include "data/Database.h"
+#include "data/PagedRead.h"
 
 #include <QPageLayout>
 #include <QPageSize>
@@ -24,16 +25,26 @@ namespace {
 bool ReportPdfFile::write(ReportDocument &document, const QString &path, const ReportDocument::Progress &progress,
                           int from, int to)
 {
-    bool done = false;
     const QString source = document.environment().Connection1().filePath();
-    const bool written = write(path, source, document.title(), [&](QPainter &painter, QPdfWriter &writer) {
-        document.readConsistently([&] {
-            const ReportLayout layout = document.layout(ReportLayout::paperTwips(writer.pageLayout()));
-            done = document.paintPages(painter, writer, layout, from, to, progress);
+    // Read in pages first; if books came or went meanwhile, so that the pages no longer hold
+    // them all once, the file is not there yet: it is made again from one snapshot.
+    for (const PagedRead::Mode mode : {PagedRead::Mode::Pages, PagedRead::Mode::OneSnapshot}) {
+        bool done = false, held = true;
+        const bool written = write(path, source, document.title(), [&](QPainter &painter, QPdfWriter &writer) {
+            held = document.readConsistently(
+                [&] {
+                    const ReportLayout layout = document.layout(ReportLayout::paperTwips(writer.pageLayout()));
+                    done = document.paintPages(painter, writer, layout, from, to, progress);
+                },
+                mode);
+            return done && held;
         });
-        return done;
-    });
-    return written && done;
+        if (!done)
+            return false;
+        if (held)
+            return written;
+    }
+    return false;
 }
 
 bool ReportPdfFile::write(const QString &path, const QString &source, const QString &title, const Painting &paint)

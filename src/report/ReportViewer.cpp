@@ -1,5 +1,6 @@
 #include "report/ReportViewer.h"
 #include "forms/ErrorReporter.h"
+#include "forms/MessageBox.h"
 #include "core/Error.h"
 #include "report/DocumentOutput.h"
 #include "report/LabelSheet.h"
@@ -25,12 +26,20 @@ namespace vantrel {
 namespace {
 
 // A document of its own for printing and export: its own connection, reading the file as it
-// is now in one consistent read, while the preview keeps its pages.
+// is now (ReportDocument::readConsistently), while the preview keeps its pages.
 std::unique_ptr<ReportDocument> jobFor(ReportDocument &shown)
 {
     auto job = std::make_unique<ReportDocument>(shown.design(), shown.title());
     job->environment().Connection1().setFilePath(shown.environment().Connection1().filePath());
     return job;
+}
+
+// Once the output is done: whether others saved while it was read, so parts of it were read
+// at different times.
+void sayIfChanged(bool changed, const QString &what)
+{
+    if (changed)
+        MessageBox::show(Error(ErrorCatalog::ChangedWhileRead, {what}).text());
 }
 
 } // namespace
@@ -181,10 +190,13 @@ void ReportViewer::labels()
     if (dialog.exec() != QDialog::Accepted)
         return;
     const QString source = m_document->environment().Connection1().filePath();
-    output(dialog.choice() == OutputDialog::Choice::Print, QStringLiteral("价签"), QStringLiteral("价签.pdf"),
-           [source](const QString &path, const ReportDocument::Progress &progress) {
-               return LabelSheet::writeAllBooks(path, source, progress);
+    const bool print = dialog.choice() == OutputDialog::Choice::Print;
+    bool changed = false;
+    output(print, QStringLiteral("价签"), QStringLiteral("价签.pdf"),
+           [source, &changed](const QString &path, const ReportDocument::Progress &progress) {
+               return LabelSheet::writeAllBooks(path, source, progress, &changed);
            });
+    sayIfChanged(changed, print ? QStringLiteral("打印价签") : QStringLiteral("导出价签"));
 }
 
 void ReportViewer::lowStock()
@@ -254,26 +266,33 @@ bool ReportViewer::printTo(const QString &queue, int copies, int from, int to)
         return false;
     }
     m_status->setText(sent->statusText());
+    sayIfChanged(job->changedDuringRead(), QStringLiteral("打印报表"));
     return true;
 }
 
 void ReportViewer::exportPdf()
 {
     ErrorReporter::guard([&] {
+        bool changed = false;
         output(false, m_document->title(), QStringLiteral("图书报表.pdf"),
-               [this](const QString &path, const ReportDocument::Progress &progress) {
+               [this, &changed](const QString &path, const ReportDocument::Progress &progress) {
                    auto job = jobFor(*m_document);
-                   return ReportPdfFile::write(*job, path, progress) ? job->layout().pageCount() : 0;
+                   const int pages = ReportPdfFile::write(*job, path, progress) ? job->layout().pageCount() : 0;
+                   changed = job->changedDuringRead();
+                   return pages;
                });
+        sayIfChanged(changed, QStringLiteral("导出报表"));
     });
 }
 
 bool ReportViewer::exportPdfTo(const QString &path)
 {
     auto job = jobFor(*m_document);
-    return DocumentOutput::withProgress(this, "exportProgress", QStringLiteral("正在导出 PDF…"),
-                                        QStringLiteral("正在导出第 %1 页，共 %2 页…"),
-                                        [&](const ReportDocument::Progress &progress) { return ReportPdfFile::write(*job, path, progress); });
+    const bool written = DocumentOutput::withProgress(
+        this, "exportProgress", QStringLiteral("正在导出 PDF…"), QStringLiteral("正在导出第 %1 页，共 %2 页…"),
+        [&](const ReportDocument::Progress &progress) { return ReportPdfFile::write(*job, path, progress); });
+    sayIfChanged(written && job->changedDuringRead(), QStringLiteral("导出报表"));
+    return written;
 }
 
 } // namespace vantrel

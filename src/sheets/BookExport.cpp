@@ -6,6 +6,7 @@
 #include "data/BookPages.h"
 #include "data/BookSchema.h"
 #include "data/Database.h"
+#include "data/PagedRead.h"
 
 #include <QFileInfo>
 #include <algorithm>
@@ -111,16 +112,17 @@ BookExport::Format BookExport::formatOf(const QString &path)
     return path.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive) ? Format::Xlsx : Format::Csv;
 }
 
-qint64 BookExport::write(const QString &database, const QString &output, const Options &options, const Progress &progress)
+qint64 BookExport::write(const QString &database, const QString &output, const Options &options, const Progress &progress,
+                         bool *changedWhileRead)
 {
     // Writing the list over the very file it reads, or over its log, would destroy the book database.
     if (Database::wouldOverwrite(database, output))
         throw Error(ErrorCatalog::OutputIsDatabase, {QFileInfo(output).absoluteFilePath(), database});
     auto db = Database::open(database, Database::OpenMode::ReadOnly);
     BookSchema::requireTable(*db);
-    // One snapshot: the count and the rows agree while clerks go on working.
-    Database::Transaction snapshot(*db, Database::Transaction::Kind::Read);
-    const qint64 total = BookSchema::rowCount(*db);
+    PagedRead run(*db);
+    qint64 total = 0;
+    run.page([&] { total = BookSchema::rowCount(*db); });
     if (options.format == Format::Xlsx && total + 1 > XlsxWriter::maxRows)
         throw Error(ErrorCatalog::SheetTooManyRows, {QString::number(total), QString::number(XlsxWriter::maxRows - 1)});
 
@@ -141,23 +143,36 @@ qint64 BookExport::write(const QString &database, const QString &output, const O
         for (const QString &c : BookSchema::columns())
             numeric.push_back(BookSchema::isNumeric(c));
         const bool exact = db->sql().exactDecimals;
-        QList<QByteArray> fields(numeric.size());
+        // Taken out in the page's short read, written after it.
+        std::vector<QList<QByteArray>> page;
         if (!cancelled)
-            BookPages::forEachRow(*db, [&](const Statement &row) {
-                for (std::size_t c = 0; c < numeric.size(); ++c) {
-                    const int column = int(c) + 1;
-                    // A file's number in its shortest form (45, 0.1); a server's decimal and
-                    // every text as stored, in UTF-8 straight from the engine when the file is.
-                    if (numeric[c] && !exact)
-                        fields[qsizetype(c)] = csv.encoded(fieldText(row.value(column)));
-                    else if (csv.takesUtf8())
-                        fields[qsizetype(c)] = row.isNull(column) ? QByteArray() : nonNull(row.utf8(column));
-                    else
-                        fields[qsizetype(c)] = csv.encoded(row.text(column));
-                }
-                csv.writeRecord(fields);
-                return step();
-            });
+            BookPages::forEachRow(
+                *db,
+                [&](const Statement &row) {
+                    QList<QByteArray> &fields = page.emplace_back(qsizetype(numeric.size()));
+                    for (std::size_t c = 0; c < numeric.size(); ++c) {
+                        const int column = int(c) + 1;
+                        // A file's number in its shortest form (45, 0.1); a server's decimal and
+                        // every text as stored, in UTF-8 straight from the engine when the file is.
+                        if (numeric[c] && !exact)
+                            fields[qsizetype(c)] = csv.encoded(fieldText(row.value(column)));
+                        else if (csv.takesUtf8())
+                            fields[qsizetype(c)] = row.isNull(column) ? QByteArray() : nonNull(row.utf8(column));
+                        else
+                            fields[qsizetype(c)] = csv.encoded(row.text(column));
+                    }
+                    return true;
+                },
+                &run,
+                [&] {
+                    for (const QList<QByteArray> &fields : page) {
+                        csv.writeRecord(fields);
+                        if (!step())
+                            return false;
+                    }
+                    page.clear();
+                    return true;
+                });
         csv.flush();
     } else {
         SheetRows sheet(file.temporaryPath(), name);
@@ -167,7 +182,7 @@ qint64 BookExport::write(const QString &database, const QString &output, const O
                     sheet.add(values);
                     return step();
                 },
-                BookPages::Decimals::AsStored);
+                BookPages::Decimals::AsStored, &run);
         if (!cancelled)
             sheet.close();
     }
@@ -175,8 +190,10 @@ qint64 BookExport::write(const QString &database, const QString &output, const O
         throw Error(ErrorCatalog::SheetCancelled);
     if (progress)
         progress(written, total);
-    snapshot.commit();
+    run.finish();
     file.commit();
+    if (changedWhileRead)
+        *changedWhileRead = run.changed();
     return written;
 }
 

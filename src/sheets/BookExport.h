@@ -24,8 +24,12 @@ public:
     static Format formatOf(const QString &path);
 
     // Returns the books written. Throws Error (SheetCancelled when progress said stop).
+    // The books are read in pages of short reads, so a long export holds no snapshot that
+    // would keep a saving program's log growing: each book that stays in the list meanwhile
+    // is written once. `changedWhileRead` tells whether others saved between the pages, so
+    // that the rows were read at different times.
     static qint64 write(const QString &database, const QString &output, const Options &options,
-                        const Progress &progress = {});
+                        const Progress &progress = {}, bool *changedWhileRead = nullptr);
 };
 
 } // namespace vantrel

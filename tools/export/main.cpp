@@ -63,19 +63,27 @@ int main(int argc, char *argv[])
     }
 
     qint64 written = 0;
+    bool changed = false; // others saved between the pages read
     QString database = line.value(QStringLiteral("database"));
     try {
         database = database.isEmpty() ? vantrel::DatabaseLocation::resolve(QString::fromLatin1(vantrel::DatabasePath::designPath))
                                       : vantrel::DatabaseLocation::fromArgument(database, QStringLiteral("--database"));
         vantrel::ProgressLine progress(QStringLiteral("正在导出"));
-        written = BookExport::write(database, output, options, [&](qint64 done, qint64 total) {
-            progress.update(done, total);
-            return true;
-        });
+        written = BookExport::write(
+            database, output, options,
+            [&](qint64 done, qint64 total) {
+                progress.update(done, total);
+                return true;
+            },
+            &changed);
     } catch (const vantrel::Error &e) {
         CommandLine::print(stderr, QStringLiteral("vantrel-export：%1\n").arg(e.text()));
         return CommandLine::Failed;
     }
     CommandLine::print(stdout, QStringLiteral("已导出 %1 本图书到“%2”。\n").arg(written).arg(QFileInfo(output).absoluteFilePath()));
+    // Said, not failed: the file is whole, and the exit code says so.
+    if (changed)
+        CommandLine::print(stderr, QStringLiteral("vantrel-export：%1\n")
+                                       .arg(vantrel::Error(vantrel::ErrorCatalog::ChangedWhileRead, {QStringLiteral("导出")}).text()));
     return CommandLine::Success;
 }

@@ -124,17 +124,29 @@ int main(int argc, char *argv[])
             document.environment().Connection1().setFilePath(source);
         }
         const char *doing = print ? "准备" : "写入";
+        bool changed = false; // others saved between the pages read
         // Writes what was asked for to a PDF; its page count.
         const auto write = [&](const QString &file) {
             Progress progress(doing);
             if (labels)
-                return vantrel::LabelSheet::writeAllBooks(file, source, progress.callback());
+                return vantrel::LabelSheet::writeAllBooks(file, source, progress.callback(), &changed);
             if (lowStock)
                 return vantrel::LowStockReport::write(file, source, below, progress.callback());
-            return vantrel::ReportPdfFile::write(document, file, progress.callback()) ? document.layout().pageCount() : 0;
+            const int pages = vantrel::ReportPdfFile::write(document, file, progress.callback()) ? document.layout().pageCount() : 0;
+            changed = document.changedDuringRead();
+            return pages;
+        };
+        // Said, not failed: the output is whole, and the exit code says so.
+        const auto sayIfChanged = [&] {
+            if (changed)
+                CommandLine::print(stderr, QStringLiteral("vantrel-report：%1\n")
+                                               .arg(vantrel::Error(vantrel::ErrorCatalog::ChangedWhileRead,
+                                                                   {labels ? QStringLiteral("写出价签") : QStringLiteral("写出报表")})
+                                                        .text()));
         };
         if (!print) {
             write(pdf);
+            sayIfChanged();
             return CommandLine::Success;
         }
         const QString queue = line.isSet(QStringLiteral("printer")) ? line.value(QStringLiteral("printer"))
@@ -144,6 +156,7 @@ int main(int argc, char *argv[])
                                          : report.title();
         if (const auto sent = vantrel::PrintQueue::print(queue, title, copies, write))
             CommandLine::print(stdout, sent->statusText() + QLatin1Char('\n'));
+        sayIfChanged();
     } catch (const vantrel::Error &e) {
         CommandLine::print(stderr, QStringLiteral("vantrel-report：%1\n").arg(e.text()));
         return CommandLine::Failed;

@@ -9,6 +9,9 @@
 //   open-close PATH         another user that opens the file, reads, and closes it
 //   lock-holders PATH       "held" when another process holds SQLite's shared lock on the file
 //   lock PATH MS            holds the write lock for MS milliseconds ("locked" once it has it)
+//   change LOCATION WHAT …  one commit on a file or a server, then "done": "price NUMBER
+//                           VALUE" sets a book's 图书定价, "add NUMBER" adds 新书NUMBER at the
+//                           end of the list, "delete NUMBER" deletes a book
 #include "core/Error.h"
 #include "data/BookSchema.h"
 #include "data/DataEnvironment1.h"
@@ -286,6 +289,26 @@ int lock(const QString &path, int milliseconds)
     return 0;
 }
 
+int change(const QString &location, const QStringList &what)
+{
+    auto db = Database::open(location, Database::OpenMode::ReadWrite);
+    Database::Transaction tx(*db);
+    const QString &verb = what.value(0);
+    Statement st = db->prepare(
+        verb == QLatin1String("price")
+            ? QStringLiteral(R"sql(UPDATE "图书记录表" SET "图书定价" = ?2 WHERE "图书号" = ?1)sql")
+        : verb == QLatin1String("add")
+            ? QStringLiteral(R"sql(INSERT INTO "图书记录表" ("图书号", "图书名称", "图书定价", "图书数量") VALUES (?1, '新书' || ?1, 1, 0))sql")
+            : QStringLiteral(R"sql(DELETE FROM "图书记录表" WHERE "图书号" = ?1)sql"));
+    st.bind(1, what.value(1));
+    if (verb == QLatin1String("price"))
+        st.bind(2, what.value(2).toDouble());
+    st.step();
+    tx.commit();
+    say(QStringLiteral("done"));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -311,5 +334,7 @@ int main(int argc, char *argv[])
         return lockHolders(path);
     if (mode == QLatin1String("lock"))
         return lock(path, number(2));
+    if (mode == QLatin1String("change"))
+        return change(path, args.mid(2));
     return 64;
 }
