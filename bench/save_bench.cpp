@@ -299,7 +299,7 @@ QString toolPath(const QString &name)
 // The same after a real long read: a tool reading the whole list in another process, this one
 // saving all the while (saves_during). log_max_mb: the log's largest size while the tool ran,
 // looked at after every save; log_mb: its size when the tool is done; export_s: the tool's time;
-// save_max_ms: the slowest of those saves (with no event loop running, a save whose commit
+// save_max_ms: the slowest of those saves, save_max_at_s when it began (with no event loop running, a save whose commit
 // passes 1000 pages folds the log at once, as SQLite would, so the one after a reader lets go
 // pays for folding all that grew meanwhile).
 void firstSaveAfterATool(benchmark::State &state, const QString &tool, const QString &option, const QString &output)
@@ -315,6 +315,7 @@ void firstSaveAfterATool(benchmark::State &state, const QString &tool, const QSt
     double logBytes = 0;
     double logMost = 0;
     double slowest = 0;
+    double slowestAt = 0;
     double folding = 0;
     double exporting = 0;
     std::vector<double> firstSaves;
@@ -333,7 +334,10 @@ void firstSaveAfterATool(benchmark::State &state, const QString &tool, const QSt
         while (!reader.waitForFinished(0) && reader.state() != QProcess::NotRunning) {
             const auto s0 = Clock::now();
             saveFlipped(rs, flip);
-            slowest = std::max(slowest, microseconds(s0, Clock::now()));
+            if (const double took = microseconds(s0, Clock::now()); took > slowest) {
+                slowest = took;
+                slowestAt = microseconds(t0, s0);
+            }
             saves += 1;
             most = std::max(most, double(QFileInfo(log).size()));
         }
@@ -352,6 +356,7 @@ void firstSaveAfterATool(benchmark::State &state, const QString &tool, const QSt
     state.counters["saves_during"] = saves / n;
     state.counters["log_max_mb"] = logMost / 1e6;
     state.counters["save_max_ms"] = slowest / 1e3;
+    state.counters["save_max_at_s"] = slowestAt / 1e6;
     state.counters["log_mb"] = logBytes / n / 1e6;
     state.counters["fold_ms"] = folding / n / 1e3;
     countSpread(state, firstSaves);
