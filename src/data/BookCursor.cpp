@@ -55,9 +55,15 @@ bool refusedHere(int column, const QString &stored)
 
 BookCursor::BookCursor(const QString &path, const QString &table, int busyTimeoutMs)
     : m_table(path, table, busyTimeoutMs),
-      m_keys(m_table.keys()),
-      m_watch(m_table.watchChanges())
+      m_keys(m_table.keys())
 {
+}
+
+ChangeWatch &BookCursor::watch()
+{
+    if (!m_watch)
+        m_watch = m_table.watchChanges();
+    return *m_watch;
 }
 
 QByteArray BookCursor::encodeKey(std::int64_t key)
@@ -154,14 +160,29 @@ void BookCursor::show(std::int64_t key, QVariantList values)
     m_readElsewhere = false;
 }
 
+std::optional<std::int64_t> BookCursor::endKey(bool last)
+{
+    // Keys read at that end bring the end's book along (on a server one round trip for both);
+    // the read that shows it takes it.
+    BookKeys &keys = m_table.keys();
+    keys.bringRow(true);
+    const OnFailure drop([&keys] {
+        keys.bringRow(false);
+        keys.takeRow();
+    });
+    const std::optional<std::int64_t> key = last ? m_keys.last() : m_keys.first();
+    keys.bringRow(false);
+    return key;
+}
+
 bool BookCursor::moveFirst()
 {
-    return makeCurrent(m_keys.first());
+    return makeCurrent(endKey(false));
 }
 
 bool BookCursor::moveLast()
 {
-    return makeCurrent(m_keys.last());
+    return makeCurrent(endKey(true));
 }
 
 bool BookCursor::moveNext()
@@ -506,7 +527,7 @@ void BookCursor::settleInDoubt()
 
 bool BookCursor::othersChanged()
 {
-    return m_watch->changed(m_state == State::Current ? m_key : -1);
+    return watch().changed(m_state == State::Current ? m_key : -1);
 }
 
 bool BookCursor::rereadCurrent()

@@ -65,9 +65,11 @@ public:
 
     // True when another connection may have changed the current record since the last call;
     // cheap when nothing has. A descriptor to watch for that, or -1 when only polling tells.
+    // The watch starts on first use: on a server it needs the table's facts, which are not
+    // asked before the first book.
     bool othersChanged();
-    int changeSocket() const { return m_watch->socket(); }
-    bool changesPolled() const { return m_watch->polls(); }
+    int changeSocket() { return watch().socket(); }
+    bool changesPolled() { return watch().polls(); }
     // Reads the current record again as the table holds it now; true when that changed what
     // it shows. A record deleted meanwhile leaves no record current, as a delete here would.
     bool rereadCurrent();
@@ -110,6 +112,7 @@ private:
 
     Place base() const { return m_state == State::New ? m_before : Place{m_state, m_key, m_afterKey}; }
     bool makeCurrent(std::optional<std::int64_t> key);
+    std::optional<std::int64_t> endKey(bool last);    // the first or last key, the book alongside
     void show(std::int64_t key, QVariantList values); // the stored record read becomes current
     void dropPending();                               // a pending new record goes; a gap stays after where the set stood
     // A stored record's edits in one round trip where the table can; false: not written,
@@ -142,6 +145,7 @@ private:
     };
     std::optional<LastSave> m_lastSave;
     void rememberSave(const std::vector<std::pair<int, QVariant>> &values, const QVariantList &before);
+    ChangeWatch &watch();
     std::unique_ptr<ChangeWatch> m_watch;
     bool m_readElsewhere = false;
 };

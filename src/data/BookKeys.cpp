@@ -2,6 +2,7 @@
 #include "data/BookSchema.h"
 #include "data/Database.h"
 
+#include <QStringList>
 #include <limits>
 
 namespace vantrel {
@@ -44,6 +45,20 @@ constexpr const char *countBetweenSql = "SELECT count(*) FROM %1 WHERE %2 > ?1 A
 // Each subquery is one descent of a tree: the first key, the last, the counter's one row.
 constexpr const char *endsSql = R"sql(SELECT (SELECT min(%2) FROM %1), (SELECT max(%2) FROM %1), (SELECT "行数" FROM "图书记录表_行数"))sql";
 constexpr const char *endsUncountedSql = "SELECT (SELECT min(%2) FROM %1), (SELECT max(%2) FROM %1)";
+// The first keys with the first book (%3 its columns, %4 as many nulls): the book and its
+// neighbours' keys as one snapshot holds them.
+constexpr const char *frontWithRowSql = "SELECT * FROM ((SELECT %2, %3 FROM %1 WHERE %2 > ?1 ORDER BY %2 LIMIT 1) "
+                                        "UNION ALL (SELECT %2, %4 FROM %1 WHERE %2 > ?1 ORDER BY %2 LIMIT ?2 - 1 OFFSET 1)) AS k "
+                                        "ORDER BY 1";
+// The last keys with the row count (%5), in one statement instead of a read transaction of
+// two; and with the last book too.
+constexpr const char *lastCountedSql = "SELECT %2, %5 FROM %1 ORDER BY %2 DESC LIMIT ?1";
+constexpr const char *lastWithRowSql = "SELECT k.*, %5 FROM ((SELECT %2, %3 FROM %1 ORDER BY %2 DESC LIMIT 1) "
+                                       "UNION ALL (SELECT %2, %4 FROM %1 ORDER BY %2 DESC LIMIT ?1 - 1 OFFSET 1)) AS k "
+                                       "ORDER BY 1 DESC";
+// The count as rowCount takes it: the counter where it is kept and sound, else every row.
+constexpr const char *counterOrAllSql = R"sql(coalesce((SELECT CASE WHEN "行数" >= 0 THEN "行数" END FROM "图书记录表_行数" LIMIT 1), (SELECT count(*) FROM %1)))sql";
+constexpr const char *allSql = "(SELECT count(*) FROM %1)";
 } // namespace
 
 BookKeys::BookKeys(Database &db, const QString &table) : m_db(db),
@@ -52,7 +67,9 @@ BookKeys::BookKeys(Database &db, const QString &table) : m_db(db),
     // What a bookmark needs, prepared with the set rather than while the user waits for the
     // book (a server prepares nothing here: its statements are named on their second run).
     prepared(m_countBetween, countBetweenSql);
-    prepared(m_ends, BookSchema::counterKept(m_db) ? endsSql : endsUncountedSql);
+    // Which of the two comes with the table's facts, which a server asks after the first book.
+    if (const std::optional<bool> counted = BookSchema::counterKeptKnown(m_db))
+        prepared(m_ends, *counted ? endsSql : endsUncountedSql);
 }
 
 Statement &BookKeys::prepared(std::optional<Statement> &st, const char *sql, bool toCount)
@@ -64,8 +81,50 @@ Statement &BookKeys::prepared(std::optional<Statement> &st, const char *sql, boo
     return *st;
 }
 
+Statement &BookKeys::withRow(std::optional<Statement> &st, const char *sql)
+{
+    if (!st) {
+        QStringList columns, nulls;
+        for (const QString &c : BookSchema::columns()) {
+            columns << Database::quoteIdentifier(c);
+            nulls << QStringLiteral("NULL");
+        }
+        QString text = QString::fromUtf8(sql);
+        if (text.contains(QLatin1String("%5"))) // the counter's answer only where it counts
+            text.replace(QLatin1String("%5"), QString::fromUtf8(BookSchema::counterKept(m_db) ? counterOrAllSql : allSql)
+                                                  .arg(Database::quoteIdentifier(m_table)));
+        // Not every text names all of them.
+        st = m_db.prepare(text.replace(QLatin1String("%4"), nulls.join(QLatin1String(", ")))
+                              .replace(QLatin1String("%3"), columns.join(QLatin1String(", ")))
+                              .arg(Database::quoteIdentifier(m_table), m_db.sql().key));
+    }
+    return *st;
+}
+
+void BookKeys::keepRow(Statement &st)
+{
+    Row row{st.int64(0), {}};
+    for (int i = 1; i <= int(BookSchema::columns().size()); ++i)
+        row.values << st.value(i);
+    m_row = std::move(row);
+}
+
 std::size_t BookKeys::after(std::int64_t key, std::size_t limit, std::vector<std::int64_t> &out)
 {
+    if (m_bringRow && m_db.sql().keysBringRows && key == std::numeric_limits<std::int64_t>::min() && limit > 1) {
+        m_bringRow = false;
+        Statement &st = withRow(m_frontWithRow, frontWithRowSql);
+        const Statement::Reset run(st);
+        st.bind(1, qint64(key)).bind(2, qint64(limit));
+        std::size_t n = 0;
+        while (st.step()) {
+            if (n == 0)
+                keepRow(st);
+            out.push_back(st.int64(0));
+            ++n;
+        }
+        return n;
+    }
     return readKeys(prepared(m_after, "SELECT %2 FROM %1 WHERE %2 > ?1 ORDER BY %2 LIMIT ?2"), key, limit, out);
 }
 
@@ -76,6 +135,23 @@ std::size_t BookKeys::before(std::int64_t key, std::size_t limit, std::vector<st
 
 std::int64_t BookKeys::last(std::size_t limit, std::vector<std::int64_t> &out)
 {
+    if (m_db.sql().keysBringRows && limit > 1) {
+        const bool bring = std::exchange(m_bringRow, false);
+        Statement &st = bring ? withRow(m_lastWithRow, lastWithRowSql) : withRow(m_lastCounted, lastCountedSql);
+        const int countColumn = bring ? int(BookSchema::columns().size()) + 1 : 1;
+        const Statement::Reset run(st);
+        st.bind(1, qint64(limit));
+        std::int64_t count = 0;
+        for (std::size_t n = 0; st.step(); ++n) {
+            if (n == 0) {
+                count = st.int64(countColumn);
+                if (bring)
+                    keepRow(st);
+            }
+            out.push_back(st.int64(0));
+        }
+        return count;
+    }
     // One read transaction: the count and the keys agree even while others write.
     Database::Transaction snapshot(m_db, Database::Transaction::Kind::Read);
     const std::int64_t count = rowCount();

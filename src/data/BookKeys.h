@@ -2,9 +2,11 @@
 #include "data/Statement.h"
 
 #include <QString>
+#include <QVariantList>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace vantrel {
@@ -47,13 +49,27 @@ public:
     std::optional<std::int64_t> skipBefore(std::int64_t key, std::int64_t skip);
     bool exists(std::int64_t key);
 
+    // Where the dialect says so, the next read of the first keys (after from the start) or of
+    // the last ones brings the book at that end along: takeRow() gives it, once.
+    struct Row {
+        std::int64_t key = 0;
+        QVariantList values;
+    };
+    void bringRow(bool wanted) { m_bringRow = wanted; }
+    std::optional<Row> takeRow() { return std::exchange(m_row, std::nullopt); }
+
 private:
     Statement &prepared(std::optional<Statement> &st, const char *sql, bool toCount = false);
+    Statement &withRow(std::optional<Statement> &st, const char *sql);
+    void keepRow(Statement &st);
 
     Database &m_db;
     QString m_table;
     std::optional<Statement> m_after, m_before, m_countBetween, m_countBelow, m_skipAfter, m_skipBefore, m_exists;
     std::optional<Statement> m_counter, m_countAll, m_ends;
+    std::optional<Statement> m_frontWithRow, m_lastCounted, m_lastWithRow;
+    bool m_bringRow = false;
+    std::optional<Row> m_row;
 };
 
 } // namespace vantrel

@@ -152,6 +152,11 @@ bool BookSchema::counterKept(Database &db)
     });
 }
 
+std::optional<bool> BookSchema::counterKeptKnown(const Database &db)
+{
+    return db.answered(QStringLiteral("counter kept"));
+}
+
 void BookSchema::noteCounterKept(Database &db, bool kept)
 {
     db.once(QStringLiteral("counter kept"), [kept] { return kept; });

@@ -2,6 +2,7 @@
 #include "core/Error.h"
 
 #include <QString>
+#include <optional>
 #include <QStringList>
 #include <QVariant>
 #include <QtGlobal>
@@ -58,6 +59,8 @@ public:
     // Whether rowCount() may read the counter: its table and both triggers are there.
     static bool counterKept(Database &db);
     // The same answer learnt elsewhere (BookTable asks it with the rest at open).
+    // counterKept's answer when the connection has it already.
+    static std::optional<bool> counterKeptKnown(const Database &db);
     static void noteCounterKept(Database &db, bool kept);
     // The counter's two triggers and its table, as countersKept names them ?2 ?3 ?4.
     static QStringList counterParts();

@@ -2,6 +2,8 @@
 #include "data/BookSchema.h"
 #include "core/Error.h"
 
+#include <functional>
+
 namespace vantrel {
 
 namespace {
@@ -30,13 +32,60 @@ QString BookTable::key() const
     return m_db->sql().key;
 }
 
-// A connection and what opening asked about its book table, in one statement.
+// A connection and what is known of its book table.
 struct BookTable::Opened {
     std::unique_ptr<Database> db;
     bool historyKept = false;
     QString identity;
     std::optional<bool> notifies;
+    bool factsKnown = false;
 };
+
+namespace {
+
+// Runs a statement that fails unless the table has the nine columns; when it fails for want
+// of the table or a column, the catalogue says which.
+void runChecked(Database &db, const QString &table, const QString &sql, const std::function<void(Statement &)> &bind,
+                std::optional<Statement> &st)
+{
+    try {
+        // A file refuses the statement as it is prepared, a server as it runs.
+        st = db.prepare(sql.arg(selectList(), Database::quoteIdentifier(table)));
+        bind(*st);
+        st->step();
+    } catch (const Error &) {
+        if (db.connectionLost())
+            throw;
+        const QStringList present = db.columnsOf(table);
+        if (present.isEmpty() && !db.hasTable(table))
+            throw db.missingTable(table);
+        requireColumns(db, present, table);
+        throw;
+    }
+}
+
+} // namespace
+
+void BookTable::factsOf(Database &db, const QString &table, Opened &into)
+{
+    std::optional<Statement> facts;
+    runChecked(
+        db, table, db.sql().bookTableFacts,
+        [&](Statement &st) {
+            const QStringList counter = BookSchema::counterParts();
+            st.bind(1, table).bind(2, counter.at(0)).bind(3, counter.at(1)).bind(4, counter.at(2)).bind(5, BookHistory::table());
+        },
+        facts);
+    if (!facts->isNull(1))
+        requireColumns(db, facts->text(1).split(QLatin1Char('\n')), table);
+    // Known now, so the first count (the last button, the position far off) is one read.
+    BookSchema::noteCounterKept(db, facts->int64(2) == 2);
+    into.historyKept = facts->int64(3) != 0 && facts->int64(4) == db.sql().history.triggerCount;
+    into.identity = facts->text(5);
+    if (!facts->isNull(6))
+        into.notifies = facts->int64(6) != 0;
+    into.factsKnown = true;
+}
 
 BookTable::Opened BookTable::open(const QString &path, const QString &table, int busyTimeoutMs)
 {
@@ -46,31 +95,15 @@ BookTable::Opened BookTable::open(const QString &path, const QString &table, int
     db.limitStatementTime(statementLimitMs);
     if (table != BookSchema::table())
         throw db.missingTable(table);
-    std::optional<Statement> facts;
-    try {
-        // A file refuses the statement as it is prepared, a server as it runs.
-        facts = db.prepare(db.sql().bookTableFacts.arg(selectList(), Database::quoteIdentifier(table)));
-        const QStringList counter = BookSchema::counterParts();
-        facts->bind(1, table).bind(2, counter.at(0)).bind(3, counter.at(1)).bind(4, counter.at(2)).bind(5, BookHistory::table());
-        facts->step();
-    } catch (const Error &) {
-        if (db.connectionLost())
-            throw;
-        // Refused for want of the table or a column: the catalogue says which.
-        const QStringList present = db.columnsOf(table);
-        if (present.isEmpty() && !db.hasTable(table))
-            throw db.missingTable(table);
-        requireColumns(db, present, table);
-        throw;
+    if (db.sql().bookTableCheck.isEmpty()) {
+        factsOf(db, table, opened); // a file: nothing here is a round trip
+        return opened;
     }
-    if (!facts->isNull(1))
-        requireColumns(db, facts->text(1).split(QLatin1Char('\n')), table);
-    // Known now, so the first count (the last button, the position far off) is one read.
-    BookSchema::noteCounterKept(db, facts->int64(2) == 2);
-    opened.historyKept = facts->int64(3) != 0 && facts->int64(4) == db.sql().history.triggerCount;
-    opened.identity = facts->text(5);
-    if (!facts->isNull(6))
-        opened.notifies = facts->int64(6) != 0;
+    std::optional<Statement> check;
+    runChecked(
+        db, table, db.sql().bookTableCheck, [](Statement &) {}, check);
+    // Its first book is read while listening.
+    db.listenAhead();
     return opened;
 }
 
@@ -81,20 +114,58 @@ BookTable::BookTable(const QString &path, const QString &table, int busyTimeoutM
 
 BookTable::BookTable(Opened opened, const QString &table)
     : m_db(std::move(opened.db)),
-      m_history(*m_db, opened.historyKept),
       m_table(table),
       m_keys(*m_db, table),
       m_read(m_db->prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?1").arg(selectList(), Database::quoteIdentifier(table), key()))),
       m_insert(m_db->prepare(QStringLiteral("INSERT INTO %1 DEFAULT VALUES RETURNING %2").arg(Database::quoteIdentifier(table), key()))),
       m_remove(m_db->prepare(QStringLiteral("DELETE FROM %1 WHERE %2 = ?1").arg(Database::quoteIdentifier(table), key()))),
       m_identity(opened.identity),
-      m_notifies(opened.notifies)
+      m_notifies(opened.notifies),
+      m_factsKnown(opened.factsKnown)
 {
+    if (m_factsKnown)
+        m_history.emplace(*m_db, opened.historyKept);
+    else
+        m_db->askLater([this] { learnFacts(); });
     for (const QString &c : BookSchema::columns()) {
         m_write.push_back(m_db->prepare(
             QStringLiteral("UPDATE %1 SET %2 = ?2 WHERE %5 = ?1 AND %2 %4 ?3 AND %3 %4 ?4")
                 .arg(Database::quoteIdentifier(table), Database::quoteIdentifier(c), Database::quoteIdentifier(BookSchema::columns().at(0)), m_db->sql().same, key())));
     }
+}
+
+BookTable::~BookTable() = default;
+
+void BookTable::learnFacts()
+{
+    if (m_factsKnown)
+        return;
+    m_db->askLater({});
+    Opened facts;
+    try {
+        factsOf(*m_db, m_table, facts);
+    } catch (...) {
+        m_db->askLater([this] { learnFacts(); });
+        throw;
+    }
+    m_history.emplace(*m_db, facts.historyKept);
+    m_identity = facts.identity;
+    m_notifies = facts.notifies;
+    m_factsKnown = true;
+}
+
+BookHistory &BookTable::history()
+{
+    learnFacts();
+    return *m_history;
+}
+
+const QString &BookTable::identity()
+{
+    // A connection already lost cannot say; unknown counts as another book list.
+    if (!m_factsKnown && !m_db->connectionLost())
+        learnFacts();
+    return m_identity;
 }
 
 bool BookTable::keysNeverReused()
@@ -121,6 +192,11 @@ void rowValues(const Statement &st, QVariantList &values)
 
 bool BookTable::read(std::int64_t key, QVariantList &values)
 {
+    // A book the keys just brought along is taken once, and only by the read right after them.
+    if (std::optional<BookKeys::Row> brought = m_keys.takeRow(); brought && brought->key == key) {
+        values = std::move(brought->values);
+        return true;
+    }
     const Statement::Reset run(m_read);
     m_read.bind(1, qint64(key));
     const bool found = m_read.step();
@@ -132,6 +208,7 @@ bool BookTable::read(std::int64_t key, QVariantList &values)
 bool BookTable::writeField(std::int64_t key, int column, const QVariant &value, const QVariant &expected,
                            const QVariant &bookNumber, const QString &text)
 {
+    learnFacts();
     Statement &st = m_write.at(std::size_t(column));
     const Statement::Reset run(st);
     st.bind(1, qint64(key)).bind(2, value).bind(3, expected).bind(4, bookNumber);
@@ -161,6 +238,7 @@ bool BookTable::writeRow(std::int64_t key, const std::vector<std::pair<int, QVar
     }
     if (!columns)
         return false;
+    learnFacts(); // nothing is written on facts not checked
     auto found = m_writeRow.find(columns);
     if (found == m_writeRow.end()) {
         // ?1 the key, then per edited column its new value and the value read; last the book number.
@@ -216,6 +294,7 @@ int BookTable::changedColumn(std::int64_t key, const QVariantList &asRead)
 
 std::int64_t BookTable::insertEmpty()
 {
+    learnFacts();
     const Statement::Reset run(m_insert);
     m_insert.step();
     const std::int64_t key = m_insert.int64(0);
@@ -226,6 +305,7 @@ std::int64_t BookTable::insertEmpty()
 
 std::int64_t BookTable::insert(const QVariantList &values)
 {
+    learnFacts();
     QStringList names, parameters;
     for (const QString &c : BookSchema::columns()) {
         names << Database::quoteIdentifier(c);
@@ -245,6 +325,7 @@ std::int64_t BookTable::insert(const QVariantList &values)
 
 bool BookTable::remove(std::int64_t key)
 {
+    learnFacts();
     const Statement::Reset run(m_remove);
     m_remove.bind(1, qint64(key));
     m_remove.step();
@@ -253,6 +334,7 @@ bool BookTable::remove(std::int64_t key)
 
 std::unique_ptr<ChangeWatch> BookTable::watchChanges()
 {
+    learnFacts();
     return m_db->watchChanges(m_table, m_notifies);
 }
 

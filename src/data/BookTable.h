@@ -22,13 +22,22 @@ namespace vantrel {
 class BookTable {
 public:
     // Opens the file for reading and writing and checks the table and its nine columns.
+    // On a server, the columns are checked at once and the rest of the table's facts (its
+    // counter, history and notices, which book list it is) are asked when first needed: after
+    // the first book is shown, and always before anything is written.
     BookTable(const QString &path, const QString &table, int busyTimeoutMs);
+    BookTable(const BookTable &) = delete; // the connection's deferred question points here
+    BookTable &operator=(const BookTable &) = delete;
+    ~BookTable();
 
     Database &database() { return *m_db; }
-    BookHistory &history() { return m_history; }
-    // Which book table this is, as read when it was opened (SqlDialect::tableIdentity): a
-    // connection made again compares it to tell whether it reached the same book list.
-    const QString &identity() const { return m_identity; }
+    BookHistory &history();
+    // Which book table this is (SqlDialect::tableIdentity): a connection made again compares
+    // it to tell whether it reached the same book list. Empty when it was never asked and the
+    // connection is gone: then nothing says it is the same one.
+    const QString &identity();
+    // Asks the table's facts now unless known: one round trip on a server.
+    void learnFacts();
     const QString &table() const { return m_table; }
 
     // The table's keys, for the record set's Keyset.
@@ -75,10 +84,11 @@ private:
     struct Opened;
     BookTable(Opened opened, const QString &table);
     static Opened open(const QString &path, const QString &table, int busyTimeoutMs);
+    static void factsOf(Database &db, const QString &table, Opened &into);
     QString key() const;
 
     std::unique_ptr<Database> m_db;
-    BookHistory m_history;
+    std::optional<BookHistory> m_history; // with the facts
     QString m_table;
     BookKeys m_keys;
     Statement m_read;
@@ -88,7 +98,8 @@ private:
     std::map<unsigned, Statement> m_writeRow; // by the set of edited columns, prepared when first used
     std::optional<bool> m_keysNeverReused;    // asked when first needed
     QString m_identity;
-    std::optional<bool> m_notifies; // as opening found
+    std::optional<bool> m_notifies;
+    bool m_factsKnown = false;
 };
 
 } // namespace vantrel

@@ -40,9 +40,38 @@ bool Database::once(const QString &question, const std::function<bool()> &ask)
 {
     if (auto found = m_answers.constFind(question); found != m_answers.constEnd())
         return *found;
+    if (m_later) {
+        askNow(); // may answer this one with the rest
+        if (auto found = m_answers.constFind(question); found != m_answers.constEnd())
+            return *found;
+    }
     const bool answer = ask();
     m_answers.insert(question, answer);
     return answer;
+}
+
+std::optional<bool> Database::answered(const QString &question) const
+{
+    if (auto found = m_answers.constFind(question); found != m_answers.constEnd())
+        return *found;
+    return std::nullopt;
+}
+
+void Database::askNow()
+{
+    if (!m_later)
+        return;
+    // Taken out while it runs: its own questions must not run it again. A failure leaves it
+    // to run next time.
+    std::function<void()> ask = std::move(m_later);
+    m_later = nullptr;
+    try {
+        ask();
+    } catch (...) {
+        if (!m_later)
+            m_later = std::move(ask);
+        throw;
+    }
 }
 
 Error Database::missingTable(const QString &table) const
@@ -83,6 +112,9 @@ Database::Transaction::Transaction(Database &db, Kind kind)
       m_kind(kind),
       m_joined(kind == Kind::Read && db.inTransaction())
 {
+    // Outside the transaction: a fact that fails to check must not abort the work.
+    if (!db.inTransaction())
+        m_db.askNow();
     if (!m_joined)
         m_db.begin(kind);
 }

@@ -78,6 +78,17 @@ public:
     // An answer about the database's catalogue (a table, a trigger) asked once per connection:
     // `ask` runs the first time `question` comes up, later calls repeat its answer.
     bool once(const QString &question, const std::function<bool()> &ask);
+    // The answer to `question` when once() has it already.
+    std::optional<bool> answered(const QString &question) const;
+    // Questions put off until needed (a server's book table facts, after the first book):
+    // `ask` runs before once() asks anything it has no answer to, and before a transaction
+    // begins, so that nothing is read by or written on facts not checked. askNow() runs it
+    // if it is still to run; an empty function drops it.
+    void askLater(std::function<void()> ask) { m_later = std::move(ask); }
+    void askNow();
+    // The book table is going to be watched for others' commits: a server may start
+    // listening with its next statement, so the first book is read while listening.
+    virtual void listenAhead() { }
 
     // The failures "no such table" and "no such column" as this engine's user needs them said.
     Error missingTable(const QString &table) const;
@@ -123,6 +134,7 @@ private:
     QString m_path;
     const SqlDialect &m_sql;
     QHash<QString, bool> m_answers;
+    std::function<void()> m_later;
 };
 
 } // namespace vantrel

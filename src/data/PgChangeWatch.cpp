@@ -7,12 +7,6 @@
 
 namespace vantrel {
 
-namespace {
-
-const char channel[] = "vantrel_books";
-
-} // namespace
-
 PgChangeWatch::PgChangeWatch(PgDatabase &db) : m_db(db),
                                                m_conn(db.handle()),
                                                m_server(db.path()),

@@ -18,6 +18,7 @@ class PgChangeWatch : public ChangeWatch {
 public:
     // Starts listening on the connection with its next statement (PgDatabase::listenLater).
     explicit PgChangeWatch(PgDatabase &db);
+    static constexpr const char *channel = "vantrel_books";
 
     bool changed(std::int64_t key) override;
     int socket() const override;

@@ -208,7 +208,7 @@ PgDatabase::Lead PgDatabase::sessionLead(std::vector<Query> &lead) const
         lead.push_back(std::move(limits));
         settles.limits = true;
     }
-    if (!m_listen.isEmpty()) {
+    if (!m_listen.isEmpty() && m_standby == 0) {
         lead.push_back({m_listen.constData(), {}, {}, {}});
         settles.listen = true;
     }
@@ -333,8 +333,10 @@ PgResult PgDatabase::pipeline(const std::vector<Query> &queries, std::size_t kee
         // The session's own statements: a failure leaves them to go with the next statement.
         if (read(lead, lead.size(), leadFailed, unused) && !leadFailed) {
             m_sessionLimits = m_sessionLimits || settles.limits;
-            if (settles.listen)
+            if (settles.listen) {
+                m_listening = m_listen.startsWith("LISTEN");
                 m_listen.clear();
+            }
         }
     }
     if (sent && PQstatus(handle()) == CONNECTION_OK && !queries.empty())
@@ -410,6 +412,9 @@ std::unique_ptr<ChangeWatch> PgDatabase::watchChanges(const QString &table, std:
     }
     if (!m_standby && !m_pooled && *notifies)
         return std::make_unique<PgChangeWatch>(*this);
+    // Listening ahead was in vain: notices of another schema's book table would pile up unread.
+    if (m_listening || m_listen.startsWith("LISTEN"))
+        m_listen = m_listening ? QByteArray("UNLISTEN ") + PgChangeWatch::channel : QByteArray();
     return std::make_unique<PgRowVersionWatch>(*this, table);
 }
 
@@ -441,11 +446,18 @@ void PgDatabase::noteServer(const PgResult &answer)
     m_standby = field(0) == "t" ? 1 : 0;
     m_pooled = field(1).toLongLong() != PQbackendPID(handle()) ? 1 : 0;
     m_schema = field(2);
+    if (m_standby || m_pooled)
+        m_listen.clear(); // neither can listen for this connection
 }
 
 void PgDatabase::listenLater(const char *channel)
 {
-    m_listen = QByteArray("LISTEN ") + channel;
+    m_listen = m_listening ? QByteArray() : QByteArray("LISTEN ") + channel;
+}
+
+void PgDatabase::listenAhead()
+{
+    listenLater(PgChangeWatch::channel);
 }
 
 void PgDatabase::listenNow()

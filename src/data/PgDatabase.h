@@ -77,6 +77,9 @@ public:
     // listenNow() sends it on its own when nothing else has gone out since.
     void listenLater(const char *channel);
     void listenNow();
+    // LISTEN for the book table's notices from the next statement on where the connection
+    // can listen (known once the server has answered the first question).
+    void listenAhead() override;
     // The schema the connection's unqualified names resolve in, asked with the server.
     const QByteArray &currentSchema();
 
@@ -151,7 +154,8 @@ private:
     QByteArray m_schema;
     QByteArray m_question;
     PgResult m_answer;
-    QByteArray m_listen; // a LISTEN still to send
+    QByteArray m_listen;      // a LISTEN or UNLISTEN still to send
+    bool m_listening = false; // the session listens for the book table's notices
     QByteArray m_sessionLimitsSql;
     QByteArray m_limitsSql;
     std::vector<QByteArray> m_limitValues;

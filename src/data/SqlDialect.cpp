@@ -276,6 +276,7 @@ SqlDialect postgres()
     d.keyToCount = QStringLiteral(R"("记录号")");
     d.same = QStringLiteral("IS NOT DISTINCT FROM");
     d.exactDecimals = true;
+    d.keysBringRows = true;
     // Names resolve along the connection's search path, as unqualified names in statements do.
     d.hasTable = QStringLiteral("SELECT 1 FROM pg_catalog.pg_class WHERE oid = to_regclass(quote_ident(?1)) "
                                 "AND relkind IN ('r', 'p')");
@@ -342,6 +343,9 @@ SqlDialect postgres()
                                    "FROM (SELECT pg_get_serial_sequence(quote_ident(?2), ?3)::regclass AS s) AS q");
     d.tableIdentity = QStringLiteral("SELECT system_identifier::text || ' ' || current_database() || ' ' || "
                                      "coalesce(to_regclass(quote_ident(?1))::oid::text, '') FROM pg_catalog.pg_control_system()");
+    // Naming the columns on the table itself plans nothing over the catalogue; the facts
+    // (pg_trigger the dearest of them on a new server process) wait until the first book is shown.
+    d.bookTableCheck = QStringLiteral("SELECT count(*) FROM (SELECT %1 FROM %2 LIMIT 0) AS c");
     // Each catalogue a new server process plans a query over costs it a millisecond or so
     // the first time, and so does naming a function by its signature: this names the columns
     // on the table itself, finds the tables by name, plans over pg_trigger alone and names

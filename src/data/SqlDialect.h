@@ -21,6 +21,9 @@ struct SqlDialect {
     // A number column's value comes as the exact decimal the engine stores (a server's numeric:
     // 45.50 stays 45.50), not as a binary number to be shown in its shortest form.
     bool exactDecimals = false;
+    // Reads of the keys at either end bring that end's book and the row count along, in one
+    // statement (BookKeys): worth it where every statement is a round trip.
+    bool keysBringRows = false;
 
     // Whether holdsText's folding can change what matches this text; else holdsExactly
     // answers the same without lower() on every row.
@@ -43,6 +46,9 @@ struct SqlDialect {
     // server does not let us read it); whether the table's trigger notifies listeners of its
     // changes (null where the engine has no such notices).
     QString bookTableFacts;
+    // What opening checks at once where the facts wait until needed (a server): %1 and %2 as
+    // there; it fails unless the table has those columns. Empty: the facts are asked at open.
+    QString bookTableCheck;
 
     // The book table as this engine makes it; BookSchema::create runs the parts from `table` on.
     // A part the engine does without is empty.

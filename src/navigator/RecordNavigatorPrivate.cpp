@@ -331,12 +331,23 @@ void RecordNavigatorPrivate::openOnFirstRecord(const RecordNavigator::Settings &
     // The caption stays as designed; where the books live is told on hovering, even when opening fails.
     q.setToolTip(DatabaseLocation::describe(location));
     cursor = std::make_unique<BookCursor>(location, settings.recordSource, RecordNavigator::busyTimeoutMs);
-    describeWatch(location);
     othersPending = false;
     forgetDeleted();
-    follower->start();
-    const bool became = cursor->moveFirst();
+    // The first book before the watch: on a server, watching asks the table's facts. Others'
+    // saves are followed whatever the first move meets.
+    const auto follow = [&] {
+        describeWatch(location);
+        follower->start();
+    };
+    bool became = false;
+    try {
+        became = cursor->moveFirst();
+    } catch (const Error &) {
+        follow();
+        throw;
+    }
     fillBoxes();
+    follow();
     if (became)
         currentNotice();
 }

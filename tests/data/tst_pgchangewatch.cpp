@@ -111,16 +111,20 @@ private slots:
     // Opening asks everything it needs in one round trip after the connection, the LISTEN goes
     // ahead of the first keys, and the book: three in all. The book shown is watched from the
     // start, a step to the next book is one round trip and the last button at most four.
-    void openingTakesThreeRoundTripsAndListensFromTheFirstBook()
+    void openingTakesTwoRoundTripsAndListensFromTheFirstBook()
     {
         TempData temp;
         const QString books = temp.makeBookDatabase(100, PgTestServer::shared());
         BookCursor rs(books, BookSchema::table(), 5000);
         QVERIFY(rs.moveFirst());
         const Database &db = rs.table().database();
-        QCOMPARE(db.roundTrips(), quint64(3));
+        // The columns checked; then the first keys with the first book, sent after the LISTEN.
+        QCOMPARE(db.roundTrips(), quint64(2));
+        QCOMPARE(rs.fieldText(1), QStringLiteral("测试图书1"));
+        // The table's facts wait for the watch (one round trip); checking then asks nothing.
         QVERIFY(!rs.changesPolled());
-        QVERIFY(!rs.othersChanged()); // the starting point, asking the server nothing
+        QCOMPARE(db.roundTrips(), quint64(3));
+        QVERIFY(!rs.othersChanged()); // the starting point
         QCOMPARE(db.roundTrips(), quint64(3));
 
         auto other = Database::open(books, Database::OpenMode::ReadWrite);
@@ -133,10 +137,41 @@ private slots:
         quint64 before = db.roundTrips();
         QVERIFY(rs.moveNext());
         QCOMPARE(db.roundTrips() - before, quint64(1));
-        before = db.roundTrips();
-        QVERIFY(rs.moveLast());
-        QVERIFY2(db.roundTrips() - before <= 4, qPrintable(QString::number(db.roundTrips() - before)));
-        QCOMPARE(rs.position(), 99);
+        // The last keys, the count and the last book in one statement; then, back and forth,
+        // the row, and a look past the end with the row.
+        struct Move {
+            bool last;
+            std::int32_t position;
+            quint64 trips;
+        };
+        for (const Move &m : {Move{true, 99, 1}, Move{false, 0, 1}, Move{true, 99, 2}}) {
+            before = db.roundTrips();
+            QVERIFY(m.last ? rs.moveLast() : rs.moveFirst());
+            QCOMPARE(rs.position(), m.position);
+            QCOMPARE(db.roundTrips() - before, m.trips);
+            QCOMPARE(rs.fieldText(1), QStringLiteral("测试图书%1").arg(m.position + 1));
+        }
+        const int author = int(BookSchema::columns().indexOf(QStringLiteral("作者")));
+        QCOMPARE(rs.fieldText(author), QStringLiteral("作者100"));
+        QVERIFY(rs.moveFirst());
+        QCOMPARE(rs.fieldText(author), QStringLiteral("另一位")); // read anew, not as brought at open
+    }
+
+    // The facts asked after the first book still stop a save on a table that lost a column
+    // meanwhile, with the column named and nothing written.
+    void aColumnGoneBeforeTheFirstSaveIsNamed()
+    {
+        TempData temp;
+        const QString books = temp.makeBookDatabase(10, temp.emptyServerDatabase());
+        BookCursor rs(books, BookSchema::table(), 5000);
+        QVERIFY(rs.moveFirst());
+        auto other = Database::open(books, Database::OpenMode::ReadWrite);
+        other->exec(QStringLiteral(R"sql(ALTER TABLE "图书记录表" DROP COLUMN "内容简介")sql"));
+        const int author = int(BookSchema::columns().indexOf(QStringLiteral("作者")));
+        QCOMPARE(thrownNumber([&] { rs.save({{author, QStringLiteral("新作者")}}); }), int(ErrorCatalog::ServerColumnMissing));
+        Statement stored = other->prepare(QStringLiteral(R"sql(SELECT count(*) FROM "图书记录表" WHERE "作者" = '新作者')sql"));
+        QVERIFY(stored.step());
+        QCOMPARE(stored.int64(0), qint64(0));
     }
 
     void aLostConnectionIsAFailureNotSilence()
