@@ -24,13 +24,14 @@ std::vector<QString> g_files;
 void list(benchmark::State &state, const QString &field, const QString &text, bool present)
 {
     SqliteDatabase db(g_files.at(std::size_t(state.range(0))), Database::OpenMode::ReadOnly);
+    BookSearch search(db); // kept for the connection, as the record set keeps it
     std::int64_t rows = 0;
     double firstMs = 0;
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
         bool first = true;
-        const auto outcome = BookMatches::list(db, field, text, MatchList::cap, [&](const QList<BookMatches::Row> &) {
+        const auto outcome = BookMatches::list(search, field, text, MatchList::cap, [&](const QList<BookMatches::Row> &) {
             if (first)
                 firstMs += double(timer.nsecsElapsed()) / 1e6;
             first = false;

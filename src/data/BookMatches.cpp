@@ -28,6 +28,14 @@ const QStringList &BookMatches::columns()
 BookMatches::Outcome BookMatches::list(Database &db, const QString &field, const QString &text, std::int64_t cap,
                                        const Batch &batch, const BookSearch::Progress &progress)
 {
+    BookSearch search(db);
+    return list(search, field, text, cap, batch, progress);
+}
+
+BookMatches::Outcome BookMatches::list(BookSearch &search, const QString &field, const QString &text, std::int64_t cap,
+                                       const Batch &batch, const BookSearch::Progress &progress)
+{
+    Database &db = search.database();
     Outcome outcome;
     if (text.isEmpty() || !BookSearch::fields().contains(field))
         return outcome;
@@ -65,16 +73,16 @@ BookMatches::Outcome BookMatches::list(Database &db, const QString &field, const
         rows.clear();
     };
 
-    BookSearch search(db);
     if (search.indexed(field, text)) {
         // One more than the cap, so a capped list knows it is one.
-        Statement st = number
-                           ? db.prepare(QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4 = ?1 ORDER BY %1 LIMIT ?2")
-                                            .arg(key, selectList(QString()), table, column))
-                           : db.prepare(QStringLiteral("SELECT b.%1, %2 FROM %3 AS m JOIN %4 AS b ON b.%1 = m.rowid "
-                                                       "WHERE m.%5 MATCH ?1 ORDER BY b.%1 LIMIT ?2")
-                                            .arg(key, selectList(QStringLiteral("b.")),
-                                                 Database::quoteIdentifier(QStringLiteral("图书记录表_检索")), table, column));
+        Statement &st = number
+                            ? search.kept(QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4 = ?1 ORDER BY %1 LIMIT ?2")
+                                              .arg(key, selectList(QString()), table, column))
+                            : search.kept(QStringLiteral("SELECT b.%1, %2 FROM %3 AS m JOIN %4 AS b ON b.%1 = m.rowid "
+                                                         "WHERE m.%5 MATCH ?1 ORDER BY b.%1 LIMIT ?2")
+                                              .arg(key, selectList(QStringLiteral("b.")),
+                                                   Database::quoteIdentifier(QStringLiteral("图书记录表_检索")), table, column));
+        const Statement::Reset run(st);
         QString phrase = text;
         phrase.replace(QLatin1Char('"'), QStringLiteral("\"\""));
         st.bind(1, number ? text : QLatin1Char('"') + phrase + QLatin1Char('"')).bind(2, qint64(cap + 1));
@@ -83,15 +91,21 @@ BookMatches::Outcome BookMatches::list(Database &db, const QString &field, const
         return outcome;
     }
 
-    Statement bounds = db.prepare(QStringLiteral("SELECT (SELECT min(%1) FROM %2), (SELECT max(%1) FROM %2)").arg(key, table));
-    if (!bounds.step() || bounds.isNull(0))
-        return outcome;
-    const std::int64_t first = bounds.int64(0), last = bounds.int64(1);
+    // The same text as BookSearch's, so the one kept statement serves both.
+    Statement &bounds = search.kept(QStringLiteral("SELECT (SELECT min(%1) FROM %2), (SELECT max(%1) FROM %2)").arg(key, table));
+    std::int64_t first = 0, last = 0;
+    {
+        const Statement::Reset run(bounds);
+        if (!bounds.step() || bounds.isNull(0))
+            return outcome;
+        first = bounds.int64(0);
+        last = bounds.int64(1);
+    }
     const SqlDialect &sql = db.sql();
     const QString test = number ? QStringLiteral("%1 = ?3").arg(column)
                                 : (sql.foldingMatters(text) ? sql.holdsText : sql.holdsExactly).arg(column);
-    Statement st = db.prepare(QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4 AND %1 >= ?1 AND %1 < ?2 ORDER BY %1")
-                                  .arg(key, selectList(QString()), table, test));
+    Statement &st = search.kept(QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4 AND %1 >= ?1 AND %1 < ?2 ORDER BY %1")
+                                    .arg(key, selectList(QString()), table, test));
     const std::int64_t total = last - first + 1;
     for (std::int64_t at = first; at <= last;) {
         const std::int64_t end = last - at >= BookSearch::scanChunk ? at + BookSearch::scanChunk : last + 1;

@@ -30,7 +30,10 @@ public:
 
     static const QStringList &columns(); // 图书号, 图书名称, 作者, 出版社, 图书定价, 图书数量
 
-    // Throws Error on a database failure.
+    // Throws Error on a database failure. Through a search kept for the connection
+    // (BookTable::search) its statements are prepared once, not on every list.
+    static Outcome list(BookSearch &search, const QString &field, const QString &text, std::int64_t cap,
+                        const Batch &batch, const BookSearch::Progress &progress = {});
     static Outcome list(Database &db, const QString &field, const QString &text, std::int64_t cap,
                         const Batch &batch, const BookSearch::Progress &progress = {});
 };

@@ -35,6 +35,11 @@ public:
 
     static const QStringList &fields();
 
+    Database &database() { return m_db; }
+    // A statement of this search's connection, prepared when first asked and kept by its text
+    // (BookMatches' too): run it under a Statement::Reset.
+    Statement &kept(const QString &sql);
+
     // Whether this search is answered through an index, without a scan.
     bool indexed(const QString &field, const QString &text);
 
@@ -51,7 +56,6 @@ private:
     std::optional<std::int64_t> step(const QString &field, const QString &text, std::int64_t from,
                                      std::int64_t limit, bool toEnd, Direction direction, const Progress &progress,
                                      std::int64_t &done, std::int64_t total, bool &cancelled);
-    Statement &kept(const QString &sql);
 
     Database &m_db;
     std::map<QString, Statement> m_kept; // by their text

@@ -248,7 +248,7 @@ BookSearch::Result RecordNavigator::findRecord(const QString &field, const QStri
 BookMatches::Outcome RecordNavigator::listMatches(const QString &field, const QString &text, std::int64_t cap,
                                                   const BookMatches::Batch &batch, const BookSearch::Progress &progress)
 {
-    return BookMatches::list(d->open().table().database(), field, text, cap, batch, progress);
+    return BookMatches::list(d->open().table().search(), field, text, cap, batch, progress);
 }
 
 bool RecordNavigator::goToBook(std::int64_t key)

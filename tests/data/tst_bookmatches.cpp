@@ -49,12 +49,13 @@ class BookMatchesTest : public QObject {
         }
         return e;
     }
-    static std::pair<Expected, BookMatches::Outcome> listed(Database &db, const QString &field, const QString &text,
+    // Through a search kept from one list to the next, as the record set keeps it.
+    static std::pair<Expected, BookMatches::Outcome> listed(BookSearch &search, const QString &field, const QString &text,
                                                             std::int64_t cap = 10000, int stopAfterBatches = -1)
     {
         Expected got;
         int batches = 0;
-        const auto outcome = BookMatches::list(db, field, text, cap, [&](const QList<BookMatches::Row> &rows) {
+        const auto outcome = BookMatches::list(search, field, text, cap, [&](const QList<BookMatches::Row> &rows) {
             for (const auto &row : rows) {
                 got.keys.append(row.key);
                 got.rows.append(row.values);
@@ -104,11 +105,14 @@ private slots:
                                           VALUES (90000, '15', '远处的图书1', 'WANG', '出版社3'))sql"));
         QCOMPARE(BookSearch(*db).indexed(field, text), indexOnFile && (!TestEngines::onServer() || field == QStringLiteral("图书号")));
         const Expected want = expected(*db, field, text);
-        const auto [got, outcome] = listed(*db, field, text);
-        QCOMPARE(got.keys, want.keys);
-        QCOMPARE(got.rows, want.rows);
-        QCOMPARE(outcome.rows, want.keys.size());
-        QVERIFY(!outcome.capped && !outcome.cancelled);
+        BookSearch search(*db);
+        for (int time = 0; time < 2; ++time) { // the second through the statements the first kept
+            const auto [got, outcome] = listed(search, field, text);
+            QCOMPARE(got.keys, want.keys);
+            QCOMPARE(got.rows, want.rows);
+            QCOMPARE(outcome.rows, want.keys.size());
+            QVERIFY(!outcome.capped && !outcome.cancelled);
+        }
     }
 
     // More matches than the cap: the first ones, and the outcome says it was cut; a batch that
@@ -119,16 +123,21 @@ private slots:
         const auto db = Database::open(temp.makeBookDatabase(700), Database::OpenMode::ReadOnly);
         const Expected all = expected(*db, QStringLiteral("图书名称"), QStringLiteral("测试图书"));
         QCOMPARE(all.keys.size(), 700);
+        // One search for all: a list cut short leaves its kept statement ready for the next.
+        BookSearch search(*db);
         for (const QString &text : {QStringLiteral("测试图书"), QStringLiteral("书")}) { // index and scan
-            const auto [got, outcome] = listed(*db, QStringLiteral("图书名称"), text, 300);
+            const auto [got, outcome] = listed(search, QStringLiteral("图书名称"), text, 300);
             QCOMPARE(got.keys, all.keys.mid(0, 300));
             QVERIFY(outcome.capped);
-            const auto [exact, whole] = listed(*db, QStringLiteral("图书名称"), text, 700);
+            const auto [exact, whole] = listed(search, QStringLiteral("图书名称"), text, 700);
             QVERIFY(!whole.capped);
             QCOMPARE(exact.keys.size(), 700);
-            const auto [part, stopped] = listed(*db, QStringLiteral("图书名称"), text, 10000, 1);
+            const auto [part, stopped] = listed(search, QStringLiteral("图书名称"), text, 10000, 1);
             QVERIFY(stopped.cancelled);
             QVERIFY(part.keys.size() < 700 && part.keys == all.keys.mid(0, part.keys.size()));
+            const auto [again, after] = listed(search, QStringLiteral("图书名称"), text, 700);
+            QCOMPARE(again.keys, all.keys);
+            QVERIFY(!after.capped && !after.cancelled);
         }
     }
 };
