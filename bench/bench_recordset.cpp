@@ -312,8 +312,9 @@ struct BareLookup {
     }
 };
 
-// The floor of a bookmark 100 books from either end: the lookup above, its statements
-// prepared once, on one connection.
+// The lookup above for a book 100 from either end, its statements prepared once, looped on one
+// connection: every page it needs is cached after the first round. What the cold pages of a
+// fresh set cost shows against the floor below.
 void bareBookmark(benchmark::State &state, bool fromEnd)
 {
     const std::int64_t key = keyAt(file(state).path, 100, fromEnd);
@@ -327,11 +328,11 @@ void bareBookmark(benchmark::State &state, bool fromEnd)
 void BareBookmarkNearTheStart(benchmark::State &state) { bareBookmark(state, false); }
 void BareBookmarkNearTheEnd(benchmark::State &state) { bareBookmark(state, true); }
 
-// The same floor on a connection as fresh as the set the bookmarks are timed on: opened, its
-// statements prepared, the first 64 keys and the first row read (all untimed), then the one
-// lookup timed. The pages near the book are not in this connection's cache yet, as they are
-// not in the set's: each is a read from the system's file cache, which the floor above,
-// looping on one connection, never pays.
+// The floor of the bookmarks: the lookup on a connection as fresh as the set they are timed on
+// (the same warmth on both sides): opened, its statements prepared, the first 64 keys and the
+// first row read (all untimed), then the one lookup timed. The pages near the book are not in
+// this connection's cache yet, as they are not in the set's: each is a read from the system's
+// file cache, which the lookup above, looping on one connection, never pays.
 void freshBareBookmark(benchmark::State &state, bool fromEnd)
 {
     const std::int64_t key = keyAt(file(state).path, 100, fromEnd);

@@ -298,7 +298,10 @@ QString toolPath(const QString &name)
 
 // The same after a real long read: a tool reading the whole list in another process, this one
 // saving all the while (saves_during). log_max_mb: the log's largest size while the tool ran,
-// looked at after every save; log_mb: its size when the tool is done; export_s: the tool's time.
+// looked at after every save; log_mb: its size when the tool is done; export_s: the tool's time;
+// save_max_ms: the slowest of those saves, save_max_at_s when it began (with no event loop running, a save whose commit
+// passes 1000 pages folds the log at once, as SQLite would, so the one after a reader lets go
+// pays for folding all that grew meanwhile).
 void firstSaveAfterATool(benchmark::State &state, const QString &tool, const QString &option, const QString &output)
 {
     const QString &path = file(state).scratch;
@@ -311,6 +314,8 @@ void firstSaveAfterATool(benchmark::State &state, const QString &tool, const QSt
     double saves = 0;
     double logBytes = 0;
     double logMost = 0;
+    double slowest = 0;
+    double slowestAt = 0;
     double folding = 0;
     double exporting = 0;
     std::vector<double> firstSaves;
@@ -320,12 +325,19 @@ void firstSaveAfterATool(benchmark::State &state, const QString &tool, const QSt
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         reader.setProcessEnvironment(env);
-        reader.setProcessChannelMode(QProcess::ForwardedChannels);
+        // What the tool says on stdout would fall into the benchmark's own output.
+        reader.setStandardOutputFile(QProcess::nullDevice());
+        reader.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         const auto t0 = Clock::now();
         reader.start(toolPath(tool), {option, out, QStringLiteral("--database"), path});
         double most = 0;
         while (!reader.waitForFinished(0) && reader.state() != QProcess::NotRunning) {
+            const auto s0 = Clock::now();
             saveFlipped(rs, flip);
+            if (const double took = microseconds(s0, Clock::now()); took > slowest) {
+                slowest = took;
+                slowestAt = microseconds(t0, s0);
+            }
             saves += 1;
             most = std::max(most, double(QFileInfo(log).size()));
         }
@@ -343,6 +355,8 @@ void firstSaveAfterATool(benchmark::State &state, const QString &tool, const QSt
     state.counters["export_s"] = exporting / n / 1e6;
     state.counters["saves_during"] = saves / n;
     state.counters["log_max_mb"] = logMost / 1e6;
+    state.counters["save_max_ms"] = slowest / 1e3;
+    state.counters["save_max_at_s"] = slowestAt / 1e6;
     state.counters["log_mb"] = logBytes / n / 1e6;
     state.counters["fold_ms"] = folding / n / 1e3;
     countSpread(state, firstSaves);

@@ -215,7 +215,23 @@ bool BookCursor::goToBookmark(const QByteArray &bookmark)
     if (m_keys.contains(key))
         return makeCurrent(key);
     // A book not walked to: its row and its place in one read, so the position counted is
-    // the one of the row shown. The row read first says whether it is there at all.
+    // the one of the row shown. Past what the set has read (a bookmark near the end, or near
+    // the start of a set just opened) that is one statement.
+    if (const auto lastRead = m_keys.lastRead(); lastRead && key > *lastRead) {
+        QVariantList values;
+        BookKeys::Placing placing;
+        if (const auto read = m_table.readPlaced(key, *lastRead, values, placing)) {
+            if (!*read)
+                throw Error(ErrorCatalog::RecordDeleted);
+            if (placing.complete()) {
+                if (!m_keys.placeBeyond(key, placing))
+                    throw Error(ErrorCatalog::InvalidBookmark);
+                show(key, std::move(values));
+                return true;
+            }
+        }
+    }
+    // Else the row read first says whether it is there at all.
     Database::Transaction snapshot(m_table.database(), Database::Transaction::Kind::Read);
     QVariantList values;
     if (!m_table.read(key, values))

@@ -59,17 +59,46 @@ constexpr const char *lastWithRowSql = "SELECT k.*, %5 FROM ((SELECT %2, %3 FROM
 // The count as rowCount takes it: the counter where it is kept and sound, else every row.
 constexpr const char *counterOrAllSql = R"sql(coalesce((SELECT CASE WHEN "行数" >= 0 THEN "行数" END FROM "图书记录表_行数" LIMIT 1), (SELECT count(*) FROM %1)))sql";
 constexpr const char *allSql = "(SELECT count(*) FROM %1)";
+
+// The row, the ends (p) and one count, chosen in the statement: none when nothing between the
+// ends was ever deleted; else from the nearer of the end and the last key read, unless both are
+// farther than a twelfth of the rows (a row counted costs about twelve of the small index's
+// entries). CASE runs a count only where its branch is taken. The ends' row comes first (CROSS
+// JOIN keeps that order): SQLite then yields it from a co-routine instead of a temporary table.
+// %3: the row's columns.
+constexpr const char *placedRowSqlText = R"sql(SELECT %3, p.f, p.l, p.n,
+ CASE WHEN p.l - p.f = p.n - 1 THEN NULL
+      WHEN p.l - ?1 <= ?3 AND (p.l - ?1 <= 256 OR p.l - ?1 <= p.n / 12) THEN (SELECT count(*) FROM %1 WHERE %2 > ?1) END,
+ CASE WHEN p.l - p.f = p.n - 1 THEN NULL
+      WHEN p.l - ?1 > ?3 AND (?3 <= 256 OR ?3 <= p.n / 12) THEN (SELECT count(*) FROM %1 WHERE %2 > ?2 AND %2 < ?1) END
+ FROM (SELECT (SELECT min(%2) FROM %1) AS f, (SELECT max(%2) FROM %1) AS l,
+               (SELECT "行数" FROM "图书记录表_行数") AS n) AS p CROSS JOIN %1
+ WHERE %1.%2 = ?1)sql";
 } // namespace
 
 BookKeys::BookKeys(Database &db, const QString &table) : m_db(db),
                                                          m_table(table)
 {
-    // What a bookmark needs, prepared with the set rather than while the user waits for the
-    // book (a server prepares nothing here: its statements are named on their second run).
-    prepared(m_countBetween, countBetweenSql);
-    // Which of the two comes with the table's facts, which a server asks after the first book.
-    if (const std::optional<bool> counted = BookSchema::counterKeptKnown(m_db))
-        prepared(m_ends, *counted ? endsSql : endsUncountedSql);
+}
+
+QString BookKeys::placedRowSql(const QString &columns)
+{
+    if (!BookSchema::counterKept(m_db))
+        return {};
+    return QString::fromUtf8(placedRowSqlText).arg(Database::quoteIdentifier(m_table), m_db.sql().key, columns);
+}
+
+std::optional<BookKeys::Placing> BookKeys::placingOf(const Statement &st, int at)
+{
+    if (st.isNull(at) || st.isNull(at + 1) || st.isNull(at + 2) || st.int64(at + 2) <= 0)
+        return std::nullopt;
+    Placing p;
+    p.ends = Ends{st.int64(at), st.int64(at + 1), st.int64(at + 2)};
+    if (!st.isNull(at + 3))
+        p.after = st.int64(at + 3);
+    if (!st.isNull(at + 4))
+        p.between = st.int64(at + 4);
+    return p;
 }
 
 Statement &BookKeys::prepared(std::optional<Statement> &st, const char *sql, bool toCount)

@@ -40,6 +40,23 @@ public:
         bool whole() const { return std::uint64_t(last) - std::uint64_t(first) == std::uint64_t(count - 1); }
     };
     std::optional<Ends> ends();
+    // What places a key past every stretch read: the ends, and the rows counted from the nearer
+    // of the table's end and the last stretch (none when the ends say where it stands, or when
+    // the key is far from both: then the small index counts).
+    struct Placing {
+        Ends ends;
+        std::optional<std::int64_t> after;   // rows after the key
+        std::optional<std::int64_t> between; // rows between the last key read and the key
+        std::optional<std::int64_t> below;   // rows below the key
+        bool complete() const { return ends.whole() || after || between || below; }
+    };
+    // One statement that reads a row (`columns`, ?1 its key) with its Placing, given the last
+    // key read (?2) and its distance from the key (?3): one snapshot, one round trip. Empty
+    // where the table's row counter is not kept.
+    QString placedRowSql(const QString &columns);
+    // The Placing a step of that statement read, from its column `at` on; none when the
+    // counter it read cannot be trusted.
+    static std::optional<Placing> placingOf(const Statement &st, int at);
     // Rows with a key strictly between two keys: walks that stretch only.
     std::int64_t countBetween(std::int64_t low, std::int64_t high);
     // Rows with a key below `key`: one walk of the smallest index, for a key far from both ends.

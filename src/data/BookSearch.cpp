@@ -23,6 +23,14 @@ QString phrase(const QString &text)
 
 BookSearch::BookSearch(Database &db) : m_db(db) { }
 
+Statement &BookSearch::kept(const QString &sql)
+{
+    auto it = m_kept.find(sql);
+    if (it == m_kept.end())
+        it = m_kept.emplace(sql, m_db.prepare(sql)).first;
+    return it->second;
+}
+
 const QStringList &BookSearch::fields()
 {
     static const QStringList names = {QStringLiteral("图书号"), QStringLiteral("图书名称"), QStringLiteral("作者"),
@@ -48,8 +56,9 @@ bool BookSearch::indexed(const QString &field, const QString &text)
 }
 
 std::optional<std::int64_t> BookSearch::step(const QString &field, const QString &text, std::int64_t from,
-                                             std::int64_t limit, Direction direction, const Progress &progress,
-                                             std::int64_t &done, std::int64_t total, bool &cancelled)
+                                             std::int64_t limit, bool toEnd, Direction direction,
+                                             const Progress &progress, std::int64_t &done, std::int64_t total,
+                                             bool &cancelled)
 {
     const bool forward = direction == Direction::Forward;
     const bool number = field == fields().at(0);
@@ -65,7 +74,8 @@ std::optional<std::int64_t> BookSearch::step(const QString &field, const QString
                                 ? QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?3 AND %4").arg(key, table, column, range)
                                 : QStringLiteral("SELECT rowid FROM %1 WHERE %2 MATCH ?3 AND %3")
                                       .arg(Database::quoteIdentifier(QStringLiteral("图书记录表_检索")), column, range);
-        Statement st = m_db.prepare(sql);
+        Statement &st = kept(sql);
+        const Statement::Reset run(st);
         st.bind(1, qint64(from)).bind(2, qint64(limit)).bind(3, number ? text : phrase(text));
         if (st.step())
             return st.int64(0);
@@ -74,11 +84,20 @@ std::optional<std::int64_t> BookSearch::step(const QString &field, const QString
     const SqlDialect &sql = m_db.sql();
     const QString test = number ? QStringLiteral("%1 = ?3").arg(column)
                                 : (sql.foldingMatters(text) ? sql.holdsText : sql.holdsExactly).arg(column);
-    Statement st = m_db.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 AND %4").arg(key, table, test, range));
+    Statement &chunk = kept(QStringLiteral("SELECT %1 FROM %2 WHERE %3 AND %4").arg(key, table, test, range));
+    // The chunk that reaches the table's end tests no bound on every row there: beyond the end
+    // as read lie only books stored since, which match as well as any.
+    // (?2 is bound as for every chunk: a statement must name each of its parameters.)
+    const QString open = (forward ? QStringLiteral("%1 > ?1 AND CAST(?2 AS BIGINT) IS NOT NULL ORDER BY %1 LIMIT 1")
+                                  : QStringLiteral("%1 < ?1 AND CAST(?2 AS BIGINT) IS NOT NULL ORDER BY %1 DESC LIMIT 1"))
+                             .arg(key);
     std::int64_t at = from;
     while (forward ? at < limit : at > limit) {
         const std::int64_t end = forward ? (limit - at > scanChunk ? at + scanChunk : limit)
                                          : (at - limit > scanChunk ? at - scanChunk : limit);
+        Statement &st = toEnd && end == limit
+                            ? kept(QStringLiteral("SELECT %1 FROM %2 WHERE %3 AND %4").arg(key, table, test, open))
+                            : chunk;
         const Statement::Reset run(st);
         st.bind(1, qint64(at)).bind(2, qint64(end)).bind(3, text);
         if (st.step())
@@ -101,23 +120,30 @@ BookSearch::Result BookSearch::find(const QString &field, const QString &text, s
         return result;
     // Two subqueries: each of min() and max() alone is one step down the key's b-tree, both in
     // one query would walk every row.
-    Statement bounds = m_db.prepare(QStringLiteral("SELECT (SELECT min(%1) FROM %2), (SELECT max(%1) FROM %2)")
-                                        .arg(m_db.sql().key, Database::quoteIdentifier(BookSchema::table())));
-    if (!bounds.step() || bounds.isNull(0))
-        return result; // no rows
-    const std::int64_t first = bounds.int64(0), last = bounds.int64(1);
+    Statement &bounds = kept(QStringLiteral("SELECT (SELECT min(%1) FROM %2), (SELECT max(%1) FROM %2)")
+                                 .arg(m_db.sql().key, Database::quoteIdentifier(BookSchema::table())));
+    std::int64_t first = 0, last = 0;
+    {
+        const Statement::Reset run(bounds);
+        if (!bounds.step() || bounds.isNull(0))
+            return result; // no rows
+        first = bounds.int64(0);
+        last = bounds.int64(1);
+    }
     const bool forward = direction == Direction::Forward;
     // A scan starts one key before the first (after the last) so that key is looked at too.
     const std::int64_t before = first == lowest ? lowest : first - 1, after = last == highest ? highest : last + 1;
     const std::int64_t start = from ? *from : (forward ? before : after);
     const std::int64_t total = last - first + 1;
     std::int64_t done = 0;
-    result.key = step(field, text, start, forward ? last : first, direction, progress, done, total, result.cancelled);
+    result.key = step(field, text, start, forward ? last : first, true, direction, progress, done, total,
+                      result.cancelled);
     if (result.key || result.cancelled || !from)
         return result;
     // Round past the end: from the other end up to the current book itself.
     result.wrapped = true;
-    result.key = step(field, text, forward ? before : after, *from, direction, progress, done, total, result.cancelled);
+    result.key = step(field, text, forward ? before : after, *from, false, direction, progress, done, total,
+                      result.cancelled);
     if (!result.key)
         result.wrapped = false;
     return result;

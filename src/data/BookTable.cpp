@@ -3,6 +3,7 @@
 #include "core/Error.h"
 
 #include <functional>
+#include <limits>
 
 namespace vantrel {
 
@@ -127,7 +128,19 @@ BookTable::BookTable(Opened opened, const QString &table)
         m_history.emplace(*m_db, opened.historyKept);
     else
         m_db->askLater([this] { learnFacts(); });
+    // A bookmark's one statement, prepared with the set rather than while the user waits for
+    // the book; where the table's facts come later (a server, whose statements are named on
+    // their second run anyway), when first used.
+    if (m_factsKnown)
+        preparePlaced();
     m_write.resize(std::size_t(BookSchema::columns().size())); // prepared when first used
+}
+
+BookSearch &BookTable::search()
+{
+    if (!m_search)
+        m_search.emplace(*m_db);
+    return *m_search;
 }
 
 BookTable::~BookTable() = default;
@@ -177,10 +190,12 @@ bool BookTable::keysNeverReused()
 
 namespace {
 
-void rowValues(const Statement &st, QVariantList &values)
+void rowValues(const Statement &st, QVariantList &values, int columns = -1)
 {
     values.clear();
-    for (int i = 0; i < st.columnCount(); ++i)
+    const int n = columns < 0 ? st.columnCount() : columns;
+    values.reserve(n);
+    for (int i = 0; i < n; ++i)
         values << st.value(i);
 }
 
@@ -199,6 +214,39 @@ bool BookTable::read(std::int64_t key, QVariantList &values)
     if (found)
         rowValues(m_read, values);
     return found;
+}
+
+void BookTable::preparePlaced()
+{
+    m_placedPrepared = true;
+    if (const QString placed = m_keys.placedRowSql(selectList()); !placed.isEmpty())
+        m_readPlaced = m_db->prepare(placed);
+}
+
+std::optional<bool> BookTable::readPlaced(std::int64_t key, std::int64_t lastRead, QVariantList &values,
+                                          BookKeys::Placing &placing)
+{
+    if (!m_placedPrepared) {
+        learnFacts(); // whether the counter is kept, with the table's other facts
+        preparePlaced();
+    }
+    if (!m_readPlaced)
+        return std::nullopt;
+    const Statement::Reset run(*m_readPlaced);
+    // Its distance from the last key read, saturated where it would not fit.
+    const std::int64_t fromLast = lastRead < 0 && key > std::numeric_limits<std::int64_t>::max() + lastRead
+                                      ? std::numeric_limits<std::int64_t>::max()
+                                      : key - lastRead;
+    m_readPlaced->bind(1, qint64(key)).bind(2, qint64(lastRead)).bind(3, qint64(fromLast));
+    if (!m_readPlaced->step())
+        return false;
+    const int columns = int(BookSchema::columns().size());
+    const auto read = BookKeys::placingOf(*m_readPlaced, columns);
+    if (!read)
+        return std::nullopt;
+    placing = *read;
+    rowValues(*m_readPlaced, values, columns);
+    return true;
 }
 
 bool BookTable::writeField(std::int64_t key, int column, const QVariant &value, const QVariant &expected,

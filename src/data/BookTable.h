@@ -1,6 +1,7 @@
 #pragma once
 #include "data/BookHistory.h"
 #include "data/BookKeys.h"
+#include "data/BookSearch.h"
 #include "data/ChangeWatch.h"
 #include "data/Database.h"
 
@@ -42,9 +43,17 @@ public:
 
     // The table's keys, for the record set's Keyset.
     BookKeys &keys() { return m_keys; }
+    // The find box's search over this connection, its statements kept from one find to the next.
+    BookSearch &search();
 
     // The row's nine values as stored; false when no row has that key (any more).
     bool read(std::int64_t key, QVariantList &values);
+    // The same for a key past the last key the record set has read (`lastRead`), with what
+    // places it (Keyset::placeBeyond), in one statement. None when it cannot be read so (the
+    // table's row counter is not kept, or not to be trusted now): then read and place it in a
+    // read transaction.
+    std::optional<bool> readPlaced(std::int64_t key, std::int64_t lastRead, QVariantList &values,
+                                   BookKeys::Placing &placing);
     bool exists(std::int64_t key) { return m_keys.exists(key); }
 
     // Sets one column when it still holds `expected` and the row still has the book number
@@ -86,12 +95,15 @@ private:
     static Opened open(const QString &path, const QString &table, int busyTimeoutMs);
     static void factsOf(Database &db, const QString &table, Opened &into);
     QString key() const;
+    void preparePlaced();
 
     std::unique_ptr<Database> m_db;
     std::optional<BookHistory> m_history; // with the facts
     QString m_table;
     BookKeys m_keys;
     Statement m_read;
+    std::optional<Statement> m_readPlaced; // where the counter is kept
+    bool m_placedPrepared = false;
     Statement m_insert;
     Statement m_remove;
     std::vector<std::optional<Statement>> m_write; // by column, prepared when first used
@@ -100,6 +112,7 @@ private:
     QString m_identity;
     std::optional<bool> m_notifies;
     bool m_factsKnown = false;
+    std::optional<BookSearch> m_search; // made when first asked; gone before the connection
 };
 
 } // namespace vantrel

@@ -291,30 +291,54 @@ bool Keyset::placeFromEnd(std::int64_t key)
     const auto ends = m_source.ends();
     if (!ends || key > ends->last || key < ends->first)
         return false; // not a row of this table as it stands now
-    const double fromEnd = double(ends->last) - double(key);
-    const double fromLast = m_runs.empty() ? double(std::numeric_limits<std::int64_t>::max())
-                                           : double(key) - double(m_runs.back().keys.back());
-    std::int64_t position = 0;
-    bool follows = false; // the next row after the last stretch: that stretch grows by it
-    if (ends->whole()) {
-        position = key - ends->first;
-        follows = !m_runs.empty() && key - 1 == m_runs.back().keys.back();
-    } else if (std::min(fromEnd, fromLast) > std::max(double(nearEnough), double(ends->count) / 12)) {
-        position = m_source.countBelow(key);
-    } else if (fromEnd <= fromLast) {
-        const std::int64_t after = key == ends->last ? 0 : m_source.countBetween(key, ends->last) + 1;
-        position = ends->count - 1 - after;
-    } else {
-        const std::int64_t between = m_source.countBetween(m_runs.back().keys.back(), key);
-        position = m_runs.back().end() + between;
-        follows = between == 0;
+    BookKeys::Placing placing{*ends, {}, {}, {}};
+    if (!ends->whole()) {
+        const double fromEnd = double(ends->last) - double(key);
+        const double fromLast = m_runs.empty() ? double(std::numeric_limits<std::int64_t>::max())
+                                               : double(key) - double(m_runs.back().keys.back());
+        if (std::min(fromEnd, fromLast) > std::max(double(nearEnough), double(ends->count) / 12))
+            placing.below = m_source.countBelow(key);
+        else if (fromEnd <= fromLast)
+            placing.after = key == ends->last ? 0 : m_source.countBetween(key, ends->last) + 1;
+        else
+            placing.between = m_source.countBetween(m_runs.back().keys.back(), key);
     }
     snapshot.commit();
+    return placeBeyond(key, placing);
+}
+
+std::optional<std::int64_t> Keyset::lastRead() const
+{
+    if (m_runs.empty())
+        return std::nullopt;
+    return m_runs.back().keys.back();
+}
+
+bool Keyset::placeBeyond(std::int64_t key, const BookKeys::Placing &placing)
+{
+    const BookKeys::Ends &ends = placing.ends;
+    if (key > ends.last || key < ends.first || (!m_runs.empty() && key <= m_runs.back().keys.back()))
+        return false;
+    std::int64_t position = 0;
+    bool follows = false; // the next row after the last stretch: that stretch grows by it
+    if (ends.whole()) {
+        position = key - ends.first;
+        follows = !m_runs.empty() && key - 1 == m_runs.back().keys.back();
+    } else if (placing.after) {
+        position = ends.count - 1 - *placing.after;
+    } else if (placing.between && !m_runs.empty()) {
+        position = m_runs.back().end() + *placing.between;
+        follows = *placing.between == 0;
+    } else if (placing.below) {
+        position = *placing.below;
+    } else {
+        return false;
+    }
     if (follows)
         m_runs.back().keys.push_back(key);
     else
         placeAlone(key, position);
-    m_atEnd = key == ends->last; // the last stretch now ends at the table's last key, or not
+    m_atEnd = key == ends.last; // the last stretch now ends at the table's last key, or not
     return contains(key);
 }
 

@@ -1,4 +1,6 @@
 #pragma once
+#include "data/BookKeys.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -6,8 +8,6 @@
 #include <vector>
 
 namespace vantrel {
-
-class BookKeys;
 
 // The record set's row keys in ascending order, read on demand: stretches ("runs") of
 // neighbouring keys, each read a chunk at a time from either of its ends, so the memory kept
@@ -35,6 +35,12 @@ public:
     bool locate(std::int64_t key);
     // The same for a key the caller has just read as a row, in the read transaction it holds.
     bool locateRow(std::int64_t key);
+    // The last key of the last stretch read; none before anything is read. A key past it is
+    // placed by its Placing (BookKeys), which a caller may read with the row in one statement.
+    std::optional<std::int64_t> lastRead() const;
+    // Brings such a key into the set as `placing` (complete, read in one snapshot with the
+    // row) says; false when it is no row of the table as read.
+    bool placeBeyond(std::int64_t key, const BookKeys::Placing &placing);
 
     // The key at a zero-based position of a table of `count` rows (the caller's snapshot of
     // it): read around what is known when near it, else reached by skipping rows from the

@@ -225,7 +225,7 @@ BookSearch::Result RecordNavigator::findRecord(const QString &field, const QStri
     bool done = false;
     d->own([&] {
         BookCursor &e = d->open();
-        BookSearch search(e.table().database());
+        BookSearch &search = e.table().search();
         std::optional<std::int64_t> from = e.currentKey();
         // A book stored by another connection since this set was read is not one of its rows:
         // passed over, as the set cannot show it until it is re-read.

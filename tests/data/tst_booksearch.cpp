@@ -111,6 +111,12 @@ private slots:
             QCOMPARE(result.key.value_or(0), expected);
             QCOMPARE(result.wrapped, wrapped);
             QVERIFY(!result.cancelled);
+            // Its statements are kept: another find between leaves this one's answer as it was.
+            search.find(QStringLiteral("作者"), QStringLiteral("易"), 3, Direction::Backward);
+            const auto again = search.find(field, text, from ? std::optional<std::int64_t>(from) : std::nullopt,
+                                           forward ? Direction::Forward : Direction::Backward);
+            QCOMPARE(again.key.value_or(0), expected);
+            QCOMPARE(again.wrapped, wrapped);
         }
     }
 
@@ -159,6 +165,29 @@ private slots:
         });
         QVERIFY(stopped.cancelled && !stopped.key);
         QCOMPARE(calls, 2);
+
+        // Two books far apart, found each way across the chunks by the same search: the chunk
+        // at either end of the table and the way round past it.
+        const qint64 last = 3 * BookSearch::scanChunk + 10;
+        {
+            SqliteDatabase writer(path, Database::OpenMode::ReadWrite);
+            Statement mark = writer.prepare(QStringLiteral(R"sql(UPDATE "图书记录表" SET "作者" = '远方' WHERE rowid IN (?1, ?2))sql"));
+            mark.bind(1, qint64(2)).bind(2, last - 1);
+            mark.step();
+        }
+        struct Case {
+            qint64 from;
+            Direction direction;
+            qint64 found;
+            bool wrapped;
+        };
+        for (const Case &c : {Case{2, Direction::Forward, last - 1, false}, Case{last - 1, Direction::Forward, 2, true},
+                              Case{last, Direction::Forward, 2, true}, Case{2, Direction::Backward, last - 1, true},
+                              Case{last - 1, Direction::Backward, 2, false}, Case{1, Direction::Backward, last - 1, true}}) {
+            const auto r = search.find("作者", "远方", c.from, c.direction);
+            QCOMPARE(r.key.value_or(0), c.found);
+            QCOMPARE(r.wrapped, c.wrapped);
+        }
     }
 };
 
