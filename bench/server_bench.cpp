@@ -100,7 +100,9 @@ void BM_MoveNextPrevious(benchmark::State &state)
 }
 BENCHMARK(BM_MoveNextPrevious)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
-// The last button on a set freshly opened on its first book.
+// The last button on a set freshly opened on its first book, as a window opens it (its watch
+// has asked the table's facts): the move's statement is the first on the counter for a new
+// server process.
 void BM_MoveLast(benchmark::State &state)
 {
     quint64 trips = 0;
@@ -108,6 +110,7 @@ void BM_MoveLast(benchmark::State &state)
         state.PauseTiming();
         auto rs = std::make_unique<BookCursor>(server(state), BookSchema::table(), 5000);
         rs->moveFirst();
+        benchmark::DoNotOptimize(rs->changesPolled());
         const quint64 before = rs->table().database().roundTrips();
         state.ResumeTiming();
         rs->moveLast();
@@ -120,6 +123,27 @@ void BM_MoveLast(benchmark::State &state)
     countTrips(state, trips);
 }
 BENCHMARK(BM_MoveLast)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// The last button as a clerk presses it on a set open for a while: first and last in turn
+// on one connection, the moves to the last book timed.
+void BM_MoveLastWarm(benchmark::State &state)
+{
+    BookCursor rs = open(server(state));
+    rs.moveFirst();
+    rs.moveLast();
+    quint64 trips = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        rs.moveFirst();
+        const quint64 before = rs.table().database().roundTrips();
+        state.ResumeTiming();
+        rs.moveLast();
+        benchmark::DoNotOptimize(rs.fieldText(0));
+        trips += rs.table().database().roundTrips() - before;
+    }
+    countTrips(state, trips);
+}
+BENCHMARK(BM_MoveLastWarm)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 // A guarded save of one field, committed, with the row as stored coming back for the window.
 void BM_SaveOneField(benchmark::State &state)

@@ -133,11 +133,7 @@ BookTable::BookTable(Opened opened, const QString &table)
     // their second run anyway), when first used.
     if (m_factsKnown)
         preparePlaced();
-    for (const QString &c : BookSchema::columns()) {
-        m_write.push_back(m_db->prepare(
-            QStringLiteral("UPDATE %1 SET %2 = ?2 WHERE %5 = ?1 AND %2 %4 ?3 AND %3 %4 ?4")
-                .arg(Database::quoteIdentifier(table), Database::quoteIdentifier(c), Database::quoteIdentifier(BookSchema::columns().at(0)), m_db->sql().same, key())));
-    }
+    m_write.resize(std::size_t(BookSchema::columns().size())); // prepared when first used
 }
 
 BookSearch &BookTable::search()
@@ -257,7 +253,13 @@ bool BookTable::writeField(std::int64_t key, int column, const QVariant &value, 
                            const QVariant &bookNumber, const QString &text)
 {
     learnFacts();
-    Statement &st = m_write.at(std::size_t(column));
+    std::optional<Statement> &write = m_write.at(std::size_t(column));
+    if (!write) {
+        write = m_db->prepare(QStringLiteral("UPDATE %1 SET %2 = ?2 WHERE %5 = ?1 AND %2 %4 ?3 AND %3 %4 ?4")
+                                  .arg(Database::quoteIdentifier(m_table), Database::quoteIdentifier(BookSchema::columns().at(column)),
+                                       Database::quoteIdentifier(BookSchema::columns().at(0)), m_db->sql().same, this->key()));
+    }
+    Statement &st = *write;
     const Statement::Reset run(st);
     st.bind(1, qint64(key)).bind(2, value).bind(3, expected).bind(4, bookNumber);
     try {

@@ -106,9 +106,9 @@ private:
     bool m_placedPrepared = false;
     Statement m_insert;
     Statement m_remove;
-    std::vector<Statement> m_write;
-    std::map<unsigned, Statement> m_writeRow; // by the set of edited columns, prepared when first used
-    std::optional<bool> m_keysNeverReused;    // asked when first needed
+    std::vector<std::optional<Statement>> m_write; // by column, prepared when first used
+    std::map<unsigned, Statement> m_writeRow;      // by the set of edited columns, prepared when first used
+    std::optional<bool> m_keysNeverReused;         // asked when first needed
     QString m_identity;
     std::optional<bool> m_notifies;
     bool m_factsKnown = false;

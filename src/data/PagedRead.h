@@ -3,14 +3,16 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 namespace vantrel {
 
 // A long read (a report, a sheet, a copy) as a run of short reads. On a file each page is a
 // read transaction of its own: between pages no snapshot holds the log back, so the saving
 // program's fold can start it afresh, and the run tells whether another connection committed
-// after its first page (the file's data_version). On a server a long snapshot holds back no
-// log, so the pages share the first page's REPEATABLE READ snapshot and nothing can change.
+// after its first page (the file's data_version, and, since a fold of the log moves that too,
+// the history's last line and the row count). On a server a long snapshot holds back no log,
+// so the pages share the first page's REPEATABLE READ snapshot and nothing can change.
 class PagedRead {
 public:
     enum class Mode {
@@ -40,8 +42,13 @@ public:
 private:
     Database &m_db;
     std::optional<Database::Transaction> m_snapshot;
+    using Signature = std::pair<QVariant, QVariant>;
+    Signature signature();
+
     std::optional<Statement> m_version;
-    std::optional<qint64> m_first;
+    std::optional<Statement> m_signature;
+    std::optional<qint64> m_last;
+    Signature m_first;
     bool m_changed = false;
     static inline int s_rowsPerPage = 500;
 };

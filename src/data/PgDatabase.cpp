@@ -92,27 +92,27 @@ void PgDatabase::refusePassword(const QString &text, const QString &source)
 
 QByteArray PgDatabase::serverPlaceholders(const QString &sql, int *parameters)
 {
+    // ?N and $N are as long: the text is changed in place, one byte at a time only where a
+    // placeholder starts (every open makes a dozen statements).
     int highest = 0;
-    QByteArray out;
-    const QByteArray in = sql.toUtf8();
-    out.reserve(in.size());
+    QByteArray out = sql.toUtf8();
+    char *const text = out.data();
+    const qsizetype size = out.size();
     char quote = 0;
-    for (qsizetype i = 0; i < in.size(); ++i) {
-        const char c = in.at(i);
+    for (qsizetype i = 0; i < size; ++i) {
+        const char c = text[i];
         if (quote) {
             if (c == quote)
                 quote = 0; // a doubled quote closes and reopens: the same outcome
         } else if (c == '\'' || c == '"') {
             quote = c;
-        } else if (c == '?' && i + 1 < in.size() && in.at(i + 1) >= '0' && in.at(i + 1) <= '9') {
-            out += '$';
+        } else if (c == '?' && i + 1 < size && text[i + 1] >= '0' && text[i + 1] <= '9') {
+            text[i] = '$';
             int n = 0;
-            for (qsizetype j = i + 1; j < in.size() && in.at(j) >= '0' && in.at(j) <= '9'; ++j)
-                n = n * 10 + (in.at(j) - '0');
+            for (qsizetype j = i + 1; j < size && text[j] >= '0' && text[j] <= '9'; ++j)
+                n = n * 10 + (text[j] - '0');
             highest = qMax(highest, n);
-            continue;
         }
-        out += c;
     }
     if (parameters)
         *parameters = highest;

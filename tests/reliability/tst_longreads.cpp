@@ -5,6 +5,7 @@
 #include "Worker.h"
 
 #include "data/PagedRead.h"
+#include "data/SqliteDatabase.h"
 #include "report/DataReport1.h"
 #include "report/LabelSheet.h"
 #include "report/ReportDocument.h"
@@ -198,6 +199,40 @@ private slots:
         if (kind == QLatin1String("report")) // every page there, "共 N 页" right
             QCOMPARE(reportfixture::pageCount(made.file),
                      ReportLayout(DataReport1::design(), seen.size(), ReportLayout::a4Twips()).pageCount());
+    }
+
+    // The program's own window saved a moment before and folds its log (its pause is over)
+    // while the output reads: a fold changes no book, so nothing is said.
+    void aFoldBetweenPagesIsNoChange_data() { outputs_data(); }
+    void aFoldBetweenPagesIsNoChange()
+    {
+        if (TestEngines::onServer())
+            QSKIP("a server keeps no log of ours to fold");
+        QFETCH(QString, kind);
+        QFETCH(int, books);
+        QFETCH(int, at);
+        QFETCH(QString, unread);
+        TempData data;
+        const QString location = reportfixture::makeBooks(data, books);
+        SqliteDatabase window(location, Database::OpenMode::ReadWrite);
+        {
+            Database::Transaction save(window);
+            Statement price = window.prepare(QStringLiteral(R"sql(UPDATE "图书记录表" SET "图书定价" = 987.5 WHERE "图书号" = ?1)sql"));
+            price.bind(1, unread);
+            price.step();
+            save.commit();
+        }
+        const QString log = SqliteDatabase::logOf(location);
+        QVERIFY(QFileInfo(log).size() > 0);
+        qint64 folded = -1;
+        const Made made = make(kind, location, data.dir(), at, [&] {
+            window.foldLog();
+            folded = QFileInfo(log).size();
+        });
+        QCOMPARE(folded, 0);
+        QVERIFY(priced(kind, contents(made.file), unread, "987.5"));
+        QCOMPARE(made.changed, false);
+        QCOMPARE(made.starts, 1);
     }
 
     // Nothing changes: pages of a few rows give what one read of the whole list gives.
