@@ -120,6 +120,12 @@ BookSearch::Result BookSearch::find(const QString &field, const QString &text, s
         return result;
     // Two subqueries: each of min() and max() alone is one step down the key's b-tree, both in
     // one query would walk every row.
+    // On a file, a find over no more than a chunk each way reads in one transaction: a read
+    // begun and ended for each of its statements costs more than it does. A longer scan lets
+    // go between chunks, so a writer's log can be folded meanwhile.
+    std::optional<Database::Transaction> snapshot;
+    if (m_db.engine() == Engine::Sqlite)
+        snapshot.emplace(m_db, Database::Transaction::Kind::Read);
     Statement &bounds = kept(QStringLiteral("SELECT (SELECT min(%1) FROM %2), (SELECT max(%1) FROM %2)")
                                  .arg(m_db.sql().key, Database::quoteIdentifier(BookSchema::table())));
     std::int64_t first = 0, last = 0;
@@ -130,6 +136,10 @@ BookSearch::Result BookSearch::find(const QString &field, const QString &text, s
         first = bounds.int64(0);
         last = bounds.int64(1);
     }
+    if (snapshot && std::uint64_t(last) - std::uint64_t(first) >= std::uint64_t(scanChunk)) {
+        snapshot->commit();
+        snapshot.reset();
+    }
     const bool forward = direction == Direction::Forward;
     // A scan starts one key before the first (after the last) so that key is looked at too.
     const std::int64_t before = first == lowest ? lowest : first - 1, after = last == highest ? highest : last + 1;
@@ -138,14 +148,19 @@ BookSearch::Result BookSearch::find(const QString &field, const QString &text, s
     std::int64_t done = 0;
     result.key = step(field, text, start, forward ? last : first, true, direction, progress, done, total,
                       result.cancelled);
-    if (result.key || result.cancelled || !from)
+    if (result.key || result.cancelled || !from) {
+        if (snapshot)
+            snapshot->commit();
         return result;
+    }
     // Round past the end: from the other end up to the current book itself.
     result.wrapped = true;
     result.key = step(field, text, forward ? before : after, *from, false, direction, progress, done, total,
                       result.cancelled);
     if (!result.key)
         result.wrapped = false;
+    if (snapshot)
+        snapshot->commit();
     return result;
 }
 
