@@ -143,7 +143,11 @@ BookSearch &BookTable::search()
     return *m_search;
 }
 
-BookTable::~BookTable() = default;
+BookTable::~BookTable()
+{
+    // The connection's hook points at this table: nothing run while the members go may call it.
+    m_db->askLater({});
+}
 
 void BookTable::learnFacts()
 {
