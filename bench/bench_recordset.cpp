@@ -5,6 +5,7 @@
 // (default /tmp/vantrel-bench-scratch), removed at the end.
 #include "data/BookSchema.h"
 #include "data/SqliteDatabase.h"
+#include "BareSqlite.h"
 #include "ScratchBooks.h"
 #include "data/BookCursor.h"
 
@@ -197,30 +198,17 @@ void saves(benchmark::State &state, bool foldBetween)
 void SaveOneChangedField(benchmark::State &state) { saves(state, true); }
 void SaveBurst(benchmark::State &state) { saves(state, false); }
 
-sqlite3 *openBare(const QString &path)
-{
-    sqlite3 *db = nullptr;
-    sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-    sqlite3_busy_timeout(db, 5000);
-    sqlite3_exec(db, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
-    return db;
-}
-
 // The floor of a save: one UPDATE in its own transaction on the same file, straight through
 // SQLite, with the connection settings the program uses (WAL as the file says, synchronous FULL).
 void BareSqliteUpdate(benchmark::State &state)
 {
-    sqlite3 *db = openBare(file(state).scratch);
+    sqlite3 *db = bench::openBare(file(state).scratch);
     sqlite3_stmt *update = nullptr;
     sqlite3_prepare_v2(db, "UPDATE \"图书记录表\" SET \"作者\" = ?1 WHERE rowid = 3", -1, &update, nullptr);
     bool flip = false;
     for (auto _ : state) {
-        sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-        sqlite3_bind_text(update, 1, flip ? "王伟" : "李娜", -1, SQLITE_STATIC);
-        if (sqlite3_step(update) != SQLITE_DONE)
+        if (!bench::bareUpdate(db, update, flip))
             state.SkipWithError("update failed");
-        sqlite3_reset(update);
-        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
         flip = !flip;
     }
     sqlite3_finalize(update);
@@ -231,7 +219,7 @@ void BareSqliteUpdate(benchmark::State &state)
 // The floor of a new book: one INSERT in its own transaction, straight through SQLite.
 void BareSqliteInsert(benchmark::State &state)
 {
-    sqlite3 *db = openBare(file(state).scratch);
+    sqlite3 *db = bench::openBare(file(state).scratch);
     sqlite3_stmt *insert = nullptr;
     sqlite3_prepare_v2(db, "INSERT INTO \"图书记录表\" (\"作者\") VALUES ('新作者')", -1, &insert, nullptr);
     for (auto _ : state) {

@@ -6,6 +6,7 @@
 #include "data/BookCursor.h"
 #include "data/BookSchema.h"
 #include "data/SqliteDatabase.h"
+#include "BareSqlite.h"
 #include "ScratchBooks.h"
 
 #include <benchmark/benchmark.h>
@@ -91,32 +92,19 @@ void saves(benchmark::State &state, bool afterAPause)
 void Save(benchmark::State &state) { saves(state, false); }
 void SaveAfterAPause(benchmark::State &state) { saves(state, true); }
 
-sqlite3 *openBare(const QString &path)
-{
-    sqlite3 *db = nullptr;
-    sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-    sqlite3_busy_timeout(db, 5000);
-    sqlite3_exec(db, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
-    return db;
-}
-
 // The floor: the same UPDATE (the file's history triggers fire for it too) in its own
 // transaction straight through SQLite, synchronous FULL, SQLite's own folding. afterAFold: a
 // TRUNCATE checkpoint between commits, untimed, as SaveAfterAPause has.
 void bareCommits(benchmark::State &state, bool afterAFold)
 {
-    sqlite3 *db = openBare(file(state).scratch);
+    sqlite3 *db = bench::openBare(file(state).scratch);
     sqlite3_stmt *update = nullptr;
     sqlite3_prepare_v2(db, "UPDATE \"图书记录表\" SET \"作者\" = ?1 WHERE rowid = 2", -1, &update, nullptr);
     bool flip = false;
     for (auto _ : state) {
         const auto t0 = Clock::now();
-        sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-        sqlite3_bind_text(update, 1, flip ? "王伟" : "李娜", -1, SQLITE_STATIC);
-        if (sqlite3_step(update) != SQLITE_DONE)
+        if (!bench::bareUpdate(db, update, flip))
             state.SkipWithError("update failed");
-        sqlite3_reset(update);
-        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
         state.SetIterationTime(microseconds(t0, Clock::now()) / 1e6);
         if (afterAFold)
             sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
@@ -138,7 +126,7 @@ void SaveBesideBareCommit(benchmark::State &state)
     BookCursor &rs = *set;
     bool flip = false;
     saveFlipped(rs, flip);
-    sqlite3 *db = openBare(file(state).scratch);
+    sqlite3 *db = bench::openBare(file(state).scratch);
     sqlite3_stmt *update = nullptr;
     sqlite3_prepare_v2(db, "UPDATE \"图书记录表\" SET \"作者\" = ?1 WHERE rowid = 3", -1, &update, nullptr);
     std::vector<double> saving;
@@ -149,12 +137,8 @@ void SaveBesideBareCommit(benchmark::State &state)
         const auto t1 = Clock::now();
         QCoreApplication::processEvents();
         const auto t2 = Clock::now();
-        sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-        sqlite3_bind_text(update, 1, flip ? "王伟" : "李娜", -1, SQLITE_STATIC);
-        if (sqlite3_step(update) != SQLITE_DONE)
+        if (!bench::bareUpdate(db, update, flip))
             state.SkipWithError("update failed");
-        sqlite3_reset(update);
-        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
         const auto t3 = Clock::now();
         saving.push_back(microseconds(t0, t1));
         bare.push_back(microseconds(t2, t3));
