@@ -1,6 +1,7 @@
 #include "TestEngines.h"
 #include "PgTestServer.h"
 
+#include <QProcess>
 #include <QTest>
 
 namespace {
@@ -41,4 +42,16 @@ QString TestEngines::server()
         QTest::qFail(e.what(), __FILE__, __LINE__);
         return QString();
     }
+}
+
+void TestEngines::outside(const QString &location, const QString &sql)
+{
+    QProcess p;
+    if (onServer())
+        p.start(QStringLiteral("psql"), {QStringLiteral("-X"), QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"),
+                                         QStringLiteral("-q"), QStringLiteral("-d"), location, QStringLiteral("-c"), sql});
+    else
+        p.start(QStringLiteral("sqlite3"), {QStringLiteral("-bail"), location, sql});
+    QVERIFY(p.waitForFinished(30000));
+    QVERIFY2(p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0, p.readAllStandardError().constData());
 }

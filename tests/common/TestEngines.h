@@ -15,4 +15,7 @@ public:
     static void reset();
     static bool onServer();
     static QString server(); // the test server's connection string; the test fails without one
+    // A statement by another program on the selected engine: the sqlite3 shell on a file, psql
+    // on a server. The test fails when it does.
+    static void outside(const QString &location, const QString &sql);
 };

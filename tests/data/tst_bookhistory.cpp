@@ -48,19 +48,6 @@ class BookHistoryTest : public QObject {
     // Who the rows of a change by Vantrel name: the login on a file, the server's user there.
     static QString vantrelUser() { return TestEngines::onServer() ? QStringLiteral("vantrel") : BookHistory::userName(); }
 
-    // A statement by another program: the sqlite3 shell on a file, psql on a server.
-    static void outside(const QString &location, const QString &sql)
-    {
-        QProcess p;
-        if (TestEngines::onServer())
-            p.start(QStringLiteral("psql"), {QStringLiteral("-X"), QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"),
-                                             QStringLiteral("-q"), QStringLiteral("-d"), location, QStringLiteral("-c"), sql});
-        else
-            p.start(QStringLiteral("sqlite3"), {QStringLiteral("-bail"), location, sql});
-        QVERIFY(p.waitForFinished(30000));
-        QVERIFY2(p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0, p.readAllStandardError().constData());
-    }
-
 private slots:
     void initTestCase_data() { TestEngines::addRows(); }
     void init() { TestEngines::select(); }
@@ -122,11 +109,11 @@ private slots:
         TempData temp;
         const QString location = temp.makeBookDatabase(3);
         const qint64 start = lastLine(location);
-        outside(location, QStringLiteral(R"sql(UPDATE "图书记录表" SET "图书数量" = 7, "内容简介" = NULL WHERE "图书号" = '02')sql"));
-        outside(location, QStringLiteral(R"sql(INSERT INTO "图书记录表" ("图书号") VALUES ('X'))sql"));
-        outside(location, QStringLiteral(R"sql(INSERT INTO "图书记录表" DEFAULT VALUES)sql"));
-        outside(location, QStringLiteral(R"sql(DELETE FROM "图书记录表" WHERE "图书号" = '03')sql"));
-        outside(location, QStringLiteral(R"sql(UPDATE "图书记录表" SET "图书号" = "图书号")sql")); // changes nothing
+        TestEngines::outside(location, QStringLiteral(R"sql(UPDATE "图书记录表" SET "图书数量" = 7, "内容简介" = NULL WHERE "图书号" = '02')sql"));
+        TestEngines::outside(location, QStringLiteral(R"sql(INSERT INTO "图书记录表" ("图书号") VALUES ('X'))sql"));
+        TestEngines::outside(location, QStringLiteral(R"sql(INSERT INTO "图书记录表" DEFAULT VALUES)sql"));
+        TestEngines::outside(location, QStringLiteral(R"sql(DELETE FROM "图书记录表" WHERE "图书号" = '03')sql"));
+        TestEngines::outside(location, QStringLiteral(R"sql(UPDATE "图书记录表" SET "图书号" = "图书号")sql")); // changes nothing
         const auto got = lines(location, start);
         QStringList seen;
         for (const Line &l : got)
@@ -192,11 +179,11 @@ private slots:
         cursor.undoLastSave();
 
         cursor.save({{5, QStringLiteral("55")}});
-        outside(location, QStringLiteral(R"sql(UPDATE "图书记录表" SET "图书定价" = 66 WHERE "图书号" = '01')sql"));
+        TestEngines::outside(location, QStringLiteral(R"sql(UPDATE "图书记录表" SET "图书定价" = 66 WHERE "图书号" = '01')sql"));
         QCOMPARE(thrownNumber([&] { cursor.undoLastSave(); }), int(ErrorCatalog::ChangedByOtherUser));
         QCOMPARE(TempData::stored(location, QStringLiteral("图书定价"), QStringLiteral("01")), QStringLiteral("66"));
         QVERIFY(cursor.canUndoSave()); // still there to settle
-        outside(location, QStringLiteral(R"sql(DELETE FROM "图书记录表" WHERE "图书号" = '01')sql"));
+        TestEngines::outside(location, QStringLiteral(R"sql(DELETE FROM "图书记录表" WHERE "图书号" = '01')sql"));
         QCOMPARE(thrownNumber([&] { cursor.undoLastSave(); }), int(ErrorCatalog::RecordDeleted));
     }
 
@@ -257,7 +244,7 @@ private slots:
         const auto added = lines(location, before);
         QCOMPARE(added.size(), size_t(1)); // the load's one line, no line per book
         QCOMPARE(added[0].now, QStringLiteral("测试用的一次写入"));
-        outside(location, QStringLiteral(R"sql(UPDATE "图书记录表" SET "图书定价" = 10 WHERE "图书号" = 'R1')sql"));
+        TestEngines::outside(location, QStringLiteral(R"sql(UPDATE "图书记录表" SET "图书定价" = 10 WHERE "图书号" = 'R1')sql"));
         QCOMPARE(lines(location, before).size(), size_t(2)); // and the trigger records again after it
     }
 

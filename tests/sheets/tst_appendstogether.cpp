@@ -35,19 +35,6 @@ QString sheet(TempData &data, const QString &prefix, int count)
     return path;
 }
 
-// A statement by another program: the sqlite3 shell on a file, psql on a server.
-void outside(const QString &location, const QString &sql)
-{
-    QProcess p;
-    if (TestEngines::onServer())
-        p.start(QStringLiteral("psql"), {QStringLiteral("-X"), QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"),
-                                         QStringLiteral("-q"), QStringLiteral("-d"), location, QStringLiteral("-c"), sql});
-    else
-        p.start(QStringLiteral("sqlite3"), {QStringLiteral("-bail"), location, sql});
-    QVERIFY(p.waitForFinished(30000));
-    QVERIFY2(p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0, p.readAllStandardError().constData());
-}
-
 qint64 number(Database &db, const QString &sql, const QString &parameter = QString())
 {
     Statement st = db.prepare(sql);
@@ -151,8 +138,8 @@ private slots:
         QCOMPARE(number(*db, QStringLiteral(R"sql(SELECT count(*) FROM "图书修改记录")sql")), linesBefore + 2);
 
         // The triggers record again, for another program too.
-        outside(list, QStringLiteral(R"sql(UPDATE "图书记录表" SET "图书数量" = 77 WHERE "图书号" = 'B0007')sql"));
-        outside(list, QStringLiteral(R"sql(DELETE FROM "图书记录表" WHERE "图书号" = 'A0003')sql"));
+        TestEngines::outside(list, QStringLiteral(R"sql(UPDATE "图书记录表" SET "图书数量" = 77 WHERE "图书号" = 'B0007')sql"));
+        TestEngines::outside(list, QStringLiteral(R"sql(DELETE FROM "图书记录表" WHERE "图书号" = 'A0003')sql"));
         QCOMPARE(number(*db, QStringLiteral(R"sql(SELECT count(*) FROM "图书修改记录" WHERE "操作" = '修改' AND "图书号" = 'B0007' AND "列名" = '图书数量')sql")),
                  qint64(1));
         QCOMPARE(number(*db, QStringLiteral(R"sql(SELECT count(*) FROM "图书修改记录" WHERE "操作" = '删除' AND "图书号" = ?1)sql"),
