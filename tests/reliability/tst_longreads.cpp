@@ -1,9 +1,12 @@
 #include "TestMain.h"
+#include "OutputText.h"
 #include "ReportFixture.h"
 #include "TempData.h"
 #include "TestEngines.h"
 #include "Worker.h"
 
+#include "data/BookCopy.h"
+#include "data/Database.h"
 #include "data/PagedRead.h"
 #include "data/SqliteDatabase.h"
 #include "report/DataReport1.h"
@@ -16,12 +19,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 #include <QPdfWriter>
 #include <QRegularExpression>
 #include <QTest>
 #include <functional>
 
 using namespace vantrel;
+using OutputText::contents;
+using OutputText::priced;
+using OutputText::titles;
 
 namespace {
 
@@ -65,32 +72,47 @@ Made make(const QString &kind, const QString &location, const QString &folder, i
     return made;
 }
 
-QString contents(const QString &file)
+// The 图书号 of each book in a list, and of the books its history says were added or deleted.
+struct Books {
+    QStringList numbers;
+    QSet<QString> addedInHistory;
+    QSet<QString> deletedInHistory;
+};
+Books books(const QString &location)
 {
-    if (file.endsWith(QLatin1String(".pdf")))
-        return reportfixture::text(file);
-    QFile f(file);
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    Books books;
+    auto db = Database::open(location, Database::OpenMode::ReadOnly);
+    Database::Transaction read(*db, Database::Transaction::Kind::Read);
+    Statement numbers = db->prepare(QStringLiteral(R"sql(SELECT "图书号" FROM "图书记录表")sql"));
+    while (numbers.step())
+        books.numbers << numbers.text(0);
+    Statement history = db->prepare(QStringLiteral(R"sql(SELECT DISTINCT "操作", "图书号" FROM "图书修改记录" WHERE "操作" IN ('新增', '删除'))sql"));
+    while (history.step())
+        (history.text(0) == QStringLiteral("新增") ? books.addedInHistory : books.deletedInHistory) << history.text(1);
+    return books;
 }
 
-// How often each book's title is in the output: "测试图书N" for the list's own, "新书…" for added ones.
-QHash<QString, int> titles(const QString &text)
+// How many of the changing worker's steps ("books") a list shows: books "c1".."cA" added, the
+// first D of `original` deleted. -1 when it is no one moment of that run: a book twice, an
+// added or a deleted one out of turn, or more added than the steps allow.
+int step(const QStringList &numbers, int original)
 {
-    static const QRegularExpression title(QStringLiteral("(测试图书\\d+|新书\\w+)"));
     QHash<QString, int> seen;
-    for (const auto &m : title.globalMatch(text))
-        ++seen[m.captured(1)];
-    return seen;
-}
-
-// Whether the output prints the book at that price. The report's price is a word among
-// others that may be the same digits; the labels' and the sheet's are the book's own.
-bool priced(const QString &kind, const QString &text, const QString &number, const QString &price)
-{
-    if (kind == QLatin1String("csv"))
-        return text.contains(QStringLiteral("测试图书%1,c%1.jpg,作者%1,出版社%1,%2,").arg(number, price));
-    const QString word = kind == QLatin1String("labels") ? QStringLiteral("¥%1").arg(price.toDouble(), 0, 'f', 2) : price;
-    return text.split(QRegularExpression(QStringLiteral("\\s+"))).contains(word);
+    for (const QString &n : numbers)
+        if (++seen[n] > 1)
+            return -1;
+    int added = 0;
+    while (seen.contains(QStringLiteral("c%1").arg(added + 1)))
+        ++added;
+    int deleted = 0;
+    while (deleted < original && !seen.contains(QStringLiteral("%1").arg(deleted + 1, 2, 10, QLatin1Char('0'))))
+        ++deleted;
+    if (seen.size() != added + original - deleted || (added != deleted && added != deleted + 1))
+        return -1;
+    for (int i = deleted + 1; i <= original; ++i)
+        if (!seen.contains(QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0'))))
+            return -1;
+    return added + deleted;
 }
 
 void change(const QString &location, const QStringList &what)
@@ -287,6 +309,46 @@ private slots:
         whole = make(kind, location, data.dir(), 0, [] {}).file;
         QCOMPARE(contents(kept), contents(whole));
         QCOMPARE(titles(contents(whole)).size(), 130);
+    }
+
+    // Another process adds books at the end and deletes them from the front, one commit each,
+    // all through a copy to a new file. The copy is of one moment of the list: a file read in
+    // pages saw the list change and was copied again from one snapshot (without that, books
+    // read before their deletion sit beside books added later); a server's is one snapshot.
+    // The copied history names the same books as added and deleted.
+    void aCopyIsOfOneMoment()
+    {
+        constexpr int original = 2000;
+        TempData data;
+        const QString source = reportfixture::makeBooks(data, original);
+        const QString stop = data.dir() + QStringLiteral("/stop");
+        const QString target = data.dir() + QStringLiteral("/copy.db");
+        Worker changer({QStringLiteral("changing"), source, QStringLiteral("books"), stop});
+        QVERIFY(changer.waitForLine(QStringLiteral("changing"), 30000));
+        const int first = step(books(source).numbers, original);
+        const qint64 copied = BookCopy::copy(source, target);
+        const int last = step(books(source).numbers, original);
+        QFile stopping(stop);
+        QVERIFY(stopping.open(QIODevice::WriteOnly));
+        QCOMPARE(changer.finish(30000), 0);
+        QVERIFY2(first >= 1 && last >= first + 2, qPrintable(QStringLiteral("steps %1 to %2").arg(first).arg(last)));
+
+        const Books copy = books(target);
+        QCOMPARE(qint64(copy.numbers.size()), copied);
+        const int moment = step(copy.numbers, original);
+        QVERIFY2(moment >= first && moment <= last,
+                 qPrintable(QStringLiteral("the copy is step %1 of %2 to %3").arg(moment).arg(first).arg(last)));
+        QSet<QString> added, deleted;
+        for (int k = 1; k <= (moment + 1) / 2; ++k)
+            added << QStringLiteral("c%1").arg(k);
+        for (int k = 1; k <= moment / 2; ++k)
+            deleted << QStringLiteral("%1").arg(k, 2, 10, QLatin1Char('0'));
+        QSet<QString> addedInHistory;
+        for (const QString &n : copy.addedInHistory)
+            if (n.startsWith(u'c'))
+                addedInHistory << n;
+        QCOMPARE(addedInHistory, added);
+        QCOMPARE(copy.deletedInHistory, deleted);
     }
 };
 

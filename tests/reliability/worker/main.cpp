@@ -12,6 +12,12 @@
 //   change LOCATION WHAT …  one commit on a file or a server, then "done": "price NUMBER
 //                           VALUE" sets a book's 图书定价, "add NUMBER" adds 新书NUMBER at the
 //                           end of the list, "delete NUMBER" deletes a book
+//   changing LOCATION WHAT STOP  one commit after another, 0.2 ms apart (on a file not waiting
+//                           for the disk), until the file STOP exists (30 s at most),
+//                           "changing" after the first: WHAT "prices" sets book 01's
+//                           图书定价 to 1000 + K at the K-th; "books" adds book "cK" (新书cK) at
+//                           the end of the list at the (2K-1)-th and deletes the K-th book
+//                           from the front (图书号 "01", "02", …) at the 2K-th
 #include "core/Error.h"
 #include "data/BookSchema.h"
 #include "data/DataEnvironment1.h"
@@ -29,6 +35,7 @@
 #include <QRandomGenerator>
 #include <QThread>
 #include <QWidget>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <cstdio>
 #include <fcntl.h>
@@ -309,6 +316,48 @@ int change(const QString &location, const QStringList &what)
     return 0;
 }
 
+int changing(const QString &location, const QString &what, const QString &stop)
+{
+    auto db = Database::open(location, Database::OpenMode::ReadWrite);
+    const bool prices = what == QLatin1String("prices");
+    if (!prices && what != QLatin1String("books"))
+        return 64;
+    Statement price = db->prepare(QStringLiteral(R"sql(UPDATE "图书记录表" SET "图书定价" = ?1 WHERE "图书号" = '01')sql"));
+    Statement add = db->prepare(
+        QStringLiteral(R"sql(INSERT INTO "图书记录表" ("图书号", "图书名称", "图书定价", "图书数量") VALUES (?1, '新书' || ?1, 1, 0))sql"));
+    Statement remove = db->prepare(QStringLiteral(R"sql(DELETE FROM "图书记录表" WHERE "图书号" = ?1)sql"));
+    // Many clerks saving: what is tested is a reader meeting their commits, not their durability,
+    // and a save that waits on a busy disk would leave gaps in them.
+    if (!Database::isServer(location))
+        db->exec(QStringLiteral("PRAGMA synchronous = OFF"));
+    QDeadlineTimer limit(30000);
+    for (qint64 k = 1; !QFile::exists(stop) && !limit.hasExpired();) {
+        try {
+            Database::Transaction tx(*db);
+            Statement &st = prices ? price : (k % 2 ? add : remove);
+            st.reset();
+            if (prices)
+                st.bind(1, 1000 + k);
+            else if (k % 2)
+                st.bind(1, QStringLiteral("c%1").arg((k + 1) / 2));
+            else
+                st.bind(1, QStringLiteral("%1").arg(k / 2, 2, 10, QLatin1Char('0')));
+            st.step();
+            tx.commit();
+        } catch (const Error &e) {
+            if (e.number() != ErrorCatalog::Busy) {
+                say(QStringLiteral("bad %1 %2").arg(e.number()).arg(e.text()));
+                return 2;
+            }
+            continue; // the same change again
+        }
+        if (k++ == 1)
+            say(QStringLiteral("changing"));
+        QThread::usleep(200);
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -336,5 +385,7 @@ int main(int argc, char *argv[])
         return lock(path, number(2));
     if (mode == QLatin1String("change"))
         return change(path, args.mid(2));
+    if (mode == QLatin1String("changing"))
+        return changing(path, args.value(2), args.value(3));
     return 64;
 }
