@@ -20,7 +20,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QPrinter>
 #include <QProcess>
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -113,23 +112,19 @@ void BM_ExportPdf(benchmark::State &state)
 }
 BENCHMARK(BM_ExportPdf)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
 
-// The same through a printer set to Letter paper (PDF output), the floor's page size.
-void BM_PrintLetterPdf(benchmark::State &state)
+// The same on Letter paper, the floor's page size.
+void BM_ExportLetterPdf(benchmark::State &state)
 {
     const QString path = books(int(state.range(0)));
     const QString out = benchDir() + QStringLiteral("/letter.pdf");
     for (auto _ : state) {
-        QPrinter printer(QPrinter::HighResolution);
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(out);
-        printer.setPageSize(QPageSize(QPageSize::Letter));
         ReportDocument document(DataReport1::design(), QStringLiteral("网络书店图书报表"));
         document.environment().Connection1().setFilePath(path);
-        document.print(printer);
+        ReportPdfFile::write(document, out, {}, 0, -1, QPageSize(QPageSize::Letter));
     }
     QFile::remove(out);
 }
-BENCHMARK(BM_PrintLetterPdf)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ExportLetterPdf)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // A whole process, as a user runs it: wall time and peak resident memory.
 bench::ProcessRun runProcess(const QStringList &command)

@@ -141,7 +141,6 @@ const std::vector<Entry> &entries()
         {NoDataSource, QStringLiteral("连接字符串“%1”没有指定数据源（Data Source）。请在其中写明数据库文件的位置。")},
         {PaperTooSmall, QStringLiteral("纸张太小（%1 × %2 缇），放不下报表的一页。请在打印设置中选择更大的纸张，例如 A4。")},
         {NewPageFailed, QStringLiteral("无法开始新的一页，打印或导出没有完成。请检查打印机或磁盘后再试。")},
-        {PrinterNotReady, QStringLiteral("无法开始打印：打印机没有准备好。请检查打印机是否已打开并连接好，然后再打印。")},
         {FileExists, QStringLiteral("文件“%1”已经存在，没有改动它。请换一个文件名，或先把原来的文件移走。")},
         {LibraryMissing,
          QStringLiteral("%1需要的程序库 %2 无法载入（%3），这一步没有完成。"

@@ -69,7 +69,6 @@ public:
         NoDataSource = 3753,          // %1 the connection string
         PaperTooSmall = 3754,         // %1 width, %2 height in twips
         NewPageFailed = 3755,
-        PrinterNotReady = 3756,
         FileExists = 3757,            // %1 path
         LibraryMissing = 3758,        // %1 what needs it, %2 the library's file, %3 why, %4 its Debian package
         OldDesktopDatabase = 3800,    // %1 path

@@ -28,6 +28,23 @@ void setColours(QWidget *w, QPalette::ColorRole back, QPalette::ColorRole fore, 
         w->setAutoFillBackground(true);
 }
 
+// A box lays its text out at once, in the font it has then: the design's face goes on first, or
+// the text would be shaped twice, once in the interface face.
+template<class W>
+W *withFont(W *w, const ControlDesign &d)
+{
+    if (d.font)
+        w->setFont(d.font->toQFont()); // the same font again changes nothing
+    return w;
+}
+
+// A bound box's design text is the sample book: its navigator fills or empties the box before
+// the window shows, so laying it out would only load glyphs nobody sees.
+QString designText(const ControlDesign &d)
+{
+    return d.dataField.isEmpty() ? d.caption : QString();
+}
+
 } // namespace
 
 QString FormBuilder::objectName(const QString &name, int index)
@@ -55,7 +72,8 @@ QWidget *FormBuilder::make(const ControlDesign &d)
     }
     case Kind::TextBox:
         if (d.multiLine) {
-            auto *box = new QPlainTextEdit(d.caption, m_client);
+            auto *box = new QPlainTextEdit(m_client);
+            withFont(box, d)->setPlainText(designText(d));
             box->setTabChangesFocus(true);
             box->setLineWrapMode(QPlainTextEdit::WidgetWidth);
             box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -65,8 +83,8 @@ QWidget *FormBuilder::make(const ControlDesign &d)
             setColours(box, QPalette::Base, QPalette::Text, d);
             w = box;
         } else {
-            auto *box = new TextBox(m_client);
-            box->setText(d.caption);
+            auto *box = withFont(new TextBox(m_client), d);
+            box->setText(designText(d));
             box->setCursorPosition(0);
             box->setLengthLimit(d.maxLength);
             setColours(box, QPalette::Base, QPalette::Text, d);
@@ -92,8 +110,7 @@ QWidget *FormBuilder::make(const ControlDesign &d)
     }
     w->setObjectName(objectName(d.name, d.index));
     w->setGeometry(Twips::toPixels(d.left, d.top, d.width, d.height));
-    if (d.font)
-        w->setFont(d.font->toQFont());
+    withFont(w, d);
     return w;
 }
 

@@ -4,9 +4,8 @@
 #include "core/Error.h"
 #include "forms/WaitCursor.h"
 
-#include <QFile>
+#include <QPagedPaintDevice>
 #include <QPainter>
-#include <QPrinter>
 #include <optional>
 
 namespace vantrel {
@@ -127,52 +126,6 @@ bool ReportDocument::readConsistently(const std::function<void()> &work, PagedRe
     waiting.reset();
     m_changedDuringRead = held && run.changed();
     return held;
-}
-
-bool ReportDocument::print(QPrinter &printer, const Progress &progress)
-{
-    bool done = false;
-    // A read that fails after the last page (its snapshot's end) fails the print: no file.
-    const QString file = printer.outputFormat() == QPrinter::PdfFormat ? printer.outputFileName() : QString();
-    const OnFailure dropped([&] {
-        if (!file.isEmpty())
-            QFile::remove(file);
-    });
-    // Pages sent to a printer cannot be taken back to be made again: one snapshot.
-    readConsistently([&] { done = printPages(printer, progress); }, PagedRead::Mode::OneSnapshot);
-    return done;
-}
-
-bool ReportDocument::printPages(QPrinter &printer, const Progress &progress)
-{
-    printer.setFullPage(true);
-    const ReportLayout printed = layout(ReportLayout::paperTwips(printer.pageLayout()));
-    int from = 0, to = -1;
-    if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
-        from = printer.fromPage() - 1;
-        to = printer.toPage() > 0 ? printer.toPage() - 1 : -1;
-    }
-    QPainter painter;
-    if (!painter.begin(&printer))
-        throw Error(ErrorCatalog::PrinterNotReady);
-    painter.scale(printer.resolution() / 1440.0, printer.resolution() / 1440.0);
-    // Printing to a file and stopped half-way: the pages so far would look like the whole report.
-    const QString file = printer.outputFormat() == QPrinter::PdfFormat ? printer.outputFileName() : QString();
-    bool done = false;
-    {
-        const OnFailure dropped([&] {
-            painter.end();
-            if (!file.isEmpty())
-                QFile::remove(file);
-        });
-        done = paintPages(painter, printer, printed, from, to, progress);
-    }
-    if (!done)
-        printer.abort();
-    painter.end();
-    if (!done && !file.isEmpty())
-        QFile::remove(file);
-    return done;
 }
 
 } // namespace vantrel

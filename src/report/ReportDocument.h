@@ -12,7 +12,6 @@
 
 class QPainter;
 class QPagedPaintDevice;
-class QPrinter;
 
 namespace vantrel {
 
@@ -55,12 +54,7 @@ public:
     // the pages are right in number and hold each book once, but were read at different times.
     bool changedDuringRead() const { return m_changedDuringRead; }
 
-    // Prints on a printer, laid out on the printer's paper; honours a page range chosen in its
-    // dialog. Reads the rows afresh. False when cancelled.
-    bool print(QPrinter &printer, const Progress &progress = {});
-
 private:
-    bool printPages(QPrinter &printer, const Progress &progress);
     QList<QStringList> fetch(qint64 first, int count); // rows [first, first + count) as text
 
     const ReportDesign &m_design;

@@ -23,22 +23,24 @@ namespace {
 } // namespace
 
 bool ReportPdfFile::write(ReportDocument &document, const QString &path, const ReportDocument::Progress &progress,
-                          int from, int to)
+                          int from, int to, const QPageSize &paper)
 {
     const QString source = document.environment().Connection1().filePath();
     // Read in pages first; if books came or went meanwhile, so that the pages no longer hold
     // them all once, the file is not there yet: it is made again from one snapshot.
     for (const PagedRead::Mode mode : {PagedRead::Mode::Pages, PagedRead::Mode::OneSnapshot}) {
         bool done = false, held = true;
-        const bool written = write(path, source, document.title(), [&](QPainter &painter, QPdfWriter &writer) {
-            held = document.readConsistently(
-                [&] {
-                    const ReportLayout layout = document.layout(ReportLayout::paperTwips(writer.pageLayout()));
-                    done = document.paintPages(painter, writer, layout, from, to, progress);
-                },
-                mode);
-            return done && held;
-        });
+        const bool written = write(
+            path, source, document.title(), [&](QPainter &painter, QPdfWriter &writer) {
+                held = document.readConsistently(
+                    [&] {
+                        const ReportLayout layout = document.layout(ReportLayout::paperTwips(writer.pageLayout()));
+                        done = document.paintPages(painter, writer, layout, from, to, progress);
+                    },
+                    mode);
+                return done && held;
+            },
+            paper);
         if (!done)
             return false;
         if (held)
@@ -47,7 +49,8 @@ bool ReportPdfFile::write(ReportDocument &document, const QString &path, const R
     return false;
 }
 
-bool ReportPdfFile::write(const QString &path, const QString &source, const QString &title, const Painting &paint)
+bool ReportPdfFile::write(const QString &path, const QString &source, const QString &title, const Painting &paint,
+                          const QPageSize &paper)
 {
     // Writing the report over the file it reads, or over its log, would destroy the book database.
     if (Database::wouldOverwrite(source, path))
@@ -58,7 +61,7 @@ bool ReportPdfFile::write(const QString &path, const QString &source, const QStr
     {
         QPdfWriter writer(&file.device());
         writer.setResolution(1440); // one device unit is one twip
-        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
+        writer.setPageLayout(QPageLayout(paper, QPageLayout::Portrait, QMarginsF()));
         writer.setTitle(title);
         writer.setCreator(QStringLiteral("Vantrel"));
         QPainter painter;

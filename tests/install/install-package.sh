@@ -20,7 +20,7 @@ recommends=$(field Recommends)
 echo "Depends: $depends"
 echo "Recommends: $recommends"
 # The last five are loaded on first use, so only the package's own list can name them.
-for library in libc6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6printsupport6 libsqlite3-0 libmdb3 \
+for library in libc6 libqt6core6 libqt6gui6 libqt6widgets6 libsqlite3-0 libmdb3 \
                libcups2 libpq5 libxlsxwriter4 libminizip1 libzint2.11; do
   grep -qE "(^|, )$library( |,|$)" <<<"$depends" || fail "Depends does not name $library"
 done

@@ -61,7 +61,7 @@ shows_first_book offscreen env QT_QPA_PLATFORM=offscreen
 # start-up on a book file never maps it (nor what it pulls in).
 mapped=$(sed -n 's/^libraries=//p' "$scratch/report-offscreen")
 [ -n "$mapped" ] || fail "the probe listed no library"
-for library in libcups libpq libxlsxwriter libminizip libcrypto libzint; do
+for library in libcups libpq libxlsxwriter libminizip libcrypto libzint libQt6PrintSupport; do
   ! grep -qE "(^| )$library\.so" <<<"$mapped" || fail "start-up mapped $library: $mapped"
 done
 # On a display the window also carries the installed icon, found through the icon theme.

@@ -12,7 +12,6 @@
 #include <QDir>
 #include <QImage>
 #include <QPainter>
-#include <QPrinter>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -282,26 +281,18 @@ private slots:
         QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("report.pdf")});
     }
 
-    // A printer with other paper lays the report out on that paper.
-    void printerPaperDecidesThePages()
+    // Other paper lays the report out on that paper.
+    void paperDecidesThePages()
     {
         TempData data;
         makeBooks(data, 40); // one A4 page; 38 lines fit on Letter
         QTemporaryDir out;
-        QPrinter printer(QPrinter::HighResolution);
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(out.filePath(QStringLiteral("printed.pdf")));
-        printer.setPageSize(QPageSize(QPageSize::Letter));
+        const QString pdf = out.filePath(QStringLiteral("letter.pdf"));
         ReportDocument document(DataReport1::design(), title);
-        QVERIFY(document.print(printer));
-        const QString pdf = out.filePath(QStringLiteral("printed.pdf"));
+        QVERIFY(ReportPdfFile::write(document, pdf, {}, 0, -1, QPageSize(QPageSize::Letter)));
         QCOMPARE(pageCount(pdf), 2);
         QVERIFY(hasWordAt(words(pdf, 2), QStringLiteral("2"), points(1440 + 4535)));
         QVERIFY(text(pdf, 2).contains(QStringLiteral("测试图书40")));
-
-        // Printing to a file and cancelled: no file that looks like the whole report.
-        QVERIFY(!document.print(printer, [](int done, int) { return done < 1; }));
-        QVERIFY(!QFileInfo::exists(pdf));
     }
 
     void commandLineToolWritesTheReportOrFailsClearly()

@@ -23,7 +23,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QPrinter>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTest>
@@ -129,17 +128,10 @@ private slots:
         QCOMPARE(viewer->preview()->lastPaintedPages().second, viewer->preview()->pageCount() - 1);
     }
 
-    // Printing and export read every page afresh on a connection of their own; the server
-    // stops answering after the first page.
-    void printAndExportGiveUp_data()
+    // The PDF (exported, or made to be printed) reads every page afresh on a connection of its
+    // own; the server stops answering after the first page.
+    void pdfGivesUp()
     {
-        QTest::addColumn<bool>("print");
-        QTest::newRow("export") << false;
-        QTest::newRow("print to a file") << true;
-    }
-    void printAndExportGiveUp()
-    {
-        QFETCH(bool, print);
         PgTestServer server;
         ShortSilence shortly;
         TempData temp;
@@ -159,16 +151,7 @@ private slots:
             }
             return true;
         };
-        const int number = thrownNumber([&] {
-            if (print) {
-                QPrinter printer(QPrinter::HighResolution);
-                printer.setOutputFormat(QPrinter::PdfFormat);
-                printer.setOutputFileName(pdf);
-                document.print(printer, stopAfterFirstPage);
-            } else {
-                ReportPdfFile::write(document, pdf, stopAfterFirstPage);
-            }
-        });
+        const int number = thrownNumber([&] { ReportPdfFile::write(document, pdf, stopAfterFirstPage); });
         QVERIFY(sampler);
         hourglass = sampler->stop();
         QCOMPARE(number, int(ErrorCatalog::ServerNoAnswer));
