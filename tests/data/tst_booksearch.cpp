@@ -7,6 +7,7 @@
 #include "data/SampleBooks.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QTest>
 
 using namespace vantrel;
@@ -188,6 +189,31 @@ private slots:
             QCOMPARE(r.key.value_or(0), c.found);
             QCOMPARE(r.wrapped, c.wrapped);
         }
+    }
+
+    // A scan of many chunks lets go of the file between them: another program's fold of the
+    // log goes all the way back meanwhile, so a long find never holds the log back.
+    void aLongScanLetsGoOfTheFileBetweenChunks()
+    {
+        TempData temp;
+        const QString path = temp.makeBookDatabase(3 * BookSearch::scanChunk + 10);
+        SqliteDatabase db(path, Database::OpenMode::ReadOnly);
+        BookSearch search(db);
+        QStringList folds;
+        const auto found = search.find("作者", "无此", std::nullopt, Direction::Forward, [&](std::int64_t, std::int64_t) {
+            QProcess other;
+            other.start(QStringLiteral("sqlite3"),
+                        {QStringLiteral("-bail"), path,
+                         QStringLiteral(R"sql(UPDATE "图书记录表" SET "作者" = "作者" || '甲' WHERE rowid = 1;
+                                              PRAGMA wal_checkpoint(TRUNCATE);)sql")});
+            other.waitForFinished(30000);
+            folds << QString::fromUtf8(other.readAllStandardOutput()).trimmed();
+            return true;
+        });
+        QVERIFY(!found.key && !found.cancelled);
+        QVERIFY2(folds.size() >= 3, qPrintable(folds.join(QLatin1Char(' '))));
+        for (const QString &fold : folds)
+            QCOMPARE(fold, QStringLiteral("0|0|0")); // not busy, the log empty: nothing was held
     }
 };
 
