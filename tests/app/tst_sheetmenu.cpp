@@ -1,5 +1,6 @@
 #include "AppFixture.h"
 #include "TestMain.h"
+#include "DialogAnswers.h"
 
 #include "app/Application.h"
 #include "app/ImportDialog.h"
@@ -12,9 +13,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
-#include <QFileDialog>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -85,20 +84,6 @@ private:
         disconnect(&m_poll, nullptr, this, nullptr);
         QVERIFY2(queue->isEmpty(), "a dialog did not come");
     }
-    // A file dialog answered with `path`, accepted in the same turn as it shows the name.
-    static std::function<bool(QWidget *)> fileDialog(const QString &path)
-    {
-        return [path](QWidget *modal) {
-            auto *dialog = qobject_cast<QFileDialog *>(modal);
-            if (!dialog)
-                return false;
-            dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(path);
-            if (dialog->selectedFiles() != QStringList{path})
-                return false;
-            static_cast<QDialog *>(dialog)->accept();
-            return true;
-        };
-    }
 
 private slots:
     void init() { startProgram(3); }
@@ -118,7 +103,7 @@ private slots:
     void exportWritesTheChosenFile()
     {
         const QString xlsx = data->dir() + QStringLiteral("/导出.xlsx");
-        chooseTools("ExportSheet", {fileDialog(xlsx)});
+        chooseTools("ExportSheet", {DialogAnswers::saveAs(xlsx)});
         QCOMPARE(watcher->texts(), QStringList{QStringLiteral("已导出 3 本图书到“%1”。").arg(xlsx)});
         QCOMPARE(watcher->boxes().first().title, QStringLiteral("Vantrel"));
         QFile file(xlsx);
@@ -154,7 +139,7 @@ private slots:
             return;
         }
         const QString xlsx = data->dir() + QStringLiteral("/导出.xlsx");
-        chooseTools("ExportSheet", {fileDialog(xlsx)});
+        chooseTools("ExportSheet", {DialogAnswers::saveAs(xlsx)});
         QCOMPARE(watcher->boxes().size(), 1);
         QCOMPARE(watcher->boxes().first().title, QStringLiteral("Vantrel"));
         for (const QString &part : {QStringLiteral("写出 Excel 工作簿（.xlsx）需要的程序库 libxlsxwriter.so.4 无法载入"),
@@ -162,7 +147,7 @@ private slots:
             QVERIFY2(watcher->texts().first().contains(part), qPrintable(watcher->texts().first()));
         QVERIFY(!QFile::exists(xlsx));
         const QString csv = data->dir() + QStringLiteral("/导出.csv");
-        chooseTools("ExportSheet", {fileDialog(csv)});
+        chooseTools("ExportSheet", {DialogAnswers::saveAs(csv)});
         QCOMPARE(watcher->texts().last(), QStringLiteral("已导出 3 本图书到“%1”。").arg(csv));
         QVERIFY(app->form1().isVisible());
     }
@@ -177,7 +162,7 @@ private slots:
         QStringList cells, unnamed;
         QString readAs, count;
         bool importEnabled = false;
-        chooseTools("ImportSheet", {fileDialog(csv), [&](QWidget *modal) {
+        chooseTools("ImportSheet", {DialogAnswers::saveAs(csv), [&](QWidget *modal) {
                                         auto *dialog = qobject_cast<ImportDialog *>(modal);
                                         if (!dialog)
                                             return false;
@@ -213,7 +198,7 @@ private slots:
     {
         const QString csv = data->dir() + QStringLiteral("/新书.csv");
         write(csv, sheet(25));
-        chooseTools("ImportSheet", {fileDialog(csv), [&](QWidget *modal) {
+        chooseTools("ImportSheet", {DialogAnswers::saveAs(csv), [&](QWidget *modal) {
                                         auto *dialog = qobject_cast<ImportDialog *>(modal);
                                         if (!dialog)
                                             return false;
@@ -231,7 +216,7 @@ private slots:
         write(csv, sheet(5, 3));
         bool enabledBefore = true, enabledAfter = true;
         QString problemsBefore, problemsAfter;
-        chooseTools("ImportSheet", {fileDialog(csv), [&](QWidget *modal) {
+        chooseTools("ImportSheet", {DialogAnswers::saveAs(csv), [&](QWidget *modal) {
                                         auto *dialog = qobject_cast<ImportDialog *>(modal);
                                         if (!dialog)
                                             return false;

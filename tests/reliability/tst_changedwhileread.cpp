@@ -1,6 +1,7 @@
 #include "TestMain.h"
 #include "AppFixture.h"
 #include "BookFile.h"
+#include "DialogAnswers.h"
 #include "CupsTestServer.h"
 #include "OutputText.h"
 #include "ReportFixture.h"
@@ -11,24 +12,19 @@
 #include "data/PagedRead.h"
 #include "forms/FormWindow.h"
 #include "report/DataReport1.h"
-#include "report/OutputDialog.h"
-#include "report/PrintDialog.h"
 #include "report/ReportViewer.h"
 #include "windows/Form1.h"
 #include "windows/Form2.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QComboBox>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
 #include <QProgressBar>
 #include <QProgressDialog>
-#include <QPushButton>
 #include <QSet>
 #include <QTest>
 #include <QTimer>
@@ -94,57 +90,6 @@ class ChangedWhileReadTest : public QObject, private AppFixture {
 private:
     std::unique_ptr<CupsTestServer> cups;
 
-    // Answers the next dialogs in turn (each handler gets the active modal dialog; message boxes
-    // go to the watcher) while `trigger` runs; how many were answered.
-    int answering(const QList<std::function<bool(QWidget *)>> &handlers, const std::function<void()> &trigger)
-    {
-        int next = 0;
-        QTimer poll;
-        connect(&poll, &QTimer::timeout, this, [&] {
-            QWidget *modal = QApplication::activeModalWidget();
-            if (modal && next < handlers.size() && modal->isVisible() && handlers.at(next)(modal))
-                ++next;
-        });
-        poll.start(20);
-        trigger();
-        return next;
-    }
-    static std::function<bool(QWidget *)> saveAs(const QString &path)
-    {
-        return [path](QWidget *modal) {
-            auto *files = qobject_cast<QFileDialog *>(modal);
-            if (!files)
-                return false;
-            // Accepted only once the dialog has taken the typed name (a queued accept races its
-            // own late updates of the box); until then the next poll types it again.
-            files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(path);
-            if (files->selectedFiles() != QStringList{path})
-                return false;
-            static_cast<QDialog *>(files)->accept(); // QFileDialog::accept is protected
-            return true;
-        };
-    }
-    static std::function<bool(QWidget *)> printOn(const QString &queue)
-    {
-        return [queue](QWidget *modal) {
-            auto *dialog = qobject_cast<PrintDialog *>(modal);
-            if (!dialog)
-                return false;
-            dialog->queueBox()->setCurrentIndex(dialog->queueBox()->findData(queue));
-            dialog->findChild<QPushButton *>(QStringLiteral("printButton"))->click();
-            return true;
-        };
-    }
-    static std::function<bool(QWidget *)> exportLabels()
-    {
-        return [](QWidget *modal) {
-            auto *dialog = qobject_cast<OutputDialog *>(modal);
-            if (!dialog)
-                return false;
-            dialog->findChild<QPushButton *>(QStringLiteral("exportButton"))->click();
-            return true;
-        };
-    }
     QAction *action(QWidget *window, const char *name) { return window->findChild<QAction *>(QLatin1String(name)); }
 
 private slots:
@@ -194,7 +139,7 @@ private slots:
         QString said;
         QWidget *list = app->form1().window();
         if (sheet) {
-            QCOMPARE(answering({saveAs(file)}, [&] { action(list, "ExportSheet")->trigger(); }), 1);
+            QCOMPARE(DialogAnswers::answering({DialogAnswers::saveAs(file)}, [&] { action(list, "ExportSheet")->trigger(); }), 1);
             said = QStringLiteral("已导出 %1 本图书到“%2”。").arg(books).arg(QDir::toNativeSeparators(file));
             if (saving)
                 said += QStringLiteral("\n\n") + changedText(QStringLiteral("导出"));
@@ -204,14 +149,14 @@ private slots:
             QVERIFY(viewer);
             if (output == QLatin1String("print")) {
                 const qsizetype before = cups->jobs(QStringLiteral("A4")).size();
-                QCOMPARE(answering({printOn(QStringLiteral("A4"))}, [&] { action(viewer, "print")->trigger(); }), 1);
+                QCOMPARE(DialogAnswers::answering({DialogAnswers::printOn(QStringLiteral("A4"))}, [&] { action(viewer, "print")->trigger(); }), 1);
                 const QStringList jobs = cups->waitForJobs(QStringLiteral("A4"), int(before) + 1);
                 QCOMPARE(jobs.size(), before + 1);
                 file = jobs.last();
             } else if (output == QLatin1String("labels")) {
-                QCOMPARE(answering({exportLabels(), saveAs(file)}, [&] { action(viewer, "labels")->trigger(); }), 2);
+                QCOMPARE(DialogAnswers::answering({DialogAnswers::choose("exportButton"), DialogAnswers::saveAs(file)}, [&] { action(viewer, "labels")->trigger(); }), 2);
             } else {
-                QCOMPARE(answering({saveAs(file)}, [&] { action(viewer, "exportPdf")->trigger(); }), 1);
+                QCOMPARE(DialogAnswers::answering({DialogAnswers::saveAs(file)}, [&] { action(viewer, "exportPdf")->trigger(); }), 1);
             }
             if (saving)
                 said = changedText(output == QLatin1String("print")    ? QStringLiteral("打印报表")

@@ -2,12 +2,12 @@
 #include "AppFixture.h"
 #include "CupsTestServer.h"
 #include "ReportFixture.h"
+#include "DialogAnswers.h"
 #include "TempData.h"
 
 #include "app/Application.h"
 #include "forms/FormWindow.h"
 #include "report/DataReport1.h"
-#include "report/OutputDialog.h"
 #include "report/PrintDialog.h"
 #include "report/ReportPreview.h"
 #include "report/ReportViewer.h"
@@ -18,10 +18,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QStandardPaths>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
@@ -72,60 +70,6 @@ private:
         poll.start(20);
         viewer()->findChild<QAction *>(QStringLiteral("print"))->trigger();
         return seen;
-    }
-
-    // Answers the next dialogs in turn (each handler gets the active modal dialog of its kind)
-    // while `trigger` runs; how many were answered.
-    int answering(const QList<std::function<bool(QWidget *)>> &handlers, const std::function<void()> &trigger)
-    {
-        int next = 0;
-        QTimer poll;
-        connect(&poll, &QTimer::timeout, this, [&] {
-            QWidget *modal = QApplication::activeModalWidget();
-            if (modal && next < handlers.size() && modal->isVisible() && handlers.at(next)(modal))
-                ++next;
-        });
-        poll.start(20);
-        trigger();
-        return next;
-    }
-    static std::function<bool(QWidget *)> choose(const char *button, int number = 0)
-    {
-        return [button, number](QWidget *modal) {
-            auto *dialog = qobject_cast<OutputDialog *>(modal);
-            if (!dialog)
-                return false;
-            if (number)
-                dialog->numberBox()->setValue(number);
-            dialog->findChild<QPushButton *>(QLatin1String(button))->click();
-            return true;
-        };
-    }
-    static std::function<bool(QWidget *)> printOn(const QString &queue)
-    {
-        return [queue](QWidget *modal) {
-            auto *dialog = qobject_cast<PrintDialog *>(modal);
-            if (!dialog)
-                return false;
-            dialog->queueBox()->setCurrentIndex(dialog->queueBox()->findData(queue));
-            dialog->findChild<QPushButton *>(QStringLiteral("printButton"))->click();
-            return true;
-        };
-    }
-    static std::function<bool(QWidget *)> saveAs(const QString &path)
-    {
-        return [path](QWidget *modal) {
-            auto *files = qobject_cast<QFileDialog *>(modal);
-            if (!files)
-                return false;
-            // Accepted only once the dialog has taken the typed name (a queued accept races its
-            // own late updates of the box); until then the next poll types it again.
-            files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(path);
-            if (files->selectedFiles() != QStringList{path})
-                return false;
-            static_cast<QDialog *>(files)->accept(); // QFileDialog::accept is protected
-            return true;
-        };
     }
 
     static QString pageSize(const QString &pdf)
@@ -296,15 +240,15 @@ private slots:
     {
         openReport(30);
         const qsizetype before = cups->jobs(QStringLiteral("A4")).size();
-        QCOMPARE(answering({choose("printButton"), printOn(QStringLiteral("A4"))},
-                           [&] { viewer()->findChild<QAction *>(QStringLiteral("labels"))->trigger(); }),
+        QCOMPARE(DialogAnswers::answering({DialogAnswers::choose("printButton"), DialogAnswers::printOn(QStringLiteral("A4"))},
+                                          [&] { viewer()->findChild<QAction *>(QStringLiteral("labels"))->trigger(); }),
                  2);
         QCOMPARE(status(), QStringLiteral("已发送到打印机“A4”：2 页。"));
         QCOMPARE(pageCount(cups->waitForJobs(QStringLiteral("A4"), int(before) + 1).value(before)), 2);
 
         const QString list = QDir(QStandardPaths::writableLocation(QStandardPaths::HomeLocation)).filePath(QStringLiteral("stock.pdf"));
-        QCOMPARE(answering({choose("exportButton", 700010), saveAs(list)},
-                           [&] { viewer()->findChild<QAction *>(QStringLiteral("lowStock"))->trigger(); }),
+        QCOMPARE(DialogAnswers::answering({DialogAnswers::choose("exportButton", 700010), DialogAnswers::saveAs(list)},
+                                          [&] { viewer()->findChild<QAction *>(QStringLiteral("lowStock"))->trigger(); }),
                  2);
         QVERIFY2(status().startsWith(QStringLiteral("已导出到")), qPrintable(status()));
         const QString listed = text(list);
@@ -320,7 +264,7 @@ private slots:
         QCOMPARE(labels->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_L));
         QVERIFY(entry->findChild<QMenu *>(QStringLiteral("Tools"))->actions().contains(labels));
         const qsizetype a4 = cups->jobs(QStringLiteral("A4")).size();
-        QCOMPARE(answering({choose("printButton", 5), printOn(QStringLiteral("A4"))}, [&] { labels->trigger(); }), 2);
+        QCOMPARE(DialogAnswers::answering({DialogAnswers::choose("printButton", 5), DialogAnswers::printOn(QStringLiteral("A4"))}, [&] { labels->trigger(); }), 2);
         QCOMPARE(watcher->texts(), QStringList{QStringLiteral("已发送到打印机“A4”：1 页。")});
         const QString job = cups->waitForJobs(QStringLiteral("A4"), int(a4) + 1).value(a4);
         QCOMPARE(pageCount(job), 1);
