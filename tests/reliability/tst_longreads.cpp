@@ -27,6 +27,7 @@
 
 using namespace vantrel;
 using OutputText::contents;
+using OutputText::notEveryBookOnce;
 using OutputText::priced;
 using OutputText::titles;
 
@@ -173,10 +174,8 @@ private slots:
             change(location, {"price", unread, "987.5"});
         });
         const QString text = contents(made.file);
-        const QHash<QString, int> seen = titles(text);
-        QCOMPARE(seen.size(), books);
-        for (int i = 1; i <= books; ++i)
-            QVERIFY2(seen.value(QStringLiteral("测试图书%1").arg(i)) == 1, qPrintable(QString::number(i)));
+        const QString wrong = notEveryBookOnce(text, books);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
         QVERIFY(!priced(kind, text, read, "876.5"));
         const bool file = !TestEngines::onServer();
         QCOMPARE(priced(kind, text, unread, "987.5"), file);
